@@ -1,0 +1,113 @@
+// End-to-end harness: fork/exec of the built tamel in a fresh directory.
+#include "harness.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+static std::string slurp(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+static void spit(const fs::path &p, const std::string &text)
+{
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+RunResult::RunResult(RunResult &&o) noexcept
+    : dir(std::move(o.dir)), out(std::move(o.out)), err(std::move(o.err)), status(o.status)
+{
+    o.dir.clear();
+}
+
+RunResult::~RunResult()
+{
+    if (!dir.empty()) {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+}
+
+std::string RunResult::file(const std::string &name) const { return slurp(fs::path(dir) / name); }
+bool RunResult::exists(const std::string &name) const { return fs::exists(fs::path(dir) / name); }
+
+std::vector<std::string> RunResult::files() const
+{
+    std::vector<std::string> names;
+    for (auto &e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string testData(const std::string &rel) { return slurp(fs::path(TAMEL_TEST_DIR) / "e2e" / rel); }
+
+RunResult runTamel(const RunSpec &spec)
+{
+    RunResult r;
+    std::string tmpl = (fs::temp_directory_path() / "tamel-e2e-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    r.dir = tmpl;
+    for (auto &[name, text] : spec.files)
+        spit(fs::path(r.dir) / name, text);
+    for (auto &name : spec.fixtures)
+        fs::copy_file(fs::path(TAMEL_TEST_DIR) / "e2e" / "models" / name, fs::path(r.dir) / name,
+                      fs::copy_options::overwrite_existing);
+
+    // Standard streams go through files in a sibling directory so that the
+    // run directory holds only what tamel itself writes.
+    std::string io = tmpl + ".io";
+    fs::create_directory(io);
+    spit(fs::path(io) / "in", spec.input);
+
+    std::vector<std::string> words{TAMEL_BIN};
+    words.insert(words.end(), spec.args.begin(), spec.args.end());
+    std::vector<char *> argv;
+    for (auto &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (chdir(r.dir.c_str()) != 0)
+            _exit(127);
+        int in = open((io + "/in").c_str(), O_RDONLY);
+        int out = open((io + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open((io + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0)
+            _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        alarm(60);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int st = 0;
+    while (waitpid(pid, &st, 0) < 0) {
+    }
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
+    r.out = slurp(fs::path(io) / "out");
+    r.err = slurp(fs::path(io) / "err");
+    std::error_code ec;
+    fs::remove_all(io, ec);
+    return r;
+}

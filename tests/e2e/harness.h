@@ -1,0 +1,40 @@
+// End-to-end harness: runs the built tamel in a fresh temporary directory and
+// captures what it prints, its exit status and the files it leaves behind.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct RunResult {
+    std::string dir;   // the fresh working directory of the run (removed by ~RunResult)
+    std::string out;   // standard output
+    std::string err;   // standard error
+    int status = -1;   // exit status 0..255, or -signal when killed by a signal
+
+    RunResult() = default;
+    RunResult(const RunResult &) = delete;
+    RunResult &operator=(const RunResult &) = delete;
+    RunResult(RunResult &&o) noexcept;
+    ~RunResult();
+
+    // Contents of a file in the run directory ("" when missing).
+    std::string file(const std::string &name) const;
+    bool exists(const std::string &name) const;
+    // Names of all files in the run directory, sorted.
+    std::vector<std::string> files() const;
+};
+
+struct RunSpec {
+    std::vector<std::string> args;                             // words after the program name
+    std::vector<std::pair<std::string, std::string>> files;    // (name, contents) written first
+    std::vector<std::string> fixtures;                         // names under tests/e2e/models/ copied in
+    std::string input;                                         // standard input
+};
+
+// Runs tamel once, in a new directory, with a 60 s safety limit.
+RunResult runTamel(const RunSpec &spec);
+inline RunResult runArgs(std::vector<std::string> args) { return runTamel(RunSpec{std::move(args), {}, {}, {}}); }
+
+// Contents of tests/e2e/<rel> (fixture models, golden outputs).
+std::string testData(const std::string &rel);
