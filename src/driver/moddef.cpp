@@ -13,7 +13,7 @@
 #include <fstream>
 #include <iterator>
 
-const char keywords[10][10] = {"MODULE", "PROC", "DEFINE", "KRM",      "VAR",
+const char keywords[10][10] = {"MODULE", "PROC",  "DEFINE",   "KRM", "VAR",
                                "INIT",   "TRANS", "FAIRNESS", "INV", "SPEC"};
 const int32_t klengths[10] = {6, 4, 6, 3, 3, 4, 5, 8, 3, 4};
 
@@ -162,7 +162,7 @@ static std::size_t findmatch(const std::string &t, const std::string &pat, std::
 // grows as needed; a text that would grow past MODTEXTMAX (or past its own
 // length, when it is already longer) ends the run with `tag`.
 static TXTpass substitute(std::string text, const std::string &pat, const std::string &rep, bool whole,
-                      const char *tag)
+                       const char *tag)
 {
     if (pat.empty())
         return {std::move(text), false};
@@ -666,6 +666,9 @@ TXTpass rmFOR1(std::string text)
             break;
     }
     std::string expansion = expandfor(body, var, values);
+    // A statement that expands to itself would be expanded forever.
+    if (expansion == statement)
+        return {std::move(text), false};
     // Identical statements elsewhere in the text are expanded by the same
     // substitution; a statement glued to a word character is not replaced,
     // and the text comes back unchanged.
