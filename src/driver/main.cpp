@@ -53,8 +53,20 @@ int tamelmain(int argc, char **argv)
     if (PAR_debug == 5)
         return 0;
 
-    // Loading, property set-up, rewriting, numbering, encoding and the
-    // bounded or symbolic check follow here as their units arrive; until
-    // then a run ends after the model file check.
+    // The later stages go here, in this order, as their units arrive (until
+    // then a run ends after the model file check, as debug level 5 does):
+    // - load the model into ggb, partial-order tables; dump, level 4 stops
+    // - property set-up: merge all properties, or stop on a missing procedure
+    // - raise the algorithm code for models with procedures
+    // - announce the property (or deadlock-freeness / totality)
+    // - rewriting passes; dump, level 3 stops; VARALL and TRANSALL to the log
+    // - variable order, dependency order, cone of influence
+    // - Boolean numbering; VAR line and variable list to the log
+    // - Boolean encoding, counterexample preparation, the Boolean property;
+    //   dump, level 2 stops
+    // - bounded road: transition disjunction, bmc, STP/PAT, verdict, bounded
+    //   counterexample file, exit with the verdict
+    // - symbolic road: symbolic program, restriction file, fixpoint check,
+    //   counterexample file, verdict, exit with the verdict
     return 0;
 }
