@@ -1,0 +1,331 @@
+// Term trees: constructors, the expression parser, copy, release and the
+// three text writers.  Every unit of the system builds on these.
+//
+// The parser splits a text at the first operator of the loosest level that
+// occurs outside brackets, so binary operators group to the right and a list
+// "a;b;c;..." is split element by element.  Two facts keep that linear on
+// long texts: an operand of a split at level k contains no operator of a
+// looser level outside brackets (the scan at those levels covered it with the
+// same bracket depth), so its parse starts at level k; and the right operand
+// is parsed in a loop rather than by recursion, so a list of any length
+// needs no deeper stack than one element.
+#include "driver/tree.h"
+
+#include "driver/util.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+const char OP9[9] = "#";
+const char OP8[9] = ";";
+const char OP7[9] = "UR:";
+const char OP6[9] = "|";
+const char OP5[9] = "&";
+const char OP4[9] = "AEFGX!";
+const char OP3[9] = ">=<?@{}B";
+const char OP2[9] = "+-";
+const char OP1[9] = "*/%";
+
+static const char *const LEVEL[10] = {nullptr, OP1, OP2, OP3, OP4, OP5, OP6, OP7, OP8, OP9};
+
+/* ---------------------------------------------------------------------
+   Constructors
+   --------------------------------------------------------------------- */
+
+// A node with a label known to fit.
+static tree *newnode(const char *label, size_t len)
+{
+    tree *t = static_cast<tree *>(std::malloc(sizeof(tree)));
+    if (!t)
+        fatal("treecompose");
+    std::memcpy(t->label, label, len);
+    t->label[len] = '\0';
+    t->left = nullptr;
+    t->right = nullptr;
+    return t;
+}
+
+tree *treecompose(const char *label, tree *left, tree *right)
+{
+    if (!label)
+        label = "";
+    size_t len = std::strlen(label);
+    if (len > TREE_LABEL_MAX)
+        fatal("label length");
+    tree *t = newnode(label, len);
+    t->left = left;
+    t->right = right;
+    return t;
+}
+
+tree *treenum(int n)
+{
+    char buf[16];
+    int len = std::snprintf(buf, sizeof buf, "%i", n);
+    return newnode(buf, static_cast<size_t>(len));
+}
+
+tree *treeconst(int v) { return newnode(v ? "^" : "_", 1); }
+
+/* ---------------------------------------------------------------------
+   Copy and release
+   --------------------------------------------------------------------- */
+
+tree *treecopy(const tree *t)
+{
+    tree *head = nullptr;
+    tree **hole = &head;
+    for (; t; t = t->right) {
+        tree *n = newnode(t->label, std::strlen(t->label));
+        n->left = treecopy(t->left);
+        *hole = n;
+        hole = &n->right;
+    }
+    return head;
+}
+
+// Rotates left children up into the right spine before releasing, so no
+// shape of tree needs a stack.
+void treefree(tree *t)
+{
+    while (t) {
+        if (t->left) {
+            tree *l = t->left;
+            t->left = l->right;
+            l->right = t;
+            t = l;
+        } else {
+            tree *r = t->right;
+            std::free(t);
+            t = r;
+        }
+    }
+}
+
+/* ---------------------------------------------------------------------
+   Parser
+   --------------------------------------------------------------------- */
+
+static bool isalnumc(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The parse of a text made only of operator characters: a leaf with an
+// empty label.
+static bool emptyleaf(const tree *t) { return t && !t->left && !t->right && t->label[0] == '\0'; }
+
+// Index of the first character of `ops` at bracket depth 0, or -1.  The
+// operator test comes before the bracket count; "(" and "[" open, ")" and
+// "]" close; an opening bracket at depth -2 or below is the fatal "Syntax".
+static long splitpoint(const char *s, const char *ops)
+{
+    long depth = 0;
+    for (long i = 0; s[i]; i++) {
+        char c = s[i];
+        if (depth == 0 && std::strchr(ops, c))
+            return i;
+        if (c == '(' || c == '[') {
+            if (depth <= -2)
+                fatal("Syntax");
+            depth++;
+        } else if (c == ')' || c == ']') {
+            depth--;
+        }
+    }
+    return -1;
+}
+
+static tree *parseat(char *s, int level);
+
+// A text no level splits and that does not begin with "(": copy it up to the
+// ")" that closes an imaginary opening bracket (or the end).  A call
+// f(a,b) is rewritten to "f:a|b;" in the copy and parsed again.
+static tree *parseleaf(const char *s)
+{
+    char buf[TREE_LEAF_MAX + 1];
+    size_t n = 0;
+    long balance = 1;
+    for (size_t i = 0; s[i]; i++) {
+        char c = s[i];
+        if (c == '(')
+            balance++;
+        else if (c == ')' && --balance == 0)
+            break;
+        if (n >= static_cast<size_t>(TREE_LEAF_MAX))
+            fatal("leaf length");
+        buf[n++] = c;
+    }
+    buf[n] = '\0';
+
+    size_t j = 0;
+    while (isalnumc(buf[j]))
+        j++;
+    if (buf[j] == '(') {
+        static const char from[3] = {'(', ')', ','};
+        static const char to[3] = {':', ';', '|'};
+        for (int pass = 0; pass < 3; pass++)
+            for (char *p = buf; *p && *p != '#'; p++)
+                if (*p == from[pass])
+                    *p = to[pass];
+        return parseat(buf, 9);
+    }
+    if (n > static_cast<size_t>(TREE_LABEL_MAX))
+        fatal("label length");
+    return newnode(buf, n);
+}
+
+// Parses `s`, which holds no operator of the levels above `level` outside
+// brackets.  Splits along the right spine are made in a loop; `chain`
+// remembers each split node and the place it hangs, so that a node whose
+// right operand turns out empty can be replaced by its left operand
+// afterwards (from the end of the chain, since an empty leaf made there can
+// empty the operand of the node before it).
+static tree *parseat(char *s, int level)
+{
+    struct link {
+        tree *node;
+        tree **hole;
+    };
+    std::vector<link> chain;
+    tree *result = nullptr;
+    tree **hole = &result;
+
+    for (;;) {
+        if (*s == '\0') {
+            *hole = nullptr;
+            break;
+        }
+        int k = level;
+        long p = -1;
+        for (; k >= 1; k--)
+            if ((p = splitpoint(s, LEVEL[k])) >= 0)
+                break;
+        if (p >= 0) {
+            tree *n = newnode(s + p, 1);
+            s[p] = '\0';
+            n->left = parseat(s, k - 1);
+            *hole = n;
+            chain.push_back({n, hole});
+            hole = &n->right;
+            s += p + 1;
+            level = k;
+            continue;
+        }
+        if (*s == '(') {
+            s++;
+            level = 9;
+            continue;
+        }
+        *hole = parseleaf(s);
+        break;
+    }
+
+    for (size_t i = chain.size(); i-- > 0;) {
+        tree *n = chain[i].node;
+        if (n->right && !emptyleaf(n->right))
+            break;
+        treefree(n->right);
+        tree *l = n->left;
+        std::free(n);
+        // Both operands empty: the split yields nothing, and what is left of
+        // the text (the NUL where the operator stood) parses as an empty leaf.
+        *chain[i].hole = l ? l : newnode("", 0);
+    }
+    return result;
+}
+
+tree *string2tree(char *s)
+{
+    if (!s)
+        return nullptr;
+    return parseat(s, 9);
+}
+
+tree *string2tree_local(char *s, const char *ops)
+{
+    if (!s)
+        return nullptr;
+    long p = splitpoint(s, ops);
+    if (p < 0)
+        return nullptr;
+    tree *n = newnode(s + p, 1);
+    s[p] = '\0';
+    n->left = string2tree(s);
+    n->right = string2tree(s + p + 1);
+    if (n->right && !emptyleaf(n->right))
+        return n;
+    treefree(n->right);
+    tree *l = n->left;
+    std::free(n);
+    return l;
+}
+
+/* ---------------------------------------------------------------------
+   Writers
+   --------------------------------------------------------------------- */
+
+void treewrite(const tree *t, FILE *out)
+{
+    long open = 0;
+    for (; t; t = t->right) {
+        if (t->left) {
+            std::fputc('(', out);
+            treewrite(t->left, out);
+            open++;
+        }
+        std::fprintf(out, "%s ", t->label);
+        if (t->left && (std::strcmp(t->label, ";") == 0 || std::strcmp(t->label, "#") == 0))
+            std::fputc('\n', out);
+    }
+    for (; open > 0; open--)
+        std::fputc(')', out);
+}
+
+void treewrites(const tree *t, std::string &out)
+{
+    long open = 0;
+    for (; t; t = t->right) {
+        if (t->left) {
+            out += '(';
+            treewrites(t->left, out);
+            open++;
+        }
+        out += t->label;
+    }
+    out.append(static_cast<size_t>(open), ')');
+}
+
+// Argument mode: the right spine, each element's left operand first.
+static void writeargs(const tree *t, std::string &out)
+{
+    for (; t; t = t->right) {
+        writeargs(t->left, out);
+        if (std::strcmp(t->label, "|") == 0)
+            out += ',';
+        else
+            out += t->label;
+    }
+}
+
+void treewritep(const tree *t, std::string &out, int mode)
+{
+    if (mode) {
+        writeargs(t, out);
+        return;
+    }
+    if (!t)
+        return;
+    if (std::strcmp(t->label, ":") == 0) {
+        writeargs(t->left, out);
+        out += '(';
+        writeargs(t->right, out);
+        out += ");";
+        return;
+    }
+    out += t->label;
+    if (!t->right)
+        out += "()";
+    out += ';';
+}
