@@ -4,6 +4,8 @@
 // options.cpp.
 #include "driver/main.h"
 
+#include "driver/mod.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -53,8 +55,11 @@ int tamelmain(int argc, char **argv)
     if (PAR_debug == 5)
         return 0;
 
-    // The later stages go here, in this order, as their units arrive (until
-    // then a run ends after the model file check, as debug level 5 does):
+    // The text layer.  Until the loader arrives (which calls it through the
+    // preprocessing), the run ends after it at every debug level.
+    MODapply(model);
+
+    // The later stages go here, in this order, as their units arrive:
     // - load the model into ggb, partial-order tables; dump, level 4 stops
     // - property set-up: merge all properties, or stop on a missing procedure
     // - raise the algorithm code for models with procedures

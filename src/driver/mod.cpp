@@ -1,7 +1,13 @@
-// Module layer: its option record and the command-line handler that fills it.
+// Module layer, entry and options: MODapply runs the text layer over a model
+// file, the option record MODopt and its command-line handler MODparam, the
+// deadlock-freedom property and the identifier check.  The section records
+// are in modrec.cpp, the flattening in modflat.cpp, the clocks in
+// modclock.cpp.
 #include "driver/mod.h"
 
 #include "driver/main.h"
+#include "driver/moddef.h"
+#include "driver/util.h"
 
 #include <cstdio>
 #include <cstring>
@@ -50,4 +56,104 @@ int MODparam(char **argv, int i)
         MODopt->clockmax = static_cast<int32_t>(c - 1);
     }
     return 1;
+}
+
+// ---- Module-layer driver ------------------------------------------------------------
+
+std::string MODapply(const std::string &path)
+{
+    if (MODopt->clockmax == 0) {
+        MODopt->clockmax = 31;
+        if (MODopt->clockmode == 0)
+            MODopt->clockmode = 4;
+    }
+
+    std::string text = MODfile2string(path);
+    text = rmCOM(std::move(text));
+    text = rmDEF(std::move(text));
+    text = rmFOR(std::move(text));
+    text = rmPDEF(std::move(text));
+    text = rmENUM(std::move(text));
+
+    module *chain = getMOD(text);
+    if (!chain)
+        return text;  // no process model: the whole-text passes are all
+    text.clear();
+
+    flattMOD(chain);
+    clockMOD(chain, *MODopt);
+    if (MODopt->deadlockfree == 4)
+        chain->spec = buildDLFcond(chain);
+    checkVAR(chain);
+
+    std::string flat = writeMOD(chain);
+    freemodule(chain);
+    return flat;
+}
+
+std::string buildDLFcond(const module *m)
+{
+    // The left-nested disjunction ((1=0)|(g1))|(g2)... that joinTXT would
+    // build guard by guard, made in one pass: one "(" per guard, then
+    // "1=0" and ")|(g)" for each guard in order.
+    std::vector<std::string> guards;
+    for (; m; m = m->next) {
+        if (!m->trans)
+            continue;
+        std::vector<std::string> items;
+        getTXTanylist(*m->trans, items, ';');
+        for (const std::string &item : items) {
+            std::string guard;
+            getTXTuntilchar(item, 0, guard, ':');
+            guards.push_back(std::move(guard));
+        }
+    }
+    std::string any(guards.size(), '(');
+    any += "1=0";
+    for (const std::string &g : guards)
+        any += ")|(" + g + ")";
+    return "AG(" + any + ")";
+}
+
+int hasvar(const std::string &t)
+{
+    for (std::size_t i = 0; i < t.size(); i++) {
+        if (t.compare(i, 4, "TRUE") == 0) {
+            i += 3;
+        } else if (t.compare(i, 5, "FALSE") == 0) {
+            i += 4;
+        } else {
+            const char c = t[i];
+            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            if (letter && std::strchr("AEFGRUX", c) == nullptr)
+                return 1;
+        }
+    }
+    return 0;
+}
+
+void checkVAR(const module *m)
+{
+    if (!m)
+        return;
+    const module *main = m;
+    std::vector<std::string> names;
+    for (const std::string &decl : main->vars) {
+        std::string name;
+        getTXTvar(decl, 0, name);
+        names.push_back(std::move(name));
+    }
+    for (; m; m = m->next) {
+        for (const std::optional<std::string> *part : {&m->init, &m->trans, &m->inv, &m->spec}) {
+            if (!*part)
+                continue;
+            std::string copy = **part;
+            for (const std::string &name : names)
+                copy = rmDEFone(std::move(copy), name, "1").text;
+            if (hasvar(copy)) {
+                std::printf("%s\n", copy.c_str());
+                fatal("hasvar");
+            }
+        }
+    }
 }

@@ -1,0 +1,213 @@
+// Module layer, section records: the parser that splits a process model into
+// its main section, MODULE sections and process sections, the release and
+// search of record chains, and the writer of the flat model text.  Called by
+// MODapply (mod.cpp); the flattening and clock passes rewrite the chain in
+// between.
+#include "driver/mod.h"
+
+#include "driver/moddef.h"
+#include "driver/util.h"
+
+#include <algorithm>
+
+static const std::size_t npos = std::string::npos;
+
+static std::size_t skipblanks(const std::string &t, std::size_t p)
+{
+    while (p < t.size() && (t[p] == ' ' || t[p] == '\t' || t[p] == '\r' || t[p] == '\n'))
+        p++;
+    return p;
+}
+
+static bool startsat(const std::string &t, std::size_t p, const char *word)
+{
+    return t.compare(p, std::char_traits<char>::length(word), word) == 0;
+}
+
+// The part that begins with `key` at position p (after blanks): its text runs
+// to the next section keyword.  Returns the position after it, or p when the
+// part is absent.
+static std::size_t getpart(const std::string &t, std::size_t p, const char *key,
+                           std::optional<std::string> &part)
+{
+    p = skipblanks(t, p);
+    if (!startsat(t, p, key))
+        return p;
+    std::string s;
+    p = getTXTuntilkeys(t, p + std::char_traits<char>::length(key), s, 10);
+    part = std::move(s);
+    return p;
+}
+
+// The VAR part: its declarations, each ended by ";".
+static std::size_t getvars(const std::string &t, std::size_t p, module *m)
+{
+    std::optional<std::string> var;
+    p = getpart(t, p, "VAR", var);
+    if (var && var->find_first_not_of(" \t\r\n") != npos) {
+        getTXTanyliststrict(*var, m->vars, ';');
+        if (m->vars.size() > MODLISTMAX)
+            fatal("declaration count");
+    }
+    return p;
+}
+
+// The parts after VAR and INIT (and PROC): TRANS, FAIRNESS, INV, SPEC.
+static void gettail(const std::string &t, std::size_t p, module *m)
+{
+    p = getpart(t, p, "TRANS", m->trans);
+    p = getpart(t, p, "FAIRNESS", m->fairness);
+    p = getpart(t, p, "INV", m->inv);
+    getpart(t, p, "SPEC", m->spec);
+}
+
+std::size_t getMODmain(const std::string &text, module *m)
+{
+    m->kind = "KRM";
+    // The first three characters are the keyword "KRM".
+    const std::size_t end = getTXTuntilkeys(text, std::min<std::size_t>(3, text.size()), m->text, 1);
+    const std::string &t = m->text;
+    std::size_t p = getTXTline(t, 0, m->name);
+    if (m->name.size() > MODNAMEMAX)
+        fatal("name length");
+    p = getvars(t, p, m);
+    p = getpart(t, p, "INIT", m->init);
+    p = getpart(t, p, "PROC", m->proc);
+    if (!m->proc)
+        return npos;
+    gettail(t, p, m);
+    return end;
+}
+
+std::size_t getMODmodule(const std::string &text, std::size_t pos, module *m)
+{
+    m->kind = "MODULE";
+    const std::size_t end = getTXTuntilkeys(text, pos + 6, m->text, 2);
+    const std::string &t = m->text;
+    std::size_t p = getTXTatom(t, 0, m->name);
+    if (m->name.size() > MODNAMEMAX)
+        fatal("name length");
+    p = skipblanks(t, p);
+    if (p < t.size() && t[p] == '(') {
+        std::string list;
+        p = getTXTuntilchar(t, p + 1, list, ')');
+        getTXTwordlist(list, m->params, ',');
+        if (m->params.size() > MODLISTMAX)
+            fatal("parameter count");
+    }
+    p = getvars(t, p, m);
+    p = getpart(t, p, "INIT", m->init);
+    gettail(t, p, m);
+    return end;
+}
+
+std::size_t getMODproc(const std::string &text, std::size_t pos, module *m)
+{
+    m->kind = "PROC";
+    return getTXTuntilkeys(text, pos + 4, m->text, 2);
+}
+
+void freemodule(module *m)
+{
+    while (m) {
+        module *next = m->next;
+        delete m;
+        m = next;
+    }
+}
+
+module *searchmodule(module *m, const std::string &name)
+{
+    // Process sections have no name.
+    for (; m; m = m->next)
+        if (m->kind == "MODULE" && m->name == name)
+            return m;
+    return nullptr;
+}
+
+module *getMOD(const std::string &text)
+{
+    module *main = new module{};
+    std::size_t p = getMODmain(text, main);
+    if (p == npos) {
+        freemodule(main);
+        return nullptr;
+    }
+    // Every section ends where the next "MODULE" or "PROC" begins.
+    module *last = main;
+    for (;;) {
+        p = skipblanks(text, p);
+        if (p >= text.size())
+            break;
+        module *m = new module{};
+        if (startsat(text, p, "MODULE")) {
+            p = getMODmodule(text, p, m);
+        } else if (startsat(text, p, "PROC")) {
+            p = getMODproc(text, p, m);
+        } else {
+            delete m;
+            break;
+        }
+        last->next = m;
+        last = m;
+    }
+    return main;
+}
+
+// ---- Flat model text ------------------------------------------------------------
+
+// Appends to the flat text, which must stay shorter than MODFLATMAX with its
+// terminator.
+static void put(std::string &out, const std::string &s)
+{
+    if (out.size() + s.size() + 1 >= MODFLATMAX)
+        fatal("(ff-ss+1)>=0x100000");
+    out += s;
+}
+
+static void putpart(std::string &out, const char *key, const std::optional<std::string> &part)
+{
+    if (!part)
+        return;
+    put(out, key);
+    put(out, "\n");
+    put(out, *part);
+    put(out, "\n");
+}
+
+std::string writeMOD(const module *m)
+{
+    std::string out;
+    for (; m; m = m->next) {
+        if (m->kind == "KRM") {
+            put(out, "KRM " + m->name + "\nVAR\n");
+            for (const std::string &v : m->vars)
+                if (!v.empty())
+                    put(out, "\t" + v + ";\n");
+            putpart(out, "INIT", m->init);
+            if (m->proc) {
+                put(out, "PROC\n");
+                for (const std::string &item : m->procs)
+                    put(out, "\t" + item + ";\n");
+            }
+        } else if (m->kind == "MODULE") {
+            put(out, "MODULE " + m->name + "(");
+            for (std::size_t i = 0; i < m->params.size(); i++)
+                put(out, i + 1 < m->params.size() ? m->params[i] + "," : m->params[i]);
+            put(out, ")\nVAR\n");
+            for (const std::string &v : m->vars)
+                put(out, "\t" + v + ";\n");
+            putpart(out, "INIT", m->init);
+        } else {
+            // Process sections are released by the flattening.
+            continue;
+        }
+        putpart(out, "TRANS", m->trans);
+        putpart(out, "FAIRNESS", m->fairness);
+        putpart(out, "INV", m->inv);
+        putpart(out, "SPEC", m->spec);
+        put(out, "\n");
+    }
+    out.shrink_to_fit();
+    return out;
+}
