@@ -94,7 +94,8 @@ int tamelmain(int argc, char **argv);
 // fifth section) of the program tree, not a copy.  A selector below -3 gives
 // NULL; -3 .. -1 (the check modes) count as 1; 0 lists the properties on
 // standard output and asks for a number on standard input until a valid one
-// is read (NULL when the input ends first).  A missing property prints
+// is read (NULL when the input ends first; a choice must also fit the 8-bit
+// selector, so at most 127 is offered).  A missing property prints
 // "error: the selected property does not exist" (none at all with selector
 // 0: "error: no properties have been specified") and gives NULL.  With
 // announce 1 a chosen property is printed on a "PROPERTY:   " line and its
