@@ -1,29 +1,20 @@
 // Run control: the life of one run, stage by stage, from the work files and
 // the options to the verdict and the exit status.  Owns the main log
-// `qeblog` and the start time `t0`; the option record and globals are set in
-// options.cpp.
+// `qeblog`, the start time `t0` and the loaded model `ggb`; the option record
+// and globals are set in options.cpp, the property helpers live in
+// runprop.cpp.
 #include "driver/main.h"
 
 #include "driver/mod.h"
+#include "driver/prep.h"
+#include "driver/util.h"
 
 #include <cstdio>
 #include <ctime>
 
 FILE *qeblog;
 time_t t0;
-
-// Whether the model file opens for reading; prints the not-found line when
-// it does not.  A run without a model path is reported the same way.
-static int modelfound(const char *path)
-{
-    FILE *f = path ? std::fopen(path, "r") : nullptr;
-    if (!f) {
-        std::printf("ERROR:      %s not found\n", path ? path : "(null)");
-        return 0;
-    }
-    std::fclose(f);
-    return 1;
-}
+ggbdata *ggb;
 
 int tamelmain(int argc, char **argv)
 {
@@ -37,10 +28,10 @@ int tamelmain(int argc, char **argv)
     std::printf("VERSION:    tamel 0.1\n");
 
     t0 = std::time(nullptr);
-    // The CPU stopwatch starts here once the utilities provide it.
+    utiltime(0);
 
     setdefaults();
-    // The macro table is created here, before the options fill it.
+    repinit();
     char *model = mainparameters(argc, argv);
 
     // With "-c" the KRC program is translated here and its model becomes the
@@ -50,7 +41,8 @@ int tamelmain(int argc, char **argv)
         return 0;
 
     std::printf("FILE:       %s\n", model ? model : "(null)");
-    if (!modelfound(model))
+    // A run without a model path is reported like a missing file.
+    if (!fileok(model))
         return 0;
     if (PAR_debug == 5)
         return 0;
@@ -60,16 +52,20 @@ int tamelmain(int argc, char **argv)
     MODapply(model);
 
     // The later stages go here, in this order, as their units arrive:
-    // - load the model into ggb, partial-order tables; dump, level 4 stops
-    // - property set-up: merge all properties, or stop on a missing procedure
+    // - load the model into ggb, partial-order tables; dump (ggbwrite to
+    //   qeblog), level 4 stops
+    // - property set-up: merge all properties (specmerge21 on the SPEC list
+    //   of the integer program), or stop on a missing procedure
     // - raise the algorithm code for models with procedures
-    // - announce the property (or deadlock-freeness / totality)
-    // - rewriting passes; dump, level 3 stops; VARALL and TRANSALL to the log
+    // - announce the property (or deadlock-freeness / totality): mgetp with
+    //   announce 1; NULL ends the run undecided
+    // - rewriting passes; dump (ggbwrite), level 3 stops; VARALL and TRANSALL
+    //   to the log
     // - variable order, dependency order, cone of influence
     // - Boolean numbering; VAR line and variable list to the log
-    // - Boolean encoding, counterexample preparation, the Boolean property;
-    //   dump, level 2 stops
-    // - bounded road: transition disjunction, bmc, STP/PAT, verdict, bounded
+    // - Boolean encoding, counterexample preparation, the Boolean property
+    //   (mgetp with announce 0); dump (prgwrite), level 2 stops
+    // - bounded road: transition disjunction (mgett), bmc, STP/PAT, verdict, bounded
     //   counterexample file, exit with the verdict
     // - symbolic road: symbolic program, restriction file, fixpoint check,
     //   counterexample file, verdict, exit with the verdict

@@ -9,9 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
-#include <fstream>
-#include <iterator>
 
 const char keywords[10][10] = {"MODULE", "PROC",  "DEFINE",   "KRM", "VAR",
                                "INIT",   "TRANS", "FAIRNESS", "INV", "SPEC"};
@@ -61,18 +58,10 @@ static std::size_t copyrun(const std::string &t, std::size_t p, std::string &out
 
 std::string MODfile2string(const std::string &path)
 {
+    // The driver has checked the file; one that still cannot be read gives
+    // nothing.
     std::string s;
-    try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return std::string();
-        s.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::exception &) {
-        // an unreadable file (a directory, a read error) gives nothing
-        return std::string();
-    }
-    if (!s.empty() && s.back() == '\n')
-        s.pop_back();
+    filetext(path, s);
     return s;
 }
 

@@ -41,8 +41,9 @@ extern const int32_t klengths[10];
 
 // ---- Whole file -----------------------------------------------------------
 
-// Reads the whole file; a final line feed is dropped (any other last
-// character is kept). A file that cannot be read gives the empty text.
+// Reads the whole file as the shared reader `filetext` (util.h) does: a
+// final line feed is dropped (any other last character is kept). A file that
+// cannot be read gives the empty text.
 std::string MODfile2string(const std::string &path);
 
 // ---- Scanners ---------------------------------------------------------------

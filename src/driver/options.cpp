@@ -8,11 +8,13 @@
 #include "driver/main.h"
 
 #include "driver/mod.h"
+#include "driver/prep.h"
 #include "driver/util.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 opdata op0;
 int PAR_debug;
@@ -21,7 +23,6 @@ int opNOREP = 1;
 int opDFTT;
 int opLIN;
 int Xce;
-std::vector<std::string> pendingdefs;
 
 // Longest selector of the overflow-check form of "-ck" ("i8", ...).
 static const size_t CK_INT_MAX = 27;
@@ -44,7 +45,6 @@ void setdefaults()
     opLIN = 0;
     Xce = 0;
     MODinit();
-    pendingdefs.clear();
 }
 
 int paramint(const char *s)
@@ -125,7 +125,7 @@ static void definition(const char *word)
         warninvalid(word);
         return;
     }
-    pendingdefs.emplace_back(def);
+    repadddef(def);
 }
 
 // "-ck" and its selector; returns the words consumed.
@@ -148,7 +148,7 @@ static int checkselector(const char *sel)
         if (std::strlen(sel) > CK_INT_MAX)
             fatal("option length");
         op0.prop = -3;
-        pendingdefs.push_back(std::string("int=") + sel);
+        repadddef(std::string("int=") + sel);
     } else if (isletterc(sel[0])) {
         setfield(op0.name, sel);
         op0.prop = -2;

@@ -84,3 +84,122 @@ void treewrites(const tree *t, std::string &out);
 // node writes its left operand and ",", any other node its left operand and
 // its label.  ":"(m, "|"(x, "+"(y, 1))) gives "m(x,y+1);".
 void treewritep(const tree *t, std::string &out, int mode);
+
+/* ---------------------------------------------------------------------
+   Lists, walkers, searches and in-place replacements (tree_list.cpp)
+
+   Two static cursors make list walks non-reentrant.  The shared cursor is
+   used and moved by listgetone, listget1n, treesearchvarlist,
+   treesearchvarlistnum and listtraverse: a walk on it must not be
+   interleaved with another of these (an inner loop over a second list uses
+   listgetone2, which has a cursor of its own, and a function called by
+   listtraverse must not touch the shared cursor).
+
+   Label matching of the searches, with a text s and a length n: n == 0
+   means the label equals s; n > 0 means the first n characters of the label
+   equal the first n characters of s (n == strlen(s): the label begins with
+   s, as for array elements "a[" and record fields).
+   --------------------------------------------------------------------- */
+
+// Number of elements: 1 plus the ";" nodes along the right spine; NULL is 0.
+int listlength(const tree *list);
+// counter == 0 restarts the shared cursor at `list`.  Returns the next
+// element and advances, or NULL at the end.  A ";" node with a NULL left
+// child ends the walk early.
+tree *listgetone(tree *list, int counter);
+// The same on the second cursor, for walks nested inside a shared-cursor walk.
+tree *listgetone2(tree *list, int counter);
+// The n-th element (1-based), or NULL when n < 1 or the list is shorter;
+// leaves the shared cursor just after that element.
+tree *listget1n(tree *list, int n);
+// Calls f on every element in order (shared cursor).
+void listtraverse(tree *list, void (*f)(tree *));
+// First element whose left child's label matches, or NULL (shared cursor).
+tree *treesearchvarlist(const char *s, int n, tree *list);
+// 0-based position of that element, or -1 (shared cursor).
+int treesearchvarlistnum(const char *s, int n, tree *list);
+// First node in pre-order (node, left subtree, right subtree) whose label
+// matches, or NULL.
+tree *treesearch(const char *s, int n, tree *t);
+// A new tree holding copies of the atoms of an "&"/"|" formula whose left
+// child's label matches, with the "&"/"|" structure above them; an operator
+// with one matching side gives that side.  NULL when none matches.
+tree *treesearchvarall(const char *s, int n, const tree *formula);
+// Post-order rewrite: the left child is replaced by the walk's result on it,
+// then the right child, then f is applied to the node; returns f's result,
+// which the caller stores in the node's place.  NULL gives NULL, and f is
+// never called with NULL.
+tree *treedopost(tree *t, tree *(*f)(tree *));
+// Post-order visit: left subtree, right subtree, then f on the node.
+void treedopostvoid(tree *t, void (*f)(tree *));
+// Number of operands of a chain of the operator `op`: 0 for NULL, 1 for a
+// node whose label does not begin with op, else the sum over both children.
+int treesizeof(char op, const tree *t);
+// Releases node's children, moves the donor's label and children into node
+// and releases the donor record alone.
+void treereplace(tree *node, tree *donor);
+// When node's label equals pattern's label, node's children are released
+// and node becomes a deep copy of `replacement` (not NULL); returns 1, else 0.
+int nodereplace(tree *node, const tree *pattern, const tree *replacement);
+// Appends list b to list a in place and returns a (NULL a gives b, NULL b
+// gives a).  The last element node e of a keeps its record but becomes the
+// ";" node whose left child is a new node holding e's former label and
+// children and whose right child is b itself (linked, not copied): any other
+// reference to e now sees the ";" node.
+tree *listmerge(tree *a, tree *b);
+// In every label of t, children before the node, every occurrence of s
+// becomes r (stringreplacesubstring).
+void treereplacestring(tree *t, const char *s, const char *r);
+// Replaces the occurrences of s in node's label by r, scanning from the
+// start; after a replacement the scan resumes one character after the end
+// of the inserted r, and it stops at the end of the label.  There is no
+// word-boundary test ("i" by "0" turns "index" into "0ndex").  A label that
+// grows past 63 characters is the fatal "label length" error; an empty s
+// changes nothing.
+void stringreplacesubstring(tree *node, const char *s, const char *r);
+
+/* ---------------------------------------------------------------------
+   Bit-vector and state-formula builders (tree_build.cpp)
+
+   A bit vector is a list of bit formulas, most significant first; a
+   numbered Boolean variable is a leaf whose label is its number.
+   --------------------------------------------------------------------- */
+
+// Callback of the combinations: one element of each list (elements of
+// private copies, released after the fold: copy what you keep) and the
+// result accumulated over all later pairs (NULL for the last pair); returns
+// the new accumulated result.
+using listcombfn = tree *(*)(tree *x, tree *y, tree *acc);
+
+// f folded over the element pairs of a and b, last pair first, after the
+// shorter list is padded at the front with "_" leaves (zero extension).
+// a and b are not changed.
+tree *listcombine(listcombfn f, const tree *a, const tree *b);
+// The same, but each padding element is a deep copy of the whole shorter
+// argument (a one-element argument is replicated across the other's width).
+tree *listcombinedist(listcombfn f, const tree *a, const tree *b);
+// The fold itself over two lists of equal length: f(a, b, NULL) when a is
+// not a ";" node, else f(left of a, left of b, fold of the right parts).
+tree *listcombone(listcombfn f, tree *a, tree *b);
+// The atom "="(a + (k-1)g, b + (l-1)g) with g = n + 1 (g = 1 for negative
+// n); the leaf "^" when n == 0.
+tree *eqstate(int k, int a, int l, int b, int n);
+// In place: every "=" ("B") node between two numbers a and b becomes the
+// bitwise equality (difference) of the w-bit blocks a*w+1 .. a*w+w and
+// b*w+1 .. b*w+w.
+void eqstateconstruct(tree *formula, int w);
+// In place: every label that begins with a digit becomes its leading number
+// plus k; returns t.
+tree *treeaddnumber(tree *t, int k);
+// The same, only for labels whose leading number is greater than limit.
+tree *treeaddnumberconditional(tree *t, int k, int limit);
+// A copy of the formula over the variables 1..c (current) and c+1..2c
+// (next) moved to the state pair (a, b): current to a*c+1 .. (a+1)c, next
+// to b*c+1 .. (b+1)c.
+tree *treetr(const tree *formula, int a, int b, int c);
+// Over the dummy leaf "<m>x": the tautology "|"(mx, "!"(NULL, mx)) for a
+// nonzero flag, the contradiction "&"(mx, "!"(NULL, mx)) for 0.
+tree *treeconstab(int flag, int m);
+// The range constraint "{"(name, hi); when lo != 0,
+// "&"("{"(lo, name), "{"(name, hi)).
+tree *treevarconstr(const char *name, int lo, int hi);

@@ -2,6 +2,7 @@
 // option globals and the module-layer options, and what it prints.
 #include "driver/main.h"
 #include "driver/mod.h"
+#include "driver/prep.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +35,20 @@ struct WalkResult {
 static WalkResult walk(CommandLine &cl)
 {
     setdefaults();
+    repinit();
     testing::internal::CaptureStdout();
     char *model = mainparameters(cl.argc(), cl.argv.data());
     std::fflush(stdout);
     return {model, testing::internal::GetCapturedStdout()};
+}
+
+// The macro table's entries in use, as "pattern=replacement".
+static std::vector<std::string> defs()
+{
+    std::vector<std::string> d;
+    for (int i = 0; i < cc; i++)
+        d.push_back(cleft[i] + "=" + cright[i]);
+    return d;
 }
 
 static const std::string W = "warning: invalid option, ignored: ";
@@ -68,7 +79,7 @@ TEST(Options, WalkTable)
              EXPECT_EQ(PAR_debug, 0);
              EXPECT_EQ(MODopt->clockmode, 0);
              EXPECT_EQ(MODopt->clockmax, 0);
-             EXPECT_TRUE(pendingdefs.empty());
+             EXPECT_TRUE(defs().empty());
          }},
         // the last word is the model path, never an option
         {{"-d"}, "-d", "", [] { EXPECT_EQ(PAR_debug, 0); }},
@@ -94,7 +105,7 @@ TEST(Options, WalkTable)
          "",
          [] {
              EXPECT_EQ(op0.prop, -3);
-             EXPECT_EQ(pendingdefs, std::vector<std::string>{"int=i8"});
+             EXPECT_EQ(defs(), std::vector<std::string>{"int=i8"});
          }},
         {{"-ck", "push", "m"},
          "m",
@@ -167,8 +178,8 @@ TEST(Options, WalkTable)
         {{"-DN=4", "-D", "-DM=N*2", "-ck", "i8", "m"},
          "m",
          "",
-         [] { EXPECT_EQ(pendingdefs, (std::vector<std::string>{"N=4", "M=N*2", "int=i8"})); }},
-        {{"-DN", "-D=3", "m"}, "m", W + "-DN\n" + W + "-D=3\n", [] { EXPECT_TRUE(pendingdefs.empty()); }},
+         [] { EXPECT_EQ(defs(), (std::vector<std::string>{"N=4", "M=8", "int=i8"})); }},
+        {{"-DN", "-D=3", "m"}, "m", W + "-DN\n" + W + "-D=3\n", [] { EXPECT_TRUE(defs().empty()); }},
         // module-layer options
         {{"-MAXD", "5", "m"},
          "m",
