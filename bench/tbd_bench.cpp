@@ -1,6 +1,6 @@
 // Diagram store and Boolean operations under load: the n-queens constraints
 // (n = 8..12) and a conjunction of random 3-clauses, built with TBDcn and TBDds.
-// Reports nodes created, nodes per second, bytes of store memory per live node
+// Reports nodes created, nodes per second, bytes the store uses per live node
 // and the peak resident memory of the process. Each run starts from an empty
 // store (a collection with nothing protected).
 #include "symbolic/tbdop.h"
@@ -77,7 +77,8 @@ static void measure(figures &f, uint64_t before)
 }
 
 // Counters: nodes created per build, nodes created per second, cache entries,
-// bytes of store memory (pools, bucket arrays) per live node, peak resident MB.
+// bytes the store uses (pools in use, bucket arrays) per live node, peak
+// resident MB.
 static void report(benchmark::State &state, const figures &f)
 {
     state.counters["nodes"] = benchmark::Counter((double)f.created, benchmark::Counter::kAvgIterations);
