@@ -73,9 +73,13 @@ static inline uint32_t mix(uint64_t a, uint64_t b)
     return (uint32_t)h;
 }
 
+// A node and its negation (same children, opposite label) share a bucket:
+// negation is not memoised, and its lookup then walks a chain that holds the
+// node just read.
 static inline uint32_t nodehash(int32_t label, tbd c0, tbd c1, tbd c2)
 {
-    return mix(((uint64_t)(uint32_t)label << 32) | c0, ((uint64_t)c1 << 32) | c2);
+    uint32_t v = label < 0 ? 0u - (uint32_t)label : (uint32_t)label;
+    return mix(((uint64_t)v << 32) | c0, ((uint64_t)c1 << 32) | c2);
 }
 
 static inline uint32_t cachehash(int32_t code, uint32_t x, uint32_t y)
