@@ -270,6 +270,11 @@ tbd TBDmmgetc(tbdtb *table, int32_t code, uint32_t x, uint32_t y, uint32_t *entr
 
 void TBDmmsetc(uint32_t entry, tbd result) { CE(entry).r = result; }
 
+void TBDmmprefetchc(int32_t code, uint32_t x, uint32_t y)
+{
+    __builtin_prefetch(&ctb.buckets[cachehash(code, x, y) & (uint32_t)(ctb.size - 1)]);
+}
+
 void TBDmmaddc(tbdtb *table, uint32_t entry)
 {
     tbdcentry &c = CE(entry);

@@ -102,6 +102,8 @@ tbd TBDmmunique(int32_t label, tbd c0, tbd c1, tbd c2);
 // result and stores it with TBDmmsetc. Handles stay valid until a collection.
 tbd TBDmmgetc(tbdtb *table, int32_t code, uint32_t x, uint32_t y, uint32_t *entry);
 void TBDmmsetc(uint32_t entry, tbd result);
+// Hint that (code, x, y) will be looked up soon: starts loading its bucket.
+void TBDmmprefetchc(int32_t code, uint32_t x, uint32_t y);
 // Inserts an existing cache entry (used while the cache grows); a key that is
 // already present is fatal "TBDmmaddc".
 void TBDmmaddc(tbdtb *table, uint32_t entry);

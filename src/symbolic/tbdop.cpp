@@ -143,6 +143,10 @@ tbd TBDcn(tbd x, tbd y)
     const tbdnode Y = TBDnd(y);
     switch (TBDcase(X.label, Y.label)) {
     case 3: {
+        // Three independent conjunctions follow: start loading the buckets of
+        // the later two while the first one runs.
+        TBDmmprefetchc(TBDOPcn, X.c1, Y.c1);
+        TBDmmprefetchc(TBDOPcn, X.c2, Y.c2);
         tbd r0 = TBDcn(X.c0, Y.c0);
         tbd r1 = TBDcn(X.c1, Y.c1);
         tbd r2 = TBDcn(X.c2, Y.c2);
