@@ -59,9 +59,12 @@ struct tbdtb {
 extern tbdtb *TBDttb; // unique table: every non-terminal node once
 extern tbdtb *TBDctb; // operation cache: (code, first operand, second) -> result
 
-// Cache operation codes.
+// Cache operation codes. The code is a full 32-bit part of the key, so an
+// operation with several modes (the relational product's quantifier and
+// parity) keeps them apart with one code per mode; an operand that is not a
+// node (a renaming map) enters as a stable 32-bit id of its own.
 constexpr int32_t TBDOPcn = 256;       // conjunction: x, y
-constexpr int32_t TBDOPrp = 257;       // relational product: x, y (per mode)
+constexpr int32_t TBDOPrp = 257;       // relational product: x, y
 constexpr int32_t TBDOPrn = 1024;      // renamings: map id or none, x
 constexpr int32_t TBDOPrestrict = 2048; // cofactor: x, signed literal
 constexpr int32_t TBDOPpos = 4096;     // complement-free form: none, x
