@@ -140,7 +140,8 @@ void PREPreplaceSTEP(std::string &text);
 // Replaces every record declaration 'r : record { a : 0..1; b : 0..7 };' by
 // one declaration per field ('r_a:0..1;r_b:0..7;'; an arrayed record
 // 'q[0..3] : record { s : 0..1 };' gives 'q_s[0..3]:0..1;') and rewrites the
-// uses after it (PREPreplaceRECORD1).  The text without "record" comes back
+// uses after it (PREPreplaceRECORD1).  "record" is found wherever its
+// letters stand, also inside a longer word; the text without it comes back
 // unchanged.  Fatal errors: "record without field list" (no "{ ... }" after
 // "record"), "record without name" (no name and ":" before it), "record
 // field without name or type".
