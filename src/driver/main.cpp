@@ -5,7 +5,6 @@
 // runprop.cpp.
 #include "driver/main.h"
 
-#include "driver/mod.h"
 #include "driver/prep.h"
 #include "driver/util.h"
 
@@ -47,9 +46,10 @@ int tamelmain(int argc, char **argv)
     if (PAR_debug == 5)
         return 0;
 
-    // The text layer.  Until the loader arrives (which calls it through the
-    // preprocessing), the run ends after it at every debug level.
-    MODapply(model);
+    // The text layer.  The loader calls it itself; until the loader
+    // arrives, it runs here and the run stops after it at every debug level.
+    PREPfile2txt(model);
+    return 0;
 
     // The later stages go here, in this order, as their units arrive:
     // - load the model into ggb, partial-order tables; dump (ggbwrite to

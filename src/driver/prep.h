@@ -1,4 +1,5 @@
-// Preprocessing of the model text: the macro table and its expansion.
+// Preprocessing of the model text: the macro table and its expansion, and
+// the passes that turn a model file into the one text the loader parses.
 //
 // The text layer rewrites the model text by textual substitution through one
 // table of (pattern, replacement) entries, tried in index order so that the
@@ -8,6 +9,10 @@
 // enumeration constants (added by the enumeration pass).  The driver creates
 // the table at start-up (repinit) before the options are read; the
 // enumeration pass applies it and releases it (repfree).
+//
+// Code: prep.cpp (the table, definitions, expansion), prep_pass.cpp
+// (PREPfile2txt, the enumeration pass, arrayed process statements, STEP),
+// prep_record.cpp (records and tuple assignments).
 #pragma once
 
 #include "driver/tree.h"
@@ -79,3 +84,74 @@ void repbuiltin();
 std::string stringkstring(const std::string &text, const std::vector<std::string> &patterns,
                           const std::vector<std::string> &replacements, const std::vector<int> &lengths,
                           int n, std::size_t limit);
+
+/* ---------------------------------------------------------------------
+   Preprocessing passes (prep_pass.cpp)
+   --------------------------------------------------------------------- */
+
+// Longest arrayed process statement (the item text kept as a macro pattern).
+// Past it the run ends ("process item too long").
+constexpr std::size_t PREPITEMMAX = 1023;
+// Longest preprocessed text that is written to "logtmp.tmp".
+constexpr std::size_t PREPLOGMAX = 4095;
+
+// The text the loader parses, made from the model file: the module layer
+// (MODapply), comment removal, the enumeration pass with the macro table,
+// records, tuple assignments, blank removal, the STEP and goto notations.
+// When it has at most PREPLOGMAX characters it is appended to "logtmp.tmp"
+// after a line "PREP".  Runs once per process: the enumeration pass releases
+// the macro table.
+std::string PREPfile2txt(const std::string &path);
+
+// The enumeration pass: adds the built-in entries, reads a DEFINE section
+// that still stands before the first VAR, blanks the model name after "KRM",
+// turns the enumerations of the VAR sections into ranges with their values
+// as entries, expands every replacement with the entries before it, expands
+// the text with the whole table, then expands the arrayed process statements
+// (REPforp).  Releases the macro table.
+std::string PREPreplaceENUM(std::string text);
+
+// Arrayed process statements: reads the items of the section after the
+// second "#" of the text and, for each item that REPforp1 expands, adds the
+// entry (item text, its expansion) at cc followed by the index entries
+// ("p[1]" -> "p_x_1").  Entries are added from cc on; returns cc afterwards.
+// An arrayed item longer than PREPITEMMAX is the fatal "process item too
+// long" error.
+int REPforp(const std::string &text);
+// Expands one parsed item instance ":" call.  'p[0..2]:m(x)' writes
+// 'p_x_0:m(x);p_x_1:m(x);p_x_2:m(x);' to out (overwritten) and adds the
+// entries "p[0]" .. "p[2]" at cc+1 onwards (cc counts each); the for-form
+// 'foriin[1..2]:q[i]:m(i)' writes 'q_x_1:m(1);q_x_2:m(2);'.  Returns nonzero
+// when something was written; an instance without "[", or an upper bound
+// below the lower one, writes nothing.  An item that is not a ":" node, or a
+// for-form whose inner instance is not indexed by its loop variable, is the
+// fatal "REPforp1" error; an expansion of REPMAX characters or more is
+// "macro entry too long".
+int REPforp1(const tree *item, std::string &out);
+
+// In place: every "STEP" becomes "s_p=" when a letter or digit follows it,
+// else "s_p".
+void PREPreplaceSTEP(std::string &text);
+
+/* ---------------------------------------------------------------------
+   Records and tuple assignments (prep_record.cpp)
+   --------------------------------------------------------------------- */
+
+// Replaces every record declaration 'r : record { a : 0..1; b : 0..7 };' by
+// one declaration per field ('r_a:0..1;r_b:0..7;'; an arrayed record
+// 'q[0..3] : record { s : 0..1 };' gives 'q_s[0..3]:0..1;') and rewrites the
+// uses after it (PREPreplaceRECORD1).  "record" is found wherever its
+// letters stand, also inside a longer word; the text without it comes back
+// unchanged.  Fatal errors: "record without field list" (no "{ ... }" after
+// "record"), "record without name" (no name and ":" before it), "record
+// field without name or type".
+std::string PREPreplaceRECORD(std::string text);
+// In place: where `name` stands with no lower-case letter, digit or "_"
+// before it, 'name.f' becomes 'name_f' and 'name[i].f' becomes 'name_f[i]'.
+std::string &PREPreplaceRECORD1(std::string &text, const std::string &name);
+
+// In place: every tuple assignment '(x, y) = (e1, e2)' ended by "&" or ";"
+// becomes 'x=e1& y= e2' padded with blanks to its old length.  More
+// expressions than names is the fatal "too few names in tuple assignment"
+// error.
+void PREPreplaceASSEQ(std::string &text);

@@ -48,7 +48,8 @@ TEST(Driver, ModelPathMissingOrEaten)
 TEST(Driver, WorkFilesAreRewritten)
 {
     RunResult r = runTamel(RunSpec{{"counter.krm"}, {{"logtmp.tmp", "old"}, {"logqeb.tmp", "old"}}, {"counter.krm"}, ""});
-    EXPECT_EQ(r.file("logtmp.tmp"), "");
+    // emptied at start-up, then the text layer appends its result
+    EXPECT_EQ(r.file("logtmp.tmp").rfind("PREP\n", 0), 0u);
     EXPECT_EQ(r.file("logqeb.tmp"), "");
 }
 
