@@ -9,8 +9,10 @@
 #include "driver/moddef.h"
 #include "driver/util.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 static modopts modoptions;
 modopts *MODopt = &modoptions;
@@ -132,15 +134,83 @@ int hasvar(const std::string &t)
     return 0;
 }
 
+// A record declaration 'r : record { a : 0..1; b : 0..7 }' (r may carry an
+// index range) declares the fields of r; the preprocessing later turns the
+// uses r.a and r[i].a into the variables r_a and r_a[i].  Returns the field
+// names, or nothing when the declaration is not a record.
+static std::vector<std::string> recordfields(const std::string &decl, std::size_t after)
+{
+    std::vector<std::string> fields;
+    std::size_t p = decl.find_first_not_of(" \t\r\n", after);
+    if (p == std::string::npos || decl[p] == '[') {
+        std::size_t close = p == std::string::npos ? p : decl.find(']', p);
+        p = close == std::string::npos ? close : decl.find_first_not_of(" \t\r\n", close + 1);
+    }
+    if (p == std::string::npos || decl[p] != ':')
+        return fields;
+    p = decl.find_first_not_of(" \t\r\n", p + 1);
+    if (p == std::string::npos || decl.compare(p, 6, "record") != 0)
+        return fields;
+    std::size_t open = decl.find('{', p), close = decl.find('}', p);
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return fields;
+    std::vector<std::string> items;
+    getTXTanylist(decl.substr(open + 1, close - open - 1), items, ';');
+    for (const std::string &item : items) {
+        std::string field;
+        getTXTatom(item, 0, field);
+        if (!field.empty())
+            fields.push_back(field);
+    }
+    return fields;
+}
+
+static bool wordchar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Replaces every use 'r.f' or 'r[...].f' of a declared field f of record r
+// by "1", so that the identifier check sees it as declared.
+static std::string replacefielduses(std::string t, const std::string &r,
+                                    const std::vector<std::string> &fields)
+{
+    for (std::size_t p = t.find(r); p != std::string::npos; p = t.find(r, p + 1)) {
+        if (p > 0 && (wordchar(t[p - 1]) || t[p - 1] == '.'))
+            continue;
+        std::size_t q = p + r.size();
+        if (q < t.size() && t[q] == '[') {
+            q = t.find(']', q);
+            if (q == std::string::npos)
+                continue;
+            q++;
+        }
+        if (q >= t.size() || t[q] != '.')
+            continue;
+        std::string field;
+        std::size_t end = getTXTatom(t, q + 1, field);
+        if (end != q + 1 + field.size())
+            continue;
+        for (const std::string &f : fields)
+            if (f == field) {
+                t.erase(p, end - p);
+                t.insert(p, 1, '1');
+                break;
+            }
+    }
+    return t;
+}
+
 void checkVAR(const module *m)
 {
     if (!m)
         return;
     const module *main = m;
     std::vector<std::string> names;
+    std::vector<std::pair<std::string, std::vector<std::string>>> records;
     for (const std::string &decl : main->vars) {
         std::string name;
-        getTXTvar(decl, 0, name);
+        std::size_t after = getTXTvar(decl, 0, name);
+        std::vector<std::string> fields = recordfields(decl, after);
+        if (!fields.empty())
+            records.emplace_back(name, std::move(fields));
         names.push_back(std::move(name));
     }
     for (; m; m = m->next) {
@@ -148,6 +218,8 @@ void checkVAR(const module *m)
             if (!*part)
                 continue;
             std::string copy = **part;
+            for (const auto &[r, fields] : records)
+                copy = replacefielduses(std::move(copy), r, fields);
             for (const std::string &name : names)
                 copy = rmDEFone(std::move(copy), name, "1").text;
             if (hasvar(copy)) {

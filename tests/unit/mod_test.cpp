@@ -521,3 +521,21 @@ TEST(ModClockDeath, ClockErrors)
 }
 
 }  // namespace
+
+// Fields of a record declared in the main section count as declared in a
+// process model: the preprocessing turns r.a into r_a after this check.
+TEST(ModCheck, RecordFieldsAreDeclared)
+{
+    TempModel ok("KRM m\nVAR\nr : record { a : 0..1; b : 0..7 };\nq[0..1] : record { s : 0..1 };\n"
+                 "INIT\nr.a=0\nPROC\np1 : m(r.b);\nSPEC\nAG(r.a=0 | q[1].s=1)\n"
+                 "MODULE m(v)\nTRANS\nv<7 : v:=v+1;\n");
+    Applied r = apply(ok.path);
+    EXPECT_NE(r.text.find("AG(r.a=0 | q[1].s=1)"), std::string::npos) << r.text;
+}
+
+TEST(ModCheckDeath, UndeclaredRecordField)
+{
+    TempModel bad("KRM m\nVAR\nr : record { a : 0..1 };\nINIT\nr.a=0\nPROC\np1 : m();\n"
+                  "SPEC\nAG(r.c=0)\nMODULE m()\nVAR\ns : 0..1;\nTRANS\ns=0 : s:=1;\n");
+    EXPECT_FATAL(applyraw(bad.path), "^\nAG\\(1\\.c=0\\)\n\n" + fatalre("hasvar"));
+}
