@@ -55,10 +55,12 @@ tbd TBDpos(tbd x);
 // return is built by the elimination steps described with each of them.
 //
 // Cache codes used here besides those of the store: TBDOPvalid (none, x) holds
-// T or F, whether x is valid; TBDOPabseven + k (none, x) holds the result of
+// T or F, whether x is valid; TBDOPparity (none, x) which label parities occur
+// in x (a number, not a node); TBDOPabseven + k (none, x) the result of
 // TBDiterativeabseven(x, k).
 
 constexpr int32_t TBDOPvalid = 8192;
+constexpr int32_t TBDOPparity = 8193;
 constexpr int32_t TBDOPabseven = 8194; // and 8195
 
 // Information log "logtbd.tmp": opened with mode "w" on the first use in the

@@ -180,11 +180,39 @@ tbd TBDiterativeabs(tbd x) { return valid(x) ? T : F; }
 
 int TBDmp(tbd x) { return valid(TBDng(x)) ? 1 : 0; }
 
+// Which label parities occur in x: bit 0 even labels, bit 1 odd labels. A
+// fact of the node, memoised (the cache result holds the bits plus 4, so that
+// it is never empty).
+static unsigned parities(tbd x)
+{
+    if (TBDisterm(x))
+        return 0;
+    const tbdnode X = TBDnd(x);
+    unsigned own = 1u << (var(X.label) & 1);
+    if (TBDisterm(X.c0) && TBDisterm(X.c1) && TBDisterm(X.c2))
+        return own;
+    uint32_t entry;
+    tbd r = TBDmmgetc(TBDctb, TBDOPparity, TBDnone, x, &entry);
+    if (r != TBDnone)
+        return r & 3;
+    unsigned m = own | parities(X.c0) | parities(X.c1) | parities(X.c2);
+    TBDmmsetc(entry, m | 4);
+    return m;
+}
+
 tbd TBDiterativeabseven(tbd x, int k)
 {
     if (TBDisterm(x))
         return x;
     k &= 1;
+    // Nothing to eliminate: every step leaves x as it is. Nothing to keep: the
+    // steps eliminate every variable, which leaves the terminal that says
+    // whether x is valid.
+    unsigned m = parities(x);
+    if ((m & (1u << (1 - k))) == 0)
+        return x;
+    if ((m & (1u << k)) == 0)
+        return valid(x) ? T : F;
     uint32_t entry;
     tbd r = TBDmmgetc(TBDctb, TBDOPabseven + k, TBDnone, x, &entry);
     if (r != TBDnone)

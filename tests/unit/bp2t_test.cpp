@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,13 @@ const tbd T = TBDtau;
 const tbd F = TBDomg;
 
 struct SymprgTest : ::testing::Test {
-    void SetUp() override { TBDmminitialize(100); }
+    void SetUp() override
+    {
+        TBDmminitialize(100);
+        // The equation tables log to a scratch stream, not to the working directory.
+        if (logtbd == nullptr)
+            logtbd = std::tmpfile();
+    }
 };
 
 std::vector<std::string> names(const tbdprg *p)

@@ -27,6 +27,8 @@ struct ImageTest : ::testing::Test {
     void SetUp() override
     {
         TBDmminitialize(100);
+        if (logtbd == nullptr)
+            logtbd = std::tmpfile();
         setdefaults();
         DMCprocedurewait = 0;
     }

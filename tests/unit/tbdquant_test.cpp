@@ -100,7 +100,7 @@ bool cubelits(tbd x, std::vector<int> &lits)
             lits.push_back(-n.label);
         else
             return false;
-        if (!lits.empty() && lits.size() > 1) {
+        if (lits.size() > 1) {
             int a = lits[lits.size() - 2], b = lits.back();
             if ((a < 0 ? -a : a) >= (b < 0 ? -b : b))
                 return false;
