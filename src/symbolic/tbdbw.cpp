@@ -1,0 +1,305 @@
+// Images and renamings over the symbolic program ggt: the relational product,
+// the renamings, the forward and backward images and the one-state
+// selections of counterexample traces. Called by the fixpoint checks,
+// reachability, the partial-order search and the counterexample writer.
+//
+// The relational product never builds the full conjunction: it splits both
+// operands on their top variable and combines the two branches of a
+// quantified variable at once. A functional program images a set without any
+// elimination of unchanged variables or final renaming: the old values of the
+// changed variables move to even labels (TBDsprn), the functional relation
+// ties the new values on the odd labels to them, and the even labels go.
+#include "symbolic/tbdbw.h"
+
+#include "driver/util.h"
+#include "symbolic/report.h"
+#include "symbolic/tbdop.h"
+
+#include <new>
+#include <unordered_map>
+
+static constexpr tbd T = TBDtau;
+static constexpr tbd F = TBDomg;
+
+static inline int32_t var(int32_t label) { return label < 0 ? -label : label; }
+
+int DMCprocedurewait = 0;
+
+// Stands in until the procedure unit provides the states after a call: every
+// program without PROCEDURE modules has no call to image.
+[[gnu::weak]] tbd pc2tbd(tbdprg *, tree *, tbd) { fatal("pc2tbd"); }
+
+// ---------------------------------------------------------------------------
+// Relational product
+
+// The cofactors of x at variable v: x itself when its variable is larger.
+static inline void split(tbd x, int32_t v, tbd &x0, tbd &x1)
+{
+    const tbdnode X = TBDnd(x);
+    if (var(X.label) != v) {
+        x0 = x1 = x;
+        return;
+    }
+    x0 = TBDcn(X.c0, X.c2);
+    x1 = TBDcn(X.c1, X.c2);
+    if (X.label < 0) {
+        x0 = TBDng(x0);
+        x1 = TBDng(x1);
+    }
+}
+
+tbd TBDrp(tbd x, tbd y, int q, int b)
+{
+    if (x == F || y == F)
+        return F;
+    q = q ? 1 : 0;
+    b &= 1;
+    if (x == T)
+        return q ? TBDng(TBDiterativeabseven(TBDng(y), 1 - b)) : TBDiterativeabseven(y, 1 - b);
+    if (y == T)
+        return q ? TBDng(TBDiterativeabseven(TBDng(x), 1 - b)) : TBDiterativeabseven(x, 1 - b);
+    const int32_t code = TBDOPrpmode(q, b);
+    uint32_t entry;
+    tbd r = TBDmmgetc(TBDctb, code, x, y, &entry);
+    if (r != TBDnone)
+        return r;
+
+    int32_t vx = var(TBDnd(x).label), vy = var(TBDnd(y).label);
+    int32_t v = vx < vy ? vx : vy;
+    tbd x0, x1, y0, y1;
+    split(x, v, x0, x1);
+    split(y, v, y0, y1);
+    tbd lo = TBDrp(x0, y0, q, b);
+    if ((v & 1) == b) {
+        // Quantified variable: a true (existential) or false (universal) first
+        // branch decides the result, which is what the combination would give.
+        if (q && lo == T)
+            r = T;
+        else if (!q && lo == F)
+            r = F;
+        else {
+            tbd hi = TBDrp(x1, y1, q, b);
+            r = q ? TBDds(lo, hi) : TBDcn(lo, hi);
+        }
+    } else {
+        tbd hi = TBDrp(x1, y1, q, b);
+        r = TBDnewnode(v, lo, hi, T);
+    }
+    TBDmmsetc(entry, r);
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Renamings
+
+tbd TBDrn(tbd x)
+{
+    if (TBDisterm(x))
+        return x;
+    uint32_t entry;
+    tbd r = TBDmmgetc(TBDctb, TBDOPrn, TBDnone, x, &entry);
+    if (r != TBDnone)
+        return r;
+    const tbdnode X = TBDnd(x);
+    int32_t label = X.label > 0 ? X.label - 1 : X.label + 1;
+    tbd r0 = TBDrn(X.c0);
+    tbd r1 = TBDrn(X.c1);
+    tbd r2 = TBDrn(X.c2);
+    r = TBDnewnode(label, r0, r1, r2);
+    TBDmmsetc(entry, r);
+    return r;
+}
+
+// Cache ids of the renaming maps, by address, from 1 upward.
+static uint32_t mapid(const unsigned char *map)
+{
+    static std::unordered_map<const unsigned char *, uint32_t> ids;
+    try {
+        auto it = ids.emplace(map, (uint32_t)ids.size() + 1).first;
+        return it->second;
+    } catch (const std::bad_alloc &) {
+        fatal("low memory, exit");
+    }
+}
+
+static tbd sprn(tbd x, const unsigned char *map, uint32_t id)
+{
+    if (TBDisterm(x))
+        return x;
+    uint32_t entry;
+    tbd r = TBDmmgetc(TBDctb, TBDOPrn, id, x, &entry);
+    if (r != TBDnone)
+        return r;
+    const tbdnode X = TBDnd(x);
+    int32_t label = X.label;
+    if (map[var(label)] == 0)
+        label += label > 0 ? 1 : -1;
+    tbd r0 = sprn(X.c0, map, id);
+    tbd r1 = sprn(X.c1, map, id);
+    tbd r2 = sprn(X.c2, map, id);
+    r = TBDnewnode(label, r0, r1, r2);
+    TBDmmsetc(entry, r);
+    return r;
+}
+
+tbd TBDsprn(tbd x, const unsigned char *map)
+{
+    if (TBDisterm(x))
+        return x;
+    return sprn(x, map, mapid(map));
+}
+
+// Not kept in the operation cache (it runs only while a program is built); a
+// table of its own spares the shared nodes a second visit.
+static tbd asrn(tbd x, const unsigned char *map, std::unordered_map<tbd, tbd> &done)
+{
+    if (TBDisterm(x))
+        return x;
+    auto it = done.find(x);
+    if (it != done.end())
+        return it->second;
+    const tbdnode X = TBDnd(x);
+    int32_t label = X.label;
+    if (map[var(label)] == 1)
+        label += label > 0 ? -1 : 1;
+    tbd r0 = asrn(X.c0, map, done);
+    tbd r1 = asrn(X.c1, map, done);
+    tbd r2 = asrn(X.c2, map, done);
+    tbd r = TBDnewnode(label, r0, r1, r2);
+    done.emplace(x, r);
+    return r;
+}
+
+tbd TBDasrn(tbd x, const unsigned char *map)
+{
+    std::unordered_map<tbd, tbd> done;
+    return asrn(x, map, done);
+}
+
+// ---------------------------------------------------------------------------
+// Images
+
+// The image of S under one transition t whose guard is not F: S & guard, the
+// states after its procedure call, then its relation. With `defer` and
+// DMCprocedurewait set, a transition with a call is not imaged: *stopped is
+// set and F returned.
+static tbd trsimage(const tbdtrs &t, tbd S, bool defer, bool *stopped)
+{
+    tbd X = TBDcn(S, t.guard);
+    if (t.proc != nullptr) {
+        if (defer && DMCprocedurewait) {
+            *stopped = true;
+            return F;
+        }
+        X = TBDmp(X) ? F : pc2tbd(ggt, t.proc, X);
+    }
+    if (ggt->functional && t.frel != TBDnone) {
+        if (X == F)
+            return F;
+        return TBDrp(TBDsprn(X, t.map), t.frel, 1, 0);
+    }
+    return TBDrn(TBDrp(X, t.rel, 1, 1));
+}
+
+tbd TBDfw(tbd S)
+{
+    tbd R = F;
+    for (int i = 0; i < ggt->ntrs; i++) {
+        const tbdtrs &t = ggt->trs[i];
+        if (t.guard == F)
+            continue;
+        bool stopped = false;
+        tbd Y = trsimage(t, S, true, &stopped);
+        if (stopped)
+            return R;
+        R = TBDds(R, Y);
+    }
+    return R;
+}
+
+static int bwcount = 0; // backward images of the run
+
+tbd TBDbw(tbd S)
+{
+    bwcount++;
+    reportprogress(1, bwcount);
+    reportprogress(0, bwcount);
+    tbd R = F;
+    for (int i = 0; i < ggt->ntrs; i++) {
+        const tbdtrs &t = ggt->trs[i];
+        if (t.brel != TBDnone)
+            R = TBDds(R, TBDrn(TBDrp(S, t.brel, 1, 1)));
+    }
+    return R;
+}
+
+// ---------------------------------------------------------------------------
+// Selections
+
+tbd TBDfwSelectOne(tbd S, tbd Tset, int *out)
+{
+    for (int i = 0; i < ggt->ntrs; i++) {
+        const tbdtrs &t = ggt->trs[i];
+        if (t.guard == F)
+            continue;
+        bool stopped = false;
+        tbd Y = TBDcn(trsimage(t, S, false, &stopped), Tset);
+        if (!TBDmp(Y)) {
+            *out = i;
+            return TBDone(Y);
+        }
+    }
+    fatal("TBDfwSelectOne");
+}
+
+tbd TBDbwSelectOne(tbd Tset, tbd S, int *out)
+{
+    // Transitions without a call: their predecessors come from the backward
+    // relation.
+    for (int i = 0; i < ggt->ntrs; i++) {
+        const tbdtrs &t = ggt->trs[i];
+        if (t.guard == F || t.proc != nullptr)
+            continue;
+        tbd P = t.brel != TBDnone ? TBDrn(TBDrp(Tset, t.brel, 1, 1)) : F;
+        P = TBDcn(P, S);
+        if (!TBDmp(P)) {
+            *out = i;
+            return TBDone(P);
+        }
+    }
+    // Transitions with a call can only be imaged forwards: fix one variable at
+    // a time to a value from which some state of Tset is still reached.
+    const tree *lastcall = nullptr;
+    const int n = ggt->nvars;
+    for (int i = 0; i < ggt->ntrs; i++) {
+        const tbdtrs &t = ggt->trs[i];
+        if (t.guard == F || t.proc == nullptr)
+            continue;
+        tbd C = S;
+        bool given = false;
+        for (int32_t j = 1; j <= 2 * n - 1 && !given; j += 2) {
+            bool fixed = false;
+            for (int32_t l : {j, -j}) {
+                tbd C1 = TBDcn(TBDrestrict(C, l), TBDap(l));
+                tbd X = TBDcn(C1, t.guard);
+                if (TBDmp(X))
+                    continue;
+                tree *call = t.proc == lastcall ? nullptr : t.proc;
+                lastcall = t.proc;
+                tbd D = TBDcn(TBDrn(TBDrp(pc2tbd(ggt, call, X), t.rel, 1, 1)), Tset);
+                if (!TBDmp(D)) {
+                    C = C1;
+                    fixed = true;
+                    break;
+                }
+            }
+            if (!fixed)
+                given = true;
+        }
+        if (!given) {
+            *out = i;
+            return TBDone(C);
+        }
+    }
+    fatal("TBDbwSelectOne");
+}
