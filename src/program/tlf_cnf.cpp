@@ -177,6 +177,8 @@ tree *TLFcnfmerge(tree *A, tree *B)
     }
     if (!isop(A, '|'))
         return TLFcnfinsert(A, B, isneg(A));
+    if (!isop(B, '|') && !isconst(B))
+        return TLFcnfinsert(B, A, isneg(B));  // the same ordered union
     if (isop(B, '^') || isop(B, '_')) {
         // Merging A's literals one by one into a constant: "^" swallows them,
         // "_" gives way to them.
@@ -379,7 +381,11 @@ static uint64_t signature(const tree *c)
 struct clauseset {
     tree *root = nullptr;  // NULL: nothing yet
     bool isfalse = false;  // holds the empty clause "_"
+    // Signatures of the clauses a new clause is tested against: those of
+    // the set it started from, and (growing) the ones put in front since.
     std::vector<std::pair<uint64_t, const tree *>> clauses;
+    bool growing = true;
+    std::vector<tree *> spare;  // released "&" nodes, used again
 };
 
 static void gather(clauseset &s, const tree *B)
@@ -394,12 +400,6 @@ static void gather(clauseset &s, const tree *B)
         }
         gather(s, B->left);
     }
-}
-
-static void setstart(clauseset &s, tree *B)
-{
-    s.root = B;
-    gather(s, B);
 }
 
 // One step of TLFcnfsimp2 for the clause (or constant) c.
@@ -426,45 +426,80 @@ static void setput(clauseset &s, tree *c)
             treefree(c);
             return;
         }
-    s.root = s.root ? treecompose("&", c, s.root) : c;
-    s.clauses.emplace_back(sig, c);
+    if (!s.root) {
+        s.root = c;
+    } else if (s.spare.empty()) {
+        s.root = treecompose("&", c, s.root);
+    } else {
+        tree *n = s.spare.back();
+        s.spare.pop_back();
+        n->left = c;
+        n->right = s.root;
+        s.root = n;
+    }
+    if (s.growing)
+        s.clauses.emplace_back(sig, c);
 }
 
-// The clauses of a "&" tree in order; its "&" nodes are released.
-static void takeleaves(tree *S, std::vector<tree *> &out)
+// The clauses of a "&" tree in order; its "&" nodes go to spare.
+static void takeleaves(tree *S, std::vector<tree *> &out, std::vector<tree *> &spare)
 {
     while (S && isop(S, '&')) {
         tree *r = S->right;
-        takeleaves(S->left, out);
-        std::free(S);
+        takeleaves(S->left, out, spare);
+        spare.push_back(S);
         S = r;
     }
     if (S)
         out.push_back(S);
 }
 
-tree *TLFcnfsimp2(tree *A, tree *B)
+// The clauses of A put in front of B, last first.  With `independent` the
+// caller knows that no clause of A contains a clause after it in A, so a
+// clause of A is dropped exactly when it contains a clause of B, and the
+// clauses of A are tested against B's alone.
+static tree *putall(tree *A, tree *B, bool independent)
 {
-    std::vector<tree *> leaves;
-    takeleaves(A, leaves);
+    if (!A)
+        return B;
+    if (!isop(A, '&') && !isconst(A) && B) {
+        // one clause: no signatures needed
+        return TLFcnfsimpinsert(A, B);
+    }
     clauseset s;
-    setstart(s, B);
+    std::vector<tree *> leaves;
+    takeleaves(A, leaves, s.spare);
+    s.root = B;
+    gather(s, B);
+    s.growing = !independent;
     for (size_t i = leaves.size(); i-- > 0;)
         setput(s, leaves[i]);
+    for (tree *n : s.spare)
+        std::free(n);
     return s.root;
 }
+
+tree *TLFcnfsimp2(tree *A, tree *B) { return putall(A, B, false); }
 
 tree *TLFcnfsimp(tree *S)
 {
     if (!isop(S, '&'))
         return S;
-    std::vector<tree *> leaves;
-    takeleaves(S, leaves);
-    clauseset s;
-    setstart(s, leaves.back());
-    for (size_t i = leaves.size() - 1; i-- > 0;)
-        setput(s, leaves[i]);
-    return s.root;
+    // The last clause starts the set; the others are put in front of it.
+    tree *last = S;
+    tree *above = nullptr;
+    while (isop(last->right, '&')) {
+        above = last;
+        last = last->right;
+    }
+    tree *B = last->right;
+    tree *A = last->left;
+    std::free(last);
+    if (above)
+        above->right = A;
+    else
+        S = A;
+    return putall(S, B, false);
 }
 
 /* ---------------------------------------------------------------------
@@ -518,12 +553,12 @@ static tree *cnfnode(tree *n, tree *L, tree *R)
     if (f != n || !isop(f, '&'))
         return f;
     // Both operands are clause sets of this function that the skeleton pass
-    // left alone, so only the left one's clauses need testing against the
-    // right one.
+    // left alone: no clause of the left one contains a clause after it, so
+    // its clauses need testing against the right one's only.
     tree *l = n->left;
     tree *r = n->right;
     std::free(n);
-    return TLFcnfsimp2(l, r);
+    return putall(l, r, true);
 }
 
 tree *TLFcnf(tree *f)
