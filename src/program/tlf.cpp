@@ -5,9 +5,11 @@
 //
 // The rewriting passes, the Boolean encoding, the symbolic checker and the
 // bounded encodings all call these on properties and program conditions, so
-// every walk here is linear: right operands (long "&", "|" and ";" chains)
-// are followed in a loop, only left operands are recursed into, and the
-// reduction substitutes all literals of a chain in one pass.
+// every walk here is linear and the rewriting walks keep their pending
+// subtrees on explicit stacks: neither long "&", "|" and ";" chains nor the
+// left-nested chains that the reduction builds (one level per literal) can
+// exhaust the call stack.  The reduction substitutes all literals of a chain
+// in one pass.
 #include "program/tlf.h"
 
 #include "driver/main.h"
@@ -48,32 +50,43 @@ int TLFdualopr(char c)
    Negation and negation normal form
    --------------------------------------------------------------------- */
 
+// Holes (places that hold a subtree) still to be rewritten; each walk uses
+// the part above the size it found, so walks may nest.
+static std::vector<tree **> negholes;
+static std::vector<tree **> nnfholes;
+
 tree *TLFnegate(tree *f)
 {
-    tree **hole = &f;
-    while (tree *t = *hole) {
+    size_t base = negholes.size();
+    negholes.push_back(&f);
+    while (negholes.size() > base) {
+        tree **hole = negholes.back();
+        negholes.pop_back();
+        tree *t = *hole;
+        if (!t)
+            continue;
         if (isatom(t)) {
             *hole = treecompose("!", nullptr, t);
-            break;
+            continue;
         }
         char c = t->label[0];
         if (c == '!') {
             *hole = t->right;
             std::free(t);
-            break;
+            continue;
         }
         if (int p = TLFdualopr(c)) {
             int d = (p - 1) ^ 1;
             setop(t, DUALOPRS[d]);
             if (d > 9)
-                break;  // relations and constants: the operands stay
-            t->left = TLFnegate(t->left);
-            hole = &t->right;
+                continue;  // relations and constants: the operands stay
+            negholes.push_back(&t->right);
+            negholes.push_back(&t->left);  // left first
         } else if (c == 'I') {
             setop(t, '&');  // !(a I b) = a & !b
-            hole = &t->right;
+            negholes.push_back(&t->right);
         } else if (c == '~') {
-            hole = &t->right;  // !(a ~ b) = a ~ !b
+            negholes.push_back(&t->right);  // !(a ~ b) = a ~ !b
         } else {
             std::printf("%s\n", t->label);
             fatal("undefined operator 0");
@@ -84,40 +97,45 @@ tree *TLFnegate(tree *f)
 
 tree *TLFnnf(tree *f)
 {
-    tree **hole = &f;
-    while (tree *t = *hole) {
-        if (isatom(t))
-            break;
-        char c = t->label[0];
-        int p = TLFdualopr(c);
-        if (c == '#' || c == ':' || c == ';' || (p >= 1 && p <= 10)) {
-            t->left = TLFnnf(t->left);
-            hole = &t->right;
-        } else if (p > 10) {
-            break;  // relations and constants are not looked into
-        } else if (c == 'I') {
-            // a I b = !a | b; the next round treats the node as "|"
-            setop(t, '|');
-            t->left = TLFnegate(t->left);
-        } else if (c == '~') {
-            // a ~ b = (!a | b) & (a | !b); the copies go left
-            tree *a = t->left;
-            tree *b = t->right;
-            setop(t, '&');
-            tree *na = TLFnnf(treecompose("!", nullptr, treecopy(a)));
-            tree *cb = TLFnnf(treecopy(b));
-            t->left = treecompose("|", na, cb);
-            t->right = treecompose("|", a, treecompose("!", nullptr, b));
-            hole = &t->right;
-        } else if (c == '!') {
-            if (isatom(t->right))
+    size_t base = nnfholes.size();
+    nnfholes.push_back(&f);
+    while (nnfholes.size() > base) {
+        tree **hole = nnfholes.back();
+        nnfholes.pop_back();
+        // A node that is rewritten in place is looked at again.
+        while (tree *t = *hole) {
+            if (isatom(t))
                 break;
-            *hole = TLFnegate(t->right);
-            std::free(t);
-        } else {
-            if (qeblog)
-                std::fprintf(qeblog, "undefined operator 1: %s\n", t->label);
-            break;
+            char c = t->label[0];
+            int p = TLFdualopr(c);
+            if (c == '#' || c == ':' || c == ';' || (p >= 1 && p <= 10)) {
+                nnfholes.push_back(&t->right);
+                nnfholes.push_back(&t->left);  // left first
+                break;
+            }
+            if (p > 10)
+                break;  // relations and constants are not looked into
+            if (c == 'I') {
+                // a I b = !a | b
+                setop(t, '|');
+                t->left = TLFnegate(t->left);
+            } else if (c == '~') {
+                // a ~ b = (!a | b) & (a | !b), the copies on the left
+                tree *a = t->left;
+                tree *b = t->right;
+                setop(t, '&');
+                t->left = treecompose("|", treecompose("!", nullptr, treecopy(a)), treecopy(b));
+                t->right = treecompose("|", a, treecompose("!", nullptr, b));
+            } else if (c == '!') {
+                if (isatom(t->right))
+                    break;
+                *hole = TLFnegate(t->right);
+                std::free(t);
+            } else {
+                if (qeblog)
+                    std::fprintf(qeblog, "undefined operator 1: %s\n", t->label);
+                break;
+            }
         }
     }
     return f;
@@ -278,27 +296,37 @@ tree *TLFnnfsimpATF(tree *n)
 
 int TLFisprop(const tree *f)
 {
-    for (; f; f = f->right) {
-        if (isatom(f))
-            return 1;
-        char c = f->label[0];
+    std::vector<const tree *> todo{f};
+    while (!todo.empty()) {
+        const tree *t = todo.back();
+        todo.pop_back();
+        if (!t || isatom(t))
+            continue;
+        char c = t->label[0];
         if (c != '!' && c != '&' && c != '|')
             return 0;
-        if (!TLFisprop(f->left))
-            return 0;
+        todo.push_back(t->right);
+        todo.push_back(t->left);
     }
     return 1;
 }
 
+// The first literal in pre-order among f and the operands of the op nodes
+// reached from it through op nodes.
 static const tree *firstlit(const tree *f, char op)
 {
-    for (; f; f = f->right) {
-        if (islit(f))
-            return f;
-        if (f->label[0] != op)
-            return nullptr;
-        if (const tree *l = firstlit(f->left, op))
-            return l;
+    std::vector<const tree *> todo{f};
+    while (!todo.empty()) {
+        const tree *t = todo.back();
+        todo.pop_back();
+        if (!t)
+            continue;
+        if (islit(t))
+            return t;
+        if (t->label[0] != op)
+            continue;
+        todo.push_back(t->right);
+        todo.push_back(t->left);
     }
     return nullptr;
 }
@@ -341,18 +369,24 @@ struct assignment {
 // constant.
 static void substitute(tree *f, const assignment &m)
 {
-    for (; f; f = f->right) {
-        if (isatom(f)) {
-            if (const char *v = m.find(f->label))
-                setop(f, *v);
-            return;
-        }
-        char c = f->label[0];
-        if (c == '!')
+    std::vector<tree *> todo{f};
+    while (!todo.empty()) {
+        tree *t = todo.back();
+        todo.pop_back();
+        if (!t)
             continue;
-        if (c != '&' && c != '|' && c != ';')
-            return;
-        substitute(f->left, m);
+        if (isatom(t)) {
+            if (const char *v = m.find(t->label))
+                setop(t, *v);
+            continue;
+        }
+        char c = t->label[0];
+        if (c == '!') {
+            todo.push_back(t->right);
+        } else if (c == '&' || c == '|' || c == ';') {
+            todo.push_back(t->right);
+            todo.push_back(t->left);
+        }
     }
 }
 
@@ -367,56 +401,47 @@ tree *TLFnnfred0(tree *f, const tree *L)
     return f;
 }
 
-// The literals of the chain of op nodes at the top of f, in pre-order, the
-// first for each atom, copied into lits; each atom is assigned the constant
-// that makes its literal true (op "&") or false (op "|").
-static void chainliterals(const tree *f, char op, assignment &m, std::vector<tree *> &lits)
+// Walks the chain of op nodes at f (f and the op nodes reached from it
+// through op nodes).  The first literal of each atom among their operands,
+// in pre-order, is copied into lits and its atom assigned the constant that
+// makes the literal true (op "&") or false (op "|"); the places of the other
+// operands go to `rest`, in pre-order.
+static void walkchain(tree *f, char op, assignment &m, std::vector<tree *> &lits, std::vector<tree **> &rest)
 {
-    for (; f; f = f->right) {
-        if (islit(f)) {
-            bool neg = f->label[0] == '!';
-            const tree *atom = neg ? f->right : f;
-            if (m.find(atom->label))
-                return;
-            tree *copy = treecopy(f);
-            lits.push_back(copy);
-            // "&": the literal is made true, "|": false
-            bool atomfalse = neg != (op == '|');
-            m.add((neg ? copy->right : copy)->label, atomfalse ? '_' : '^');
-            return;
+    std::vector<tree **> todo;
+    todo.push_back(&f->right);
+    todo.push_back(&f->left);
+    while (!todo.empty()) {
+        tree **hole = todo.back();
+        todo.pop_back();
+        tree *t = *hole;
+        if (!t)
+            continue;
+        if (t->label[0] == op) {
+            todo.push_back(&t->right);
+            todo.push_back(&t->left);
+            continue;
         }
-        if (f->label[0] != op)
-            return;
-        chainliterals(f->left, op, m, lits);
+        if (!islit(t)) {
+            rest.push_back(hole);
+            continue;
+        }
+        bool neg = t->label[0] == '!';
+        if (m.find((neg ? t->right : t)->label))
+            continue;  // the atom's first literal decides
+        tree *copy = treecopy(t);
+        lits.push_back(copy);
+        bool atomfalse = neg != (op == '|');
+        m.add((neg ? copy->right : copy)->label, atomfalse ? '_' : '^');
     }
 }
 
-// Reduces the operands of the chain of op nodes at f that are not op nodes
-// themselves.
-static void reducechain(tree *f, char op)
-{
-    for (;;) {
-        if (f->left) {
-            if (f->left->label[0] == op)
-                reducechain(f->left, op);
-            else
-                f->left = TLFnnfred(f->left);
-        }
-        tree *r = f->right;
-        if (!r)
-            return;
-        if (r->label[0] != op) {
-            f->right = TLFnnfred(r);
-            return;
-        }
-        f = r;
-    }
-}
-
-// Substituting one literal at a time and searching the chain again gives the
-// same result as substituting all of the chain's literals at once: a
-// substitution only turns atoms into constants, so it leaves the chain and
-// the other atoms' literals where they were.
+// Substituting one literal at a time and searching the chain again, as the
+// reduction is defined, gives the same result as substituting all of the
+// chain's literals at once: a substitution only turns atoms into constants,
+// so it leaves the chain and the other atoms' literals where they were.  The
+// operands of the chain that are not literals are then reduced on their
+// own, after the substitution.
 tree *TLFnnfred(tree *f)
 {
     if (!f)
@@ -430,62 +455,90 @@ tree *TLFnnfred(tree *f)
         return f;
     assignment m;
     std::vector<tree *> lits;
-    chainliterals(f, op, m, lits);
+    std::vector<tree **> rest;
+    walkchain(f, op, m, lits, rest);
     if (!lits.empty())
         substitute(f, m);
-    reducechain(f, op);
+    for (tree **hole : rest)
+        *hole = TLFnnfred(*hole);
     const char label[2] = {op, '\0'};
     for (size_t i = lits.size(); i-- > 0;)
         f = treecompose(label, f, lits[i]);
     return f;
 }
 
-static tree *reduceprop(tree *f)
+// treedopost(f, TLFnnfsimp) on an explicit stack.
+static tree *simpall(tree *f)
 {
-    f = TLFnnfred(f);
-    f = treedopost(f, TLFnnfsimp);
-    f = TLFnnfred(f);
-    return treedopost(f, TLFnnfsimp);
+    struct pending {
+        tree **hole;
+        bool opened;  // its operands are done once it is on top again
+    };
+    std::vector<pending> todo{{&f, false}};
+    while (!todo.empty()) {
+        pending &p = todo.back();
+        tree *t = *p.hole;
+        if (!t) {
+            todo.pop_back();
+        } else if (!p.opened) {
+            p.opened = true;
+            todo.push_back({&t->right, false});
+            todo.push_back({&t->left, false});
+        } else {
+            *p.hole = TLFnnfsimp(t);
+            todo.pop_back();
+        }
+    }
+    return f;
 }
 
-// Whether the tree at f is propositional; the maximal propositional subtrees
-// below nodes that are not are reduced on the way.  The right spine is kept
-// on one shared stack: entries are (node, whether its left operand is
-// propositional), pushed before the left operands are visited.
-static std::vector<std::pair<tree *, bool>> propstack;
-
-static bool propwalk(tree *f)
+static tree *reduceprop(tree *f)
 {
-    size_t base = propstack.size();
-    tree *t = f;
-    for (; t && !isatom(t); t = t->right)
-        propstack.emplace_back(t, true);
-    for (size_t i = base; i < propstack.size(); i++)
-        if (tree *l = propstack[i].first->left)
-            propstack[i].second = propwalk(l);
-    bool below = true;  // NULL or an atom ends the spine
-    for (size_t i = propstack.size(); i-- > base;) {
-        tree *n = propstack[i].first;
-        bool lprop = propstack[i].second;
-        char c = n->label[0];
-        bool p = (c == '!' || c == '&' || c == '|') && lprop && below;
-        if (!p) {
-            if (lprop && n->left && !isatom(n->left))
-                n->left = reduceprop(n->left);
-            if (below && n->right && !isatom(n->right))
-                n->right = reduceprop(n->right);
-        }
-        below = p;
-    }
-    propstack.resize(base);
-    return below;
+    f = simpall(TLFnnfred(f));
+    return simpall(TLFnnfred(f));
 }
 
 tree *TLFred(tree *f)
 {
+    // Post-order: a node is propositional when it is an atom, or "!", "&",
+    // "|" over propositional operands (a missing operand counts); below a
+    // node that is not, each propositional operand is reduced as a whole.
+    struct pending {
+        tree *node;
+        int done;   // operands looked at: 0, 1 (left) or 2
+        bool lprop;
+    };
     if (!f || isatom(f))
         return f;
-    return propwalk(f) ? reduceprop(f) : f;
+    std::vector<pending> todo{{f, 0, true}};
+    bool prop = true;  // of the subtree finished last
+    while (!todo.empty()) {
+        pending &p = todo.back();
+        tree *t = p.node;
+        if (p.done < 2) {
+            if (p.done == 1)
+                p.lprop = prop;
+            tree *next = p.done == 0 ? t->left : t->right;
+            p.done++;
+            if (!next || isatom(next))
+                prop = true;
+            else
+                todo.push_back({next, 0, true});  // p is not used after this
+            continue;
+        }
+        bool rprop = prop;
+        bool lprop = p.lprop;
+        todo.pop_back();
+        char c = t->label[0];
+        prop = (c == '!' || c == '&' || c == '|') && lprop && rprop;
+        if (!prop) {
+            if (lprop && t->left && !isatom(t->left))
+                t->left = reduceprop(t->left);
+            if (rprop && t->right && !isatom(t->right))
+                t->right = reduceprop(t->right);
+        }
+    }
+    return prop ? reduceprop(f) : f;
 }
 
 /* ---------------------------------------------------------------------
@@ -494,32 +547,39 @@ tree *TLFred(tree *f)
 
 static const char TYPEOPS[] = "AEFGRUX";  // bit k of the mask is TYPEOPS[k]
 
-// depth[k]: number of TYPEOPS[k] nodes above f.
-static void typewalk(const tree *f, int depth[7], unsigned &mask)
+unsigned char TLFnnftype(const tree *f)
 {
-    int added[7] = {0, 0, 0, 0, 0, 0, 0};
-    for (; f; f = f->right) {
-        char c = f->label[0];
-        const char *p = c ? std::strchr(TYPEOPS, c) : nullptr;
-        if (p) {
+    // depth[k]: number of TYPEOPS[k] nodes above the node looked at; an
+    // entry with k >= 0 leaves the subtree of such a node.
+    struct pending {
+        const tree *node;
+        int k;
+    };
+    int depth[7] = {0, 0, 0, 0, 0, 0, 0};
+    unsigned mask = 0;
+    std::vector<pending> todo{{f, -1}};
+    while (!todo.empty()) {
+        pending e = todo.back();
+        todo.pop_back();
+        if (e.k >= 0) {
+            depth[e.k]--;
+            continue;
+        }
+        const tree *t = e.node;
+        if (!t)
+            continue;
+        char c = t->label[0];
+        if (const char *p = c ? std::strchr(TYPEOPS, c) : nullptr) {
             int k = static_cast<int>(p - TYPEOPS);
             if (depth[k])
                 mask |= 0x80;
             mask |= 1u << k;
             depth[k]++;
-            added[k]++;
+            todo.push_back({t, k});
         }
-        typewalk(f->left, depth, mask);
+        todo.push_back({t->right, -1});
+        todo.push_back({t->left, -1});
     }
-    for (int k = 0; k < 7; k++)
-        depth[k] -= added[k];
-}
-
-unsigned char TLFnnftype(const tree *f)
-{
-    int depth[7] = {0, 0, 0, 0, 0, 0, 0};
-    unsigned mask = 0;
-    typewalk(f, depth, mask);
     return static_cast<unsigned char>(mask);
 }
 
@@ -530,23 +590,27 @@ static bool istemporal(const tree *t)
 
 int TLFisCTLx(const tree *f)
 {
-    while (f) {
-        char c = f->label[0];
-        if (istemporal(f))
-            return 0;
+    std::vector<const tree *> todo{f};
+    while (!todo.empty()) {
+        const tree *t = todo.back();
+        todo.pop_back();
+        if (!t)
+            continue;
+        if (istemporal(t))
+            return 0;  // a temporal operator outside a quantifier
+        char c = t->label[0];
         if (c == 'A' || c == 'E') {
-            const tree *t = f->right;
+            const tree *u = t->right;
             // A F G q and A G F q count as one operator
-            if (t && ((c = t->label[0]) == 'F' || c == 'G') && t->right &&
-                t->right->label[0] == (c == 'F' ? 'G' : 'F'))
-                t = t->right;
-            if (!istemporal(t))
+            if (u && ((c = u->label[0]) == 'F' || c == 'G') && u->right &&
+                u->right->label[0] == (c == 'F' ? 'G' : 'F'))
+                u = u->right;
+            if (!istemporal(u))
                 return 0;
-            f = t;
+            t = u;  // its operands are looked at
         }
-        if (!TLFisCTLx(f->left))
-            return 0;
-        f = f->right;
+        todo.push_back(t->right);
+        todo.push_back(t->left);
     }
     return 1;
 }

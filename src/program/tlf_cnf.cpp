@@ -20,6 +20,8 @@
 //   points of the one-node simplifier, so after a distribution only the "&"
 //   skeleton needs simplifying.
 // Subsumption tests first compare 64-bit signatures of the clauses' literals.
+// The formula is walked on an explicit stack; the clause sets themselves are
+// right-nested chains and are walked in loops.
 #include "program/tlf.h"
 
 #include "driver/util.h"
@@ -563,23 +565,44 @@ static tree *cnfnode(tree *n, tree *L, tree *R)
 
 tree *TLFcnf(tree *f)
 {
+    // Post-order on an explicit stack: a node is combined once both of its
+    // operands are done (left first); `done` holds the latest finished set.
+    struct pending {
+        tree *node;
+        tree *left;  // the left operand's set, once it is done
+        int stage;   // 0: nothing done, 1: left operand started, 2: right operand started
+    };
     if (!f)
         return f;
-    std::vector<tree *> spine;
-    tree *t = f;
-    for (; !cnfleaf(t); t = t->right) {
+    std::vector<pending> todo;
+    tree *done = nullptr;
+    auto start = [&](tree *t) {
+        if (cnfleaf(t)) {
+            done = cnfleafform(t);
+            return;
+        }
         if ((!isop(t, '&') && !isop(t, '|')) || !t->left || !t->right)
             fatal("TLFcnf");
-        spine.push_back(t);
+        todo.push_back({t, nullptr, 0});
+    };
+    start(f);
+    while (!todo.empty()) {
+        pending &p = todo.back();
+        if (p.stage == 0) {
+            p.stage = 1;
+            start(p.node->left);  // p is not used after this
+        } else if (p.stage == 1) {
+            p.left = done;
+            p.stage = 2;
+            start(p.node->right);
+        } else {
+            tree *n = p.node;
+            tree *L = p.left;
+            todo.pop_back();
+            done = cnfnode(n, L, done);
+        }
     }
-    std::vector<tree *> lefts;
-    lefts.reserve(spine.size());
-    for (tree *n : spine)
-        lefts.push_back(TLFcnf(n->left));
-    tree *r = cnfleafform(t);
-    for (size_t i = spine.size(); i-- > 0;)
-        r = cnfnode(spine[i], lefts[i], r);
-    return r;
+    return done;
 }
 
 tree *TLFdnf(tree *f) { return TLFnegate(TLFcnf(TLFnegate(f))); }

@@ -931,6 +931,21 @@ TEST(TlfLong, ChainsOfAHundredThousand)
     EXPECT_EQ(treesizeof('&', list->left), 51);
     treefree(list);
 
+    // The reduction nests one level to the left per literal it takes out.
+    chain = T("1");
+    for (int i = 2; i <= n; i++)
+        chain = node("&", treenum(i), chain);
+    chain = node("X", nullptr, node("A", nullptr, TLFred(chain)));
+    chain = TLFnegate(TLFnnf(chain));
+    EXPECT_EQ(TLFnnftype(chain), 0x42);  // X E
+    EXPECT_EQ(TLFisCTLx(chain), 0);
+    EXPECT_FALSE(TLFisprop(chain));
+    int depth = 0;
+    for (const tree *t = chain->right->right; t->label[0] == '|'; t = t->left)
+        depth++;
+    EXPECT_EQ(depth, n - 1);
+    treefree(chain);
+
     chain = T("1");
     for (int i = 2; i <= n; i++)
         chain = node("&", treenum(i % 40 + 1), chain);
