@@ -8,14 +8,17 @@
 // literals becomes "^", and a new clause is not put in front of a set that
 // already holds a clause contained in it (existing clauses are not removed).
 //
-// Three facts keep the work down without changing a single result:
-// - Merging two ordered clauses is one ordered merge, not one insertion per
-//   literal.
+// These facts keep the work down without changing a single result:
+// - Merging two ordered clauses is one ordered merge (or, for one literal,
+//   one walk), not one insertion per literal.
 // - Putting the clauses of a tree in front of a set one by one, last first,
 //   keeps exactly the clauses that contain no clause after them (a clause
 //   dropped on the way is contained in one that stays), so nested
-//   simplification can be done on the flat sequence of clauses, and a set
-//   that came out of that step need not be simplified again.
+//   simplification can be done on the flat sequence of clauses.
+// - So a set that came out of that step has no clause containing a clause
+//   after it: simplifying it again changes nothing, and when two such sets
+//   are joined by "&", the left one's clauses need testing against the
+//   right one's only.
 // - A clause set built here holds no constant, and its clauses are fixed
 //   points of the one-node simplifier, so after a distribution only the "&"
 //   skeleton needs simplifying.
