@@ -1,0 +1,616 @@
+// Formula toolkit, first part: negation by operator duality, negation normal
+// form, the one-node simplifier with constant folding, the reduction of
+// propositional parts by literal substitution, and the two read-only
+// classifications of temporal properties.
+//
+// The rewriting passes, the Boolean encoding, the symbolic checker and the
+// bounded encodings all call these on properties and program conditions, so
+// every walk here is linear and the rewriting walks keep their pending
+// subtrees on explicit stacks: neither long "&", "|" and ";" chains nor the
+// left-nested chains that the reduction builds (one level per literal) can
+// exhaust the call stack.  The reduction substitutes all literals of a chain
+// in one pass.
+#include "program/tlf.h"
+
+#include "driver/main.h"
+#include "driver/util.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+const char DUALOPRS[] = "EAXXFGUR&|>{<}=B^_";
+
+static bool isdig(char c) { return c >= '0' && c <= '9'; }
+static bool isatom(const tree *t) { return t && isdig(t->label[0]); }
+static bool isop(const tree *t, char c) { return t && t->label[0] == c; }
+static bool islit(const tree *t) { return isatom(t) || (isop(t, '!') && isatom(t->right)); }
+
+// Turns a node's label into the one-character operator c.
+static void setop(tree *t, char c)
+{
+    t->label[0] = c;
+    t->label[1] = '\0';
+}
+
+int TLFdualopr(char c)
+{
+    if (c == '\0')
+        return 0;
+    const char *p = std::strchr(DUALOPRS, c);
+    return p ? static_cast<int>(p - DUALOPRS) + 1 : 0;
+}
+
+/* ---------------------------------------------------------------------
+   Negation and negation normal form
+   --------------------------------------------------------------------- */
+
+// Holes (places that hold a subtree) still to be rewritten; each walk uses
+// the part above the size it found, so walks may nest.
+static std::vector<tree **> negholes;
+static std::vector<tree **> nnfholes;
+
+tree *TLFnegate(tree *f)
+{
+    size_t base = negholes.size();
+    negholes.push_back(&f);
+    while (negholes.size() > base) {
+        tree **hole = negholes.back();
+        negholes.pop_back();
+        tree *t = *hole;
+        if (!t)
+            continue;
+        if (isatom(t)) {
+            *hole = treecompose("!", nullptr, t);
+            continue;
+        }
+        char c = t->label[0];
+        if (c == '!') {
+            *hole = t->right;
+            std::free(t);
+            continue;
+        }
+        if (int p = TLFdualopr(c)) {
+            int d = (p - 1) ^ 1;
+            setop(t, DUALOPRS[d]);
+            if (d > 9)
+                continue;  // relations and constants: the operands stay
+            negholes.push_back(&t->right);
+            negholes.push_back(&t->left);  // left first
+        } else if (c == 'I') {
+            setop(t, '&');  // !(a I b) = a & !b
+            negholes.push_back(&t->right);
+        } else if (c == '~') {
+            negholes.push_back(&t->right);  // !(a ~ b) = a ~ !b
+        } else {
+            std::printf("%s\n", t->label);
+            fatal("undefined operator 0");
+        }
+    }
+    return f;
+}
+
+tree *TLFnnf(tree *f)
+{
+    size_t base = nnfholes.size();
+    nnfholes.push_back(&f);
+    while (nnfholes.size() > base) {
+        tree **hole = nnfholes.back();
+        nnfholes.pop_back();
+        // A node that is rewritten in place is looked at again.
+        while (tree *t = *hole) {
+            if (isatom(t))
+                break;
+            char c = t->label[0];
+            int p = TLFdualopr(c);
+            if (c == '#' || c == ':' || c == ';' || (p >= 1 && p <= 10)) {
+                nnfholes.push_back(&t->right);
+                nnfholes.push_back(&t->left);  // left first
+                break;
+            }
+            if (p > 10)
+                break;  // relations and constants are not looked into
+            if (c == 'I') {
+                // a I b = !a | b
+                setop(t, '|');
+                t->left = TLFnegate(t->left);
+            } else if (c == '~') {
+                // a ~ b = (!a | b) & (a | !b), the copies on the left
+                tree *a = t->left;
+                tree *b = t->right;
+                setop(t, '&');
+                t->left = treecompose("|", treecompose("!", nullptr, treecopy(a)), treecopy(b));
+                t->right = treecompose("|", a, treecompose("!", nullptr, b));
+            } else if (c == '!') {
+                if (isatom(t->right))
+                    break;
+                *hole = TLFnegate(t->right);
+                std::free(t);
+            } else {
+                if (qeblog)
+                    std::fprintf(qeblog, "undefined operator 1: %s\n", t->label);
+                break;
+            }
+        }
+    }
+    return f;
+}
+
+/* ---------------------------------------------------------------------
+   One-node simplifier and constant folding
+   --------------------------------------------------------------------- */
+
+int TLFisneg(const tree *a, const tree *b)
+{
+    if (isatom(a) && isop(b, '!') && isatom(b->right))
+        return std::strcmp(a->label, b->right->label) == 0;
+    if (isatom(b) && isop(a, '!') && isatom(a->right))
+        return std::strcmp(b->label, a->right->label) == 0;
+    return 0;
+}
+
+int TLFissame(const tree *a, const tree *b)
+{
+    for (; isop(a, '!') && isop(b, '!'); a = a->right, b = b->right) {
+    }
+    return isatom(a) && isatom(b) && std::strcmp(a->label, b->label) == 0;
+}
+
+// The node is dropped; `keep`, one of its children, takes its place.
+static tree *keepchild(tree *node, tree *keep)
+{
+    if (node->left == keep)
+        node->left = nullptr;
+    else
+        node->right = nullptr;
+    treefree(node);
+    return keep;
+}
+
+// The node becomes the constant "^" (v) or "_" (!v).
+static tree *toconst(tree *node, bool v)
+{
+    treefree(node->left);
+    treefree(node->right);
+    node->left = nullptr;
+    node->right = nullptr;
+    setop(node, v ? '^' : '_');
+    return node;
+}
+
+// "&" (zero '_') and "|" (zero '^'), or with literals false only their
+// constant rules ("N" and "M").
+static tree *simpjunction(tree *n, char zero, char unit, bool literals)
+{
+    tree *l = n->left;
+    tree *r = n->right;
+    if (literals) {
+        if (TLFisneg(l, r))
+            return toconst(n, zero == '^');
+        if ((isatom(l) && isatom(r) && std::strcmp(l->label, r->label) == 0) ||
+            (isop(l, '!') && isop(r, '!') && TLFissame(l, r)))
+            return keepchild(n, l);
+    }
+    if (isop(r, zero))
+        return keepchild(n, r);
+    if (isop(r, unit))
+        return keepchild(n, l);
+    if (isop(l, zero))
+        return keepchild(n, l);
+    if (isop(l, unit))
+        return keepchild(n, r);
+    return n;
+}
+
+tree *TLFnnfsimp(tree *n)
+{
+    if (!n)
+        return n;
+    switch (n->label[0]) {
+    case '!':
+        if (isop(n->right, '^') || isop(n->right, '_')) {
+            tree *c = n->right;
+            setop(c, c->label[0] == '^' ? '_' : '^');
+            return keepchild(n, c);
+        }
+        return n;
+    case '&':
+        return simpjunction(n, '_', '^', true);
+    case 'N':
+        return simpjunction(n, '_', '^', false);
+    case '|':
+        return simpjunction(n, '^', '_', true);
+    case 'M':
+        return simpjunction(n, '^', '_', false);
+    case ':':
+        n->left = TLFnnfsimp(n->left);
+        n->right = TLFnnfsimp(n->right);
+        return n;
+    default:
+        return TLFnnfsimpATF(n);
+    }
+}
+
+// The value of a label that is a decimal number of at most 2^31 - 1.
+static bool numvalue(const tree *t, int64_t &v)
+{
+    const char *s = t->label;
+    if (!isdig(*s))
+        return false;
+    int64_t x = 0;
+    for (; *s; s++) {
+        if (!isdig(*s))
+            return false;
+        x = x * 10 + (*s - '0');
+        if (x > INT32_MAX)
+            return false;
+    }
+    v = x;
+    return true;
+}
+
+tree *TLFnnfsimpATF(tree *n)
+{
+    int64_t a, b;
+    if (!n || !n->left || !n->right || !numvalue(n->left, a) || !numvalue(n->right, b))
+        return n;
+    int64_t v;
+    bool number = true;
+    switch (n->label[0]) {
+    case '+': v = a + b; break;
+    case '-': v = a > b ? a - b : 0; break;
+    case '*': v = a * b; break;
+    case '/':
+        if (b == 0)
+            return n;
+        v = a / b;
+        break;
+    case '%':
+        if (b == 0)
+            return n;
+        v = a % b;
+        break;
+    case '<': number = false; v = a < b; break;
+    case '=': number = false; v = a == b; break;
+    case '>': number = false; v = a > b; break;
+    case 'B': number = false; v = a != b; break;
+    case '{': number = false; v = a <= b; break;
+    case '}': number = false; v = a >= b; break;
+    default: return n;
+    }
+    // Operands are 0 .. 2^31 - 1, so v is never negative and never overflows.
+    if (v > INT32_MAX)
+        return n;
+    treereplace(n, number ? treenum(static_cast<int>(v)) : treeconst(static_cast<int>(v)));
+    return n;
+}
+
+/* ---------------------------------------------------------------------
+   Reduction by literal substitution
+   --------------------------------------------------------------------- */
+
+int TLFisprop(const tree *f)
+{
+    std::vector<const tree *> todo{f};
+    while (!todo.empty()) {
+        const tree *t = todo.back();
+        todo.pop_back();
+        if (!t || isatom(t))
+            continue;
+        char c = t->label[0];
+        if (c != '!' && c != '&' && c != '|')
+            return 0;
+        todo.push_back(t->right);
+        todo.push_back(t->left);
+    }
+    return 1;
+}
+
+// The first literal in pre-order among f and the operands of the op nodes
+// reached from it through op nodes.
+static const tree *firstlit(const tree *f, char op)
+{
+    std::vector<const tree *> todo{f};
+    while (!todo.empty()) {
+        const tree *t = todo.back();
+        todo.pop_back();
+        if (!t)
+            continue;
+        if (islit(t))
+            return t;
+        if (t->label[0] != op)
+            continue;
+        todo.push_back(t->right);
+        todo.push_back(t->left);
+    }
+    return nullptr;
+}
+
+tree *tislit(const tree *f, char op)
+{
+    const tree *l = firstlit(f, op);
+    return l ? treecopy(l) : nullptr;
+}
+
+// Atom label -> the constant ('^' or '_') it is replaced by.  A few entries
+// are searched in order; longer assignments are hashed.
+struct assignment {
+    std::vector<std::pair<std::string_view, char>> list;
+    std::unordered_map<std::string_view, char> hash;
+
+    const char *find(std::string_view atom) const
+    {
+        if (!hash.empty()) {
+            auto it = hash.find(atom);
+            return it == hash.end() ? nullptr : &it->second;
+        }
+        for (const auto &e : list)
+            if (e.first == atom)
+                return &e.second;
+        return nullptr;
+    }
+    // The key must outlive the assignment.
+    void add(std::string_view atom, char v)
+    {
+        list.emplace_back(atom, v);
+        if (!hash.empty())
+            hash.emplace(atom, v);
+        else if (list.size() > 8)
+            hash.insert(list.begin(), list.end());
+    }
+};
+
+// Every atom of the assignment below "&", "|", ";" and "!" becomes its
+// constant.
+static void substitute(tree *f, const assignment &m)
+{
+    std::vector<tree *> todo{f};
+    while (!todo.empty()) {
+        tree *t = todo.back();
+        todo.pop_back();
+        if (!t)
+            continue;
+        if (isatom(t)) {
+            if (const char *v = m.find(t->label))
+                setop(t, *v);
+            continue;
+        }
+        char c = t->label[0];
+        if (c == '!') {
+            todo.push_back(t->right);
+        } else if (c == '&' || c == '|' || c == ';') {
+            todo.push_back(t->right);
+            todo.push_back(t->left);
+        }
+    }
+}
+
+tree *TLFnnfred0(tree *f, const tree *L)
+{
+    if (!islit(L))
+        return f;
+    bool neg = L->label[0] == '!';
+    assignment m;
+    m.add((neg ? L->right : L)->label, neg ? '_' : '^');
+    substitute(f, m);
+    return f;
+}
+
+// Walks the chain of op nodes at f (f and the op nodes reached from it
+// through op nodes).  The first literal of each atom among their operands,
+// in pre-order, is copied into lits and its atom assigned the constant that
+// makes the literal true (op "&") or false (op "|"); the places of the other
+// operands go to `rest`, in pre-order.
+static void walkchain(tree *f, char op, assignment &m, std::vector<tree *> &lits, std::vector<tree **> &rest)
+{
+    std::vector<tree **> todo;
+    todo.push_back(&f->right);
+    todo.push_back(&f->left);
+    while (!todo.empty()) {
+        tree **hole = todo.back();
+        todo.pop_back();
+        tree *t = *hole;
+        if (!t)
+            continue;
+        if (t->label[0] == op) {
+            todo.push_back(&t->right);
+            todo.push_back(&t->left);
+            continue;
+        }
+        if (!islit(t)) {
+            rest.push_back(hole);
+            continue;
+        }
+        bool neg = t->label[0] == '!';
+        if (m.find((neg ? t->right : t)->label))
+            continue;  // the atom's first literal decides
+        tree *copy = treecopy(t);
+        lits.push_back(copy);
+        bool atomfalse = neg != (op == '|');
+        m.add((neg ? copy->right : copy)->label, atomfalse ? '_' : '^');
+    }
+}
+
+// Substituting one literal at a time and searching the chain again, as the
+// reduction is defined, gives the same result as substituting all of the
+// chain's literals at once: a substitution only turns atoms into constants,
+// so it leaves the chain and the other atoms' literals where they were.  The
+// operands of the chain that are not literals are then reduced on their
+// own, after the substitution.
+tree *TLFnnfred(tree *f)
+{
+    if (!f)
+        return f;
+    char op = f->label[0];
+    if (op == '!') {
+        f->right = TLFnnfred(f->right);
+        return f;
+    }
+    if (op != '&' && op != '|')
+        return f;
+    assignment m;
+    std::vector<tree *> lits;
+    std::vector<tree **> rest;
+    walkchain(f, op, m, lits, rest);
+    if (!lits.empty())
+        substitute(f, m);
+    for (tree **hole : rest)
+        *hole = TLFnnfred(*hole);
+    const char label[2] = {op, '\0'};
+    for (size_t i = lits.size(); i-- > 0;)
+        f = treecompose(label, f, lits[i]);
+    return f;
+}
+
+// treedopost(f, TLFnnfsimp) on an explicit stack.
+static tree *simpall(tree *f)
+{
+    struct pending {
+        tree **hole;
+        bool opened;  // its operands are done once it is on top again
+    };
+    std::vector<pending> todo{{&f, false}};
+    while (!todo.empty()) {
+        pending &p = todo.back();
+        tree *t = *p.hole;
+        if (!t) {
+            todo.pop_back();
+        } else if (!p.opened) {
+            p.opened = true;
+            todo.push_back({&t->right, false});
+            todo.push_back({&t->left, false});
+        } else {
+            *p.hole = TLFnnfsimp(t);
+            todo.pop_back();
+        }
+    }
+    return f;
+}
+
+static tree *reduceprop(tree *f)
+{
+    f = simpall(TLFnnfred(f));
+    return simpall(TLFnnfred(f));
+}
+
+tree *TLFred(tree *f)
+{
+    // Post-order: a node is propositional when it is an atom, or "!", "&",
+    // "|" over propositional operands (a missing operand counts); below a
+    // node that is not, each propositional operand is reduced as a whole.
+    struct pending {
+        tree *node;
+        int done;   // operands looked at: 0, 1 (left) or 2
+        bool lprop;
+    };
+    if (!f || isatom(f))
+        return f;
+    std::vector<pending> todo{{f, 0, true}};
+    bool prop = true;  // of the subtree finished last
+    while (!todo.empty()) {
+        pending &p = todo.back();
+        tree *t = p.node;
+        if (p.done < 2) {
+            if (p.done == 1)
+                p.lprop = prop;
+            tree *next = p.done == 0 ? t->left : t->right;
+            p.done++;
+            if (!next || isatom(next))
+                prop = true;
+            else
+                todo.push_back({next, 0, true});  // p is not used after this
+            continue;
+        }
+        bool rprop = prop;
+        bool lprop = p.lprop;
+        todo.pop_back();
+        char c = t->label[0];
+        prop = (c == '!' || c == '&' || c == '|') && lprop && rprop;
+        if (!prop) {
+            if (lprop && t->left && !isatom(t->left))
+                t->left = reduceprop(t->left);
+            if (rprop && t->right && !isatom(t->right))
+                t->right = reduceprop(t->right);
+        }
+    }
+    return prop ? reduceprop(f) : f;
+}
+
+/* ---------------------------------------------------------------------
+   Classification
+   --------------------------------------------------------------------- */
+
+static const char TYPEOPS[] = "AEFGRUX";  // bit k of the mask is TYPEOPS[k]
+
+unsigned char TLFnnftype(const tree *f)
+{
+    // depth[k]: number of TYPEOPS[k] nodes above the node looked at; an
+    // entry with k >= 0 leaves the subtree of such a node.
+    struct pending {
+        const tree *node;
+        int k;
+    };
+    int depth[7] = {0, 0, 0, 0, 0, 0, 0};
+    unsigned mask = 0;
+    std::vector<pending> todo{{f, -1}};
+    while (!todo.empty()) {
+        pending e = todo.back();
+        todo.pop_back();
+        if (e.k >= 0) {
+            depth[e.k]--;
+            continue;
+        }
+        const tree *t = e.node;
+        if (!t)
+            continue;
+        char c = t->label[0];
+        if (const char *p = c ? std::strchr(TYPEOPS, c) : nullptr) {
+            int k = static_cast<int>(p - TYPEOPS);
+            if (depth[k])
+                mask |= 0x80;
+            mask |= 1u << k;
+            depth[k]++;
+            todo.push_back({t, k});
+        }
+        todo.push_back({t->right, -1});
+        todo.push_back({t->left, -1});
+    }
+    return static_cast<unsigned char>(mask);
+}
+
+static bool istemporal(const tree *t)
+{
+    return t && t->label[0] && std::strchr("FGRUX", t->label[0]);
+}
+
+int TLFisCTLx(const tree *f)
+{
+    std::vector<const tree *> todo{f};
+    while (!todo.empty()) {
+        const tree *t = todo.back();
+        todo.pop_back();
+        if (!t)
+            continue;
+        if (istemporal(t))
+            return 0;  // a temporal operator outside a quantifier
+        char c = t->label[0];
+        if (c == 'A' || c == 'E') {
+            const tree *u = t->right;
+            // A F G q and A G F q count as one operator
+            if (u && ((c = u->label[0]) == 'F' || c == 'G') && u->right &&
+                u->right->label[0] == (c == 'F' ? 'G' : 'F'))
+                u = u->right;
+            if (!istemporal(u))
+                return 0;
+            t = u;  // its operands are looked at
+        }
+        todo.push_back(t->right);
+        todo.push_back(t->left);
+    }
+    return 1;
+}
