@@ -72,15 +72,23 @@ tree *treeconst(int v) { return newnode(v ? "^" : "_", 1); }
    Copy and release
    --------------------------------------------------------------------- */
 
+// Iterative, so that neither long lists nor deeply left-nested trees (the
+// left-grouped chains the formula passes build) need a deep call stack.
 tree *treecopy(const tree *t)
 {
     tree *head = nullptr;
-    tree **hole = &head;
-    for (; t; t = t->right) {
-        tree *n = newnode(t->label, std::strlen(t->label));
-        n->left = treecopy(t->left);
-        *hole = n;
-        hole = &n->right;
+    std::vector<std::pair<const tree *, tree **>> todo;
+    if (t)
+        todo.emplace_back(t, &head);
+    while (!todo.empty()) {
+        auto [src, slot] = todo.back();
+        todo.pop_back();
+        tree *n = newnode(src->label, std::strlen(src->label));
+        *slot = n;
+        if (src->right)
+            todo.emplace_back(src->right, &n->right);
+        if (src->left)
+            todo.emplace_back(src->left, &n->left);
     }
     return head;
 }
@@ -266,46 +274,85 @@ tree *string2tree_local(char *s, const char *ops)
    Writers
    --------------------------------------------------------------------- */
 
+// The writers walk the tree with an explicit stack of pending steps: visit a
+// subtree, write a node's label, or close a bracket.  A node with a left
+// child is "(" left label right ")", any other node label right.
+namespace {
+enum class Step { visit, label, close };
+
+template <typename Emit>
+void writewalk(const tree *t, Emit emit)
+{
+    std::vector<std::pair<Step, const tree *>> todo;
+    todo.emplace_back(Step::visit, t);
+    while (!todo.empty()) {
+        auto [step, n] = todo.back();
+        todo.pop_back();
+        if (step == Step::label) {
+            emit(n, false);
+        } else if (step == Step::close) {
+            emit(nullptr, true);
+        } else if (n) {
+            if (n->left) {
+                emit(nullptr, false);  // "("
+                todo.emplace_back(Step::close, nullptr);
+                todo.emplace_back(Step::visit, n->right);
+                todo.emplace_back(Step::label, n);
+                todo.emplace_back(Step::visit, n->left);
+            } else {
+                todo.emplace_back(Step::visit, n->right);
+                todo.emplace_back(Step::label, n);
+            }
+        }
+    }
+}
+}  // namespace
+
 void treewrite(const tree *t, FILE *out)
 {
-    long open = 0;
-    for (; t; t = t->right) {
-        if (t->left) {
+    writewalk(t, [out](const tree *n, bool close) {
+        if (close) {
+            std::fputc(')', out);
+        } else if (!n) {
             std::fputc('(', out);
-            treewrite(t->left, out);
-            open++;
+        } else {
+            std::fprintf(out, "%s ", n->label);
+            if (n->left && (std::strcmp(n->label, ";") == 0 || std::strcmp(n->label, "#") == 0))
+                std::fputc('\n', out);
         }
-        std::fprintf(out, "%s ", t->label);
-        if (t->left && (std::strcmp(t->label, ";") == 0 || std::strcmp(t->label, "#") == 0))
-            std::fputc('\n', out);
-    }
-    for (; open > 0; open--)
-        std::fputc(')', out);
+    });
 }
 
 void treewrites(const tree *t, std::string &out)
 {
-    long open = 0;
-    for (; t; t = t->right) {
-        if (t->left) {
+    writewalk(t, [&out](const tree *n, bool close) {
+        if (close)
+            out += ')';
+        else if (!n)
             out += '(';
-            treewrites(t->left, out);
-            open++;
-        }
-        out += t->label;
-    }
-    out.append(static_cast<size_t>(open), ')');
+        else
+            out += n->label;
+    });
 }
 
 // Argument mode: the right spine, each element's left operand first.
 static void writeargs(const tree *t, std::string &out)
 {
-    for (; t; t = t->right) {
-        writeargs(t->left, out);
-        if (std::strcmp(t->label, "|") == 0)
-            out += ',';
-        else
-            out += t->label;
+    std::vector<std::pair<bool, const tree *>> todo;  // (write the label, node)
+    todo.emplace_back(false, t);
+    while (!todo.empty()) {
+        auto [label, n] = todo.back();
+        todo.pop_back();
+        if (label) {
+            if (std::strcmp(n->label, "|") == 0)
+                out += ',';
+            else
+                out += n->label;
+        } else if (n) {
+            todo.emplace_back(false, n->right);
+            todo.emplace_back(true, n);
+            todo.emplace_back(false, n->left);
+        }
     }
 }
 

@@ -10,7 +10,8 @@
 // - A list e1, ..., en is the right-nested chain ";"(e1, ";"(e2, ... en)): the
 //   last element is not wrapped, a one-element list is the element itself,
 //   the empty list is NULL.  Lists can be long, so copy, release and the
-//   writers walk the right spine iteratively (no recursion per element).
+//   writers walk with explicit stacks, so no shape of tree needs a deep call
+//   stack.
 // - A call f(a1, ..., an) is ":"(f, "|"(a1, "|"(a2, ... an))); with one
 //   argument the argument is the right child; f() is the leaf f.
 // - "^" is the constant true, "_" the constant false.

@@ -3,8 +3,8 @@
 // passes of every subsystem use.
 //
 // Lists are right-nested ";" chains and can be long, so every walk here
-// follows the right spine in a loop and recurses only into left children
-// (which are short: elements, operands).
+// follows the right spine in a loop, and whole-tree walks use explicit
+// stacks instead of recursion.
 #include "driver/tree.h"
 
 #include "driver/util.h"
@@ -173,47 +173,82 @@ tree *treesearchvarall(const char *s, int n, const tree *f)
     return nullptr;
 }
 
-// The right spine of t, from t down to the last node.
-static std::vector<tree *> spine(tree *t)
-{
-    std::vector<tree *> s;
-    for (; t; t = t->right)
-        s.push_back(t);
-    return s;
-}
-
-// The recursive order (left child, right child, node) unrolled along the
-// right spine: every left subtree of the spine first, top to bottom, then
-// the spine nodes bottom to top.
+// Post-order walks (left child, right child, node) with an explicit stack,
+// so that neither long lists nor deeply left-nested trees need a deep call
+// stack.  In treedopost every node is replaced, in its parent's slot, by what
+// f returns for it once both its children have been replaced.
 tree *treedopost(tree *t, tree *(*f)(tree *))
 {
-    std::vector<tree *> s = spine(t);
-    for (tree *n : s)
-        n->left = treedopost(n->left, f);
-    tree *below = nullptr;
-    for (size_t i = s.size(); i-- > 0;) {
-        s[i]->right = below;
-        below = f(s[i]);
+    struct frame {
+        tree *node;
+        tree **slot;
+        int stage;  // 0 left next, 1 right next, 2 the node itself
+    };
+    tree *root = t;
+    std::vector<frame> todo;
+    if (t)
+        todo.push_back({t, &root, 0});
+    while (!todo.empty()) {
+        frame &fr = todo.back();
+        tree *n = fr.node;
+        if (fr.stage == 0) {
+            fr.stage = 1;
+            if (n->left)
+                todo.push_back({n->left, &n->left, 0});
+        } else if (fr.stage == 1) {
+            fr.stage = 2;
+            if (n->right)
+                todo.push_back({n->right, &n->right, 0});
+        } else {
+            tree **slot = fr.slot;
+            todo.pop_back();
+            *slot = f(n);
+        }
     }
-    return below;
+    return root;
 }
 
-void treedopostvoid(tree *t, void (*f)(tree *))
+// Calls f on every node, children before their node.
+template <typename F>
+static void postwalk(tree *t, F f)
 {
-    std::vector<tree *> s = spine(t);
-    for (tree *n : s)
-        treedopostvoid(n->left, f);
-    for (size_t i = s.size(); i-- > 0;)
-        f(s[i]);
+    std::vector<std::pair<tree *, bool>> todo;  // (node, children done)
+    if (t)
+        todo.emplace_back(t, false);
+    while (!todo.empty()) {
+        auto [n, done] = todo.back();
+        if (done) {
+            todo.pop_back();
+            f(n);
+            continue;
+        }
+        todo.back().second = true;
+        if (n->right)
+            todo.emplace_back(n->right, false);
+        if (n->left)
+            todo.emplace_back(n->left, false);
+    }
 }
+
+void treedopostvoid(tree *t, void (*f)(tree *)) { postwalk(t, f); }
 
 int treesizeof(char op, const tree *t)
 {
     int n = 0;
-    for (; t; t = t->right) {
-        if (t->label[0] != op)
-            return n + 1;
-        n += treesizeof(op, t->left);
+    std::vector<const tree *> todo;
+    if (t)
+        todo.push_back(t);
+    while (!todo.empty()) {
+        const tree *x = todo.back();
+        todo.pop_back();
+        if (x->label[0] != op) {
+            n++;
+            continue;
+        }
+        if (x->right)
+            todo.push_back(x->right);
+        if (x->left)
+            todo.push_back(x->left);
     }
     return n;
 }
@@ -261,11 +296,8 @@ void stringreplacesubstring(tree *node, const char *s, const char *r)
         setlabel(node, label);
 }
 
+// Every label of the tree, children before their node.
 void treereplacestring(tree *t, const char *s, const char *r)
 {
-    std::vector<tree *> sp = spine(t);
-    for (tree *n : sp)
-        treereplacestring(n->left, s, r);
-    for (size_t i = sp.size(); i-- > 0;)
-        stringreplacesubstring(sp[i], s, r);
+    postwalk(t, [s, r](tree *n) { stringreplacesubstring(n, s, r); });
 }

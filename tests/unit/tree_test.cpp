@@ -253,11 +253,44 @@ TEST(Tree, CopyFreeAndWriteLongList)
     treefree(nullptr);
 }
 
-TEST(Tree, FreeDeepLeftChain)
+static int countleaves(tree *t) { return t->left || t->right ? 0 : 1; }
+static int leafcount;
+static tree *countleaf(tree *t)
 {
-    // The disjunction of many transitions nests to the left.
+    leafcount += countleaves(t);
+    return t;
+}
+
+TEST(Tree, DeepLeftChain)
+{
+    // The disjunction of many transitions, and the chains the formula passes
+    // build, nest to the left: copy, the writers, the walkers and release
+    // must not need a call stack as deep as the tree.
+    const int n = 300000;
     tree *t = treenum(0);
-    for (int i = 1; i < 100000; i++)
+    for (int i = 1; i < n; i++)
         t = treecompose("|", t, treenum(i));
+    tree *copy = treecopy(t);
+    std::string compact;
+    treewrites(copy, compact);
+    EXPECT_EQ(compact.rfind(std::string(20, '(') + "0|1)", 0), std::string::npos);
+    EXPECT_EQ(compact.rfind(std::string(n - 1, '(') + "0|1)|2)", 0), 0u);
+    EXPECT_EQ(compact.substr(compact.size() - 16), "|299998)|299999)");
+    std::string calls;
+    treewritep(copy, calls, 1);
+    EXPECT_EQ(calls.rfind("0,1,2,", 0), 0u);
+    std::FILE *f = std::tmpfile();
+    treewrite(copy, f);
+    EXPECT_GT(std::ftell(f), 0);
+    std::fclose(f);
+    EXPECT_EQ(treesizeof('|', copy), n);
+    leafcount = 0;
+    EXPECT_EQ(treedopost(copy, countleaf), copy);
+    EXPECT_EQ(leafcount, n);
+    treereplacestring(copy, "299999", "last");
+    compact.clear();
+    treewrites(copy, compact);
+    EXPECT_EQ(compact.substr(compact.size() - 14), "|299998)|last)");
+    treefree(copy);
     treefree(t);
 }
