@@ -7,6 +7,10 @@
 
 #include "driver/prep.h"
 #include "driver/util.h"
+#include "program/f2p.h"
+#include "symbolic/bp2t.h"
+#include "symbolic/dmc.h"
+#include "symbolic/report.h"
 
 #include <cstdio>
 #include <ctime>
@@ -14,6 +18,23 @@
 FILE *qeblog;
 time_t t0;
 ggbdata *ggb;
+
+// The symbolic road: the symbolic program of the Boolean program, the check
+// of the property (or of deadlock-freeness or totality), the counterexample
+// file and the verdict, which is also the exit status (1 holds, -1 fails).
+static int symbolicroad(tree *property)
+{
+    ggt = prg2t(ggb->bprg);
+    // The restriction file ("-SYM") is read here once its unit arrives:
+    // SYMcreate(op0.sym, VAR section of the Boolean program tree).
+    int f = opDFTT ? dmcDFTT(opDFTT) : dmc(property, op0.alg);
+    // The counterexample file follows here once its unit arrives: when "-dcx"
+    // was not given and ggt->cex exists, CEXoptcex, "The property is false,
+    // preparing %s.cex ...", CEXwrite (always at debug level 1, with slot
+    // 16384 set to TBDtau when f is 1; otherwise only when f is 0 outside an
+    // integer-overflow check run).
+    return reportresult(2 * f - 1, -2);
+}
 
 int tamelmain(int argc, char **argv)
 {
@@ -49,7 +70,6 @@ int tamelmain(int argc, char **argv)
     // The text layer.  The loader calls it itself; until the loader
     // arrives, it runs here and the run stops after it at every debug level.
     PREPfile2txt(model);
-    return 0;
 
     // The later stages go here, in this order, as their units arrive:
     // - load the model into ggb, partial-order tables; dump (ggbwrite to
@@ -67,7 +87,13 @@ int tamelmain(int argc, char **argv)
     //   (mgetp with announce 0); dump (prgwrite), level 2 stops
     // - bounded road: transition disjunction (mgett), bmc, STP/PAT, verdict, bounded
     //   counterexample file, exit with the verdict
-    // - symbolic road: symbolic program, restriction file, fixpoint check,
-    //   counterexample file, verdict, exit with the verdict
-    return 0;
+
+    // Until the loader and the Boolean encoding arrive there is no Boolean
+    // program, and the run stops here.
+    if (ggb == nullptr || ggb->bprg == nullptr)
+        return 0;
+    // The property of the Boolean program (the last step of the encoding
+    // stage), in negation normal form as the encoding leaves it.
+    tree *property = mgetp(ggb->bprg->PROG, op0.prop, 0);
+    return symbolicroad(property);
 }

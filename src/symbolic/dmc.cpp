@@ -1,0 +1,371 @@
+// Property checking over the symbolic program ggt: the shape dispatch of dmc,
+// the general fair-CTL evaluation (m2prop, m2prope), the E-operators on sets
+// with fairness (Emerson-Lei for E G), the fair-states cache, and the three
+// searches that decide common shapes without the general fixpoints.
+//
+// Run control calls dmc once per run; the reachability and deadlock checks
+// use the fair states and the log line of this unit. Every set that m2prop
+// returns stays registered as a root of the store until the process ends.
+#include "symbolic/dmc.h"
+
+#include "driver/main.h"
+#include "driver/util.h"
+#include "symbolic/report.h"
+#include "symbolic/tbdbw.h"
+#include "symbolic/tbdop.h"
+
+#include <cstdio>
+#include <ctime>
+
+static constexpr tbd T = TBDtau;
+static constexpr tbd F = TBDomg;
+
+// The repeat test of the fixpoint loops: 1 when x was computed earlier in the
+// same loop (all tags are then cleared), else 0 (x is tagged).
+static int repeated(tbd x) { return TBDmmmarkset(x, -1); }
+// Ends a loop that stops for another reason: clears every tag.
+static void untag() { TBDmmmarkset(TBDnone, -1); }
+
+static tbd kept(tbd x)
+{
+    TBDkp(x);
+    return x;
+}
+
+// Operators are recognised by the first character of the label.
+static char op(const tree *t) { return t ? t->label[0] : '\0'; }
+
+static bool hasfair() { return ggt->fair != nullptr && ggt->fair[0] != TBDnone; }
+static tbd initset() { return ggt->init != TBDnone ? ggt->init : T; }
+
+void DMClogstart(const char *line)
+{
+    t1 = std::time(nullptr);
+    if (FILE *f = TBDlogopen()) {
+        std::fprintf(f, "%s\n", line);
+        std::fprintf(f, "%i\n", static_cast<int>(std::difftime(t1, t0)));
+    }
+}
+
+/* ---------------------------------------------------------------------
+   Fair states
+   --------------------------------------------------------------------- */
+
+// EG true under the fairness sets, for the program it was computed for. The
+// cache answers for that program only, so a program installed in ggt for a
+// while (a procedure program) never sees another program's fair states.
+static const tbdprg *fairprg = nullptr;
+static tbd fairset = TBDnone;
+
+static tbd faircached() { return fairprg == ggt ? fairset : TBDnone; }
+
+tbd DMCfairstates() { return hasfair() ? DMCeg(T) : T; }
+
+/* ---------------------------------------------------------------------
+   E-operators on sets
+   --------------------------------------------------------------------- */
+
+tbd DMCex(tbd q)
+{
+    tbd fair = DMCfairstates();
+    return TBDbw(TBDcn(q, fair));
+}
+
+tbd DMCef(tbd q)
+{
+    tbd C = TBDcn(q, DMCfairstates());
+    tbd Z = C;
+    do
+        Z = TBDds(C, TBDbw(Z));
+    while (!repeated(Z));
+    return Z;
+}
+
+tbd DMCeu(tbd p, tbd q)
+{
+    tbd C = TBDcn(q, DMCfairstates());
+    tbd Z = C;
+    do
+        Z = TBDds(C, TBDcn(p, TBDbw(Z)));
+    while (!repeated(Z));
+    return Z;
+}
+
+tbd DMCer(tbd p, tbd q)
+{
+    if (!hasfair()) {
+        tbd Z = q;
+        do
+            Z = TBDcn(q, TBDds(p, TBDbw(Z)));
+        while (!repeated(Z));
+        return Z;
+    }
+    // q holds along a fair path for ever, or until a fair state where p and
+    // q hold together.
+    tbd C = TBDcn(TBDcn(q, p), DMCfairstates());
+    tbd Z = C;
+    do
+        Z = TBDds(C, TBDcn(q, TBDbw(Z)));
+    while (!repeated(Z));
+    TBDkp(Z);
+    tbd r = TBDds(DMCeg(q), Z);
+    TBDdr(Z);
+    return r;
+}
+
+tbd DMCeg(tbd p)
+{
+    if (p == T && faircached() != TBDnone)
+        return faircached();
+    if (hasfair()) {
+        int n = 0;
+        while (ggt->fair[n] != TBDnone)
+            n++;
+        tbd r = DMCegik(p, 0, n);
+        if (p == T) {
+            TBDkp(r);
+            fairprg = ggt;
+            fairset = r;
+        }
+        return r;
+    }
+    tbd Z = p;
+    do
+        Z = TBDcn(p, TBDbw(Z));
+    while (!repeated(Z));
+    return Z;
+}
+
+// Greatest fixpoint of Z = p & AND_i EX E[p U (Z & Fi)]; the outer loop stops
+// when Z lies inside the new bound D (Z only shrinks, so then Z = D).
+tbd DMCegik(tbd p, int first, int end)
+{
+    tbd Z = T;
+    for (;;) {
+        TBDkp(Z);
+        tbd D = kept(p);
+        for (int i = first; i < end; i++) {
+            tbd C = TBDcn(Z, ggt->fair[i]);
+            tbd Y = C;
+            do
+                Y = TBDds(C, TBDcn(p, TBDbw(Y)));
+            while (!repeated(Y));
+            tbd next = TBDcn(D, TBDbw(Y));
+            TBDkp(next);
+            TBDdr(D);
+            D = next;
+        }
+        int done = TBDmp(TBDcn(Z, TBDng(D)));
+        TBDdr(Z);
+        TBDdr(D);
+        if (done)
+            return Z;
+        Z = D;
+    }
+}
+
+/* ---------------------------------------------------------------------
+   General evaluation
+   --------------------------------------------------------------------- */
+
+// E g when neg is 0, E !g when neg is 1 (the negation pushed through the
+// path operator: !X q = X !q, !F q = G !q, !G q = F !q, !(p U q) = !p R !q,
+// !(p R q) = !p U !q). A g is evaluated as the complement of E !g, so the
+// property tree itself is never rewritten.
+static tbd epath(tree *g, int neg)
+{
+    while (op(g) == '!') {
+        g = g->right;
+        neg = !neg;
+    }
+    char o = op(g);
+    if (neg) {
+        switch (o) {
+        case 'F': o = 'G'; break;
+        case 'G': o = 'F'; break;
+        case 'U': o = 'R'; break;
+        case 'R': o = 'U'; break;
+        default: break;
+        }
+    }
+    auto operand = [neg](tree *f) { return neg ? TBDng(m2prop(f)) : m2prop(f); };
+    tbd r;
+    switch (o) {
+    case 'X':
+        r = DMCex(operand(g->right));
+        break;
+    case 'F':
+        r = DMCef(operand(g->right));
+        break;
+    case 'G':
+        r = DMCeg(operand(g->right));
+        break;
+    case 'U': {
+        // The right operand first.
+        tbd q = operand(g->right);
+        r = DMCeu(operand(g->left), q);
+        break;
+    }
+    case 'R': {
+        tbd q = operand(g->right);
+        r = DMCer(operand(g->left), q);
+        break;
+    }
+    default:
+        // E or A over something that is not a path operator (E (p & q), or a
+        // path formula combined with a connective): no CTL formula.
+        fatal("property not in CTL");
+    }
+    return kept(r);
+}
+
+tbd m2prope(tree *g) { return epath(g, 0); }
+
+tbd m2prop(tree *f)
+{
+    switch (op(f)) {
+    case '!':
+        return kept(TBDng(m2prop(f->right)));
+    case '&': {
+        // The right operand first.
+        tbd r = m2prop(f->right);
+        return kept(TBDcn(m2prop(f->left), r));
+    }
+    case '|': {
+        tbd r = m2prop(f->right);
+        return kept(TBDds(m2prop(f->left), r));
+    }
+    case 'A':
+        return kept(TBDng(epath(f->right, 1)));
+    case 'E':
+        return m2prope(f->right);
+    default:
+        return kept(TPfml(ggt, f));
+    }
+}
+
+/* ---------------------------------------------------------------------
+   Searches for the special shapes
+   --------------------------------------------------------------------- */
+
+int optDMCef(tbd S, tbd Q)
+{
+    tbd R = TBDcn(S, TBDng(Q)); // start states not met yet
+    tbd A = Q;                  // union of the layers
+    tbd L = Q;                  // last layer
+    for (;;) {
+        L = TBDbw(L);
+        R = TBDcn(R, TBDng(L));
+        if (TBDmp(R)) {
+            untag();
+            return 1;
+        }
+        A = TBDds(A, L);
+        if (repeated(A))
+            return 0;
+    }
+}
+
+int DMCpAF(tbd S, tbd B)
+{
+    int k = 0;
+    tbd X = TBDcn(S, B);
+    for (;;) {
+        reportprogress(1, k);
+        reportprogress(0, k);
+        // A set of B-states came back: some path stays in B for ever.
+        if (repeated(X))
+            return 0;
+        if (TBDmp(X)) {
+            untag();
+            return 1;
+        }
+        X = TBDcn(TBDfw(X), B);
+        k++;
+    }
+}
+
+int DMCmixagaf(tbd I, tbd P, tbd B)
+{
+    TBDkp(P);
+    TBDkp(B);
+    tbd R = TBDrset(I);
+    int r = DMCpAF(TBDcn(R, P), B);
+    TBDdr(P);
+    TBDdr(B);
+    return r;
+}
+
+int DMCmixaf(tbd S, tbd B) { return DMCpAF(S, B); }
+
+/* ---------------------------------------------------------------------
+   Shape tests and dispatch
+   --------------------------------------------------------------------- */
+
+static bool nofair(const tbdprg *p) { return p->fair == nullptr || p->fair[0] == TBDnone; }
+
+// The operand of the temporal operator t under the quantifier q at the top of
+// f ("A" "G" x gives x), or NULL.
+static tree *under(tree *f, char q, char t)
+{
+    if (op(f) == q && op(f->right) == t)
+        return f->right->right;
+    return nullptr;
+}
+
+tree *DMCisef(tree *property) { return under(property, 'E', 'F'); }
+
+tree *DMCismixag(tbdprg *p, tree *property) { return nofair(p) ? under(property, 'A', 'G') : nullptr; }
+
+tree *DMCismixaf(tbdprg *p, tree *property) { return nofair(p) ? under(property, 'A', 'F') : nullptr; }
+
+tree *DMCismixagaf(tbdprg *p, tree *property)
+{
+    tree *b = DMCismixag(p, property);
+    if (!b)
+        return nullptr;
+    if (op(b) == '|' && under(b->right, 'A', 'F'))
+        return b;
+    if (under(b, 'A', 'F'))
+        return b;
+    return nullptr;
+}
+
+// The property reaches dmc as the Boolean encoding leaves it: in negation
+// normal form and simplified. Where the check needs the negation of a
+// subformula (the bad states of A G b, the goal avoided by A F r, the failing
+// initial states of the general evaluation), it takes the complement of the
+// subformula's set: the set of its negation normal form, without rewriting
+// the tree.
+int dmc(tree *property, int alg)
+{
+    DMClogstart("DMCstart 0");
+    tbd I = initset();
+    if (alg >= 0) {
+        if (!nofair(ggt) || op(property) != 'A') {
+            if (tree *q = DMCisef(property)) {
+                if (!opNOREP)
+                    std::printf("REP: ef\n");
+                tbd P = DMCfairstates();
+                tbd goal = TBDcn(m2prop(q), P);
+                return optDMCef(TBDcn(P, I), goal);
+            }
+        } else if (tree *b = DMCismixagaf(ggt, property)) {
+            if (op(b) == '|') {
+                // A G (l | A F r): from every reachable state outside l, A F r.
+                tbd P = TBDng(m2prop(b->left));
+                tbd B = TBDng(m2prop(b->right->right->right));
+                return DMCmixagaf(I, P, B);
+            }
+            // A G A F r.
+            return DMCmixagaf(I, T, TBDng(m2prop(b->right->right)));
+        } else if (tree *b = DMCismixag(ggt, property)) {
+            return DMCmixag(I, TBDng(m2prop(b)), alg);
+        } else if (tree *r = DMCismixaf(ggt, property)) {
+            if (!opNOREP)
+                std::printf("REP: af\n");
+            return DMCpAF(I, TBDng(m2prop(r)));
+        }
+    }
+    return TBDmp(TBDcn(I, TBDng(m2prop(property))));
+}

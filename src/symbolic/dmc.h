@@ -1,0 +1,99 @@
+// Property checking: decides a temporal property of the symbolic program ggt
+// by fixpoint computation over state sets, with fairness.
+//
+// dmc is the entry of run control: it looks at the shape of the property and
+// sends the common shapes to searches that avoid the general fixpoints
+// (invariance A G b to forward reachability, A F r and A G (l | A F r),
+// A G A F r to a forward search for paths that avoid a goal, E F q to a
+// backward search that stops as soon as every start state is covered); every
+// other property goes through m2prop, the general fair-CTL evaluation that
+// turns a formula into the set of states satisfying it.
+//
+// Properties are trees over Boolean variable numbers (the current state of
+// that variable), "^", "_", "!", "&", "|", the path quantifiers "A", "E" and
+// the temporal operators "X", "F", "G" (operand on the right) and "U", "R"
+// (p U q: p left, q right). The engine decides CTL: every temporal operator
+// stands directly under "A" or "E", and every "A" and "E" has one of them as
+// its operand; negations may stand anywhere, they are taken on the sets.
+//
+// Fairness: when ggt has fairness sets F1..Fn, every E-operator ranges over
+// fair paths (paths that visit every Fi infinitely often). The fair states
+// (those from which a fair path starts) are computed on first demand and
+// cached, registered as a root of the store, for the rest of the run.
+//
+// Repeat test: the fixpoint loops stop when the set just computed is the very
+// diagram computed earlier in the same loop (TBDmmmarkset with tag -1); every
+// loop ends with no tags left.
+#pragma once
+
+#include "driver/tree.h"
+#include "symbolic/bp2t.h"
+#include "symbolic/tbdmm.h"
+
+// 1 when the property holds in every initial state of ggt, else 0. A negative
+// algorithm code sends every property to the general evaluation; otherwise
+// the code is passed on to the invariance check. Writes "DMCstart 0" and the
+// elapsed seconds to "logtbd.tmp"; with "-rep" the E F and A F searches
+// announce themselves with "REP: ef" and "REP: af".
+int dmc(tree *property, int alg);
+
+// The set of states satisfying a state formula (registered as a root). A
+// temporal operator outside a quantifier reaches the propositional
+// translation and ends the run there ("variable not in the given list"); a
+// quantifier over anything but X, F, G, U, R ends it with the fatal
+// "property not in CTL".
+tbd m2prop(tree *f);
+// The set of states satisfying E g for the path formula g (the operand of an
+// "E"), registered as a root.
+tbd m2prope(tree *g);
+
+// The E-operators on sets, under fairness when ggt has fairness sets. For
+// p U q and p R q the left operand's set comes first.
+tbd DMCex(tbd q);
+tbd DMCef(tbd q);
+tbd DMCeu(tbd p, tbd q);
+tbd DMCer(tbd p, tbd q);
+tbd DMCeg(tbd p);
+// EG p under the fairness sets first .. end-1 of ggt (Emerson-Lei).
+tbd DMCegik(tbd p, int first, int end);
+
+// The fair states of ggt (EG true under fairness, cached), or the set of all
+// states when ggt has no fairness sets.
+tbd DMCfairstates();
+
+// 1 when every state of S can reach Q, else 0 (backward layers from Q with an
+// early stop once every state of S has been met).
+int optDMCef(tbd S, tbd Q);
+// 1 when no path from S stays inside B for ever, else 0 (forward search;
+// one progress pair per step, numbered from 0).
+int DMCpAF(tbd S, tbd B);
+// DMCpAF started from the states reachable from I that lie in P.
+int DMCmixagaf(tbd I, tbd P, tbd B);
+// The same as DMCpAF.
+int DMCmixaf(tbd S, tbd B);
+
+// Shape tests; each returns a subtree of the property, or NULL.
+// E F q: q.
+tree *DMCisef(tree *property);
+// Without fairness sets in p: A G b gives b; A F r gives r.
+tree *DMCismixag(tbdprg *p, tree *property);
+tree *DMCismixaf(tbdprg *p, tree *property);
+// Without fairness sets in p: A G (l | A F r) and A G A F r give the operand
+// of G.
+tree *DMCismixagaf(tbdprg *p, tree *property);
+
+// Writes `line` and then the whole seconds elapsed since t0 (each with a
+// newline) to "logtbd.tmp"; the current time is kept in t1. Nothing when the
+// log cannot be opened.
+void DMClogstart(const char *line);
+
+// ---------------------------------------------------------------------------
+// Reachability, invariance and deadlock checks: used here, provided by the
+// reachability unit (dmc_interim.cpp holds stand-ins until it arrives).
+
+// 1 when no state reachable from I lies in B, else 0.
+int DMCmixag(tbd I, tbd B, int alg);
+// All states reachable from I, procedure calls included.
+tbd TBDrset(tbd I);
+// Deadlock-freeness (type 1) or totality (type 2): 1 holds, 0 fails.
+int dmcDFTT(int type);
