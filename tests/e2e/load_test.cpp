@@ -22,6 +22,31 @@ TEST(Load, LevelFourDumpsTheLoadedModel)
     }
 }
 
+TEST(Load, InstancesWithArgumentsMadeByTheLoader)
+{
+    // A comment before "KRM" keeps the module layer out, so the loader makes
+    // the instances of m(t, me) itself, from a process list that a macro
+    // writes: p[0..2] and the for-form q[1], q[2].
+    RunResult r = runTamel(
+        RunSpec{{"-d", "-d", "-d", "-d", "-DNODES=p[0..2]:m(turn,0); foriin[1..2]:q[i]:m(turn,i)", "arrayed.krm"},
+                {},
+                {"arrayed.krm"},
+                ""});
+    EXPECT_EQ(r.err, "");
+    std::string log = r.file("logqeb.tmp");
+    for (const char *line : {
+             "((((((((turn = 0 )& (p_x_0.s = 0 ))& (p_x_1.s = 0 ))& (p_x_2.s = 0 ))& (q_x_1.s = 0 ))& "
+             "(q_x_2.s = 0 ))& (other.s = 0 ))# \n",
+             "# A G ((p_x_1.s = 0 )| (q_x_2.s = 0 )))))\n",
+             "\nPRCNT=6\n",
+             "\nP1T1:(((p_x_0.s = 0 )& (turn = 0 )): (p_x_0.s = 1 ))\n\n",
+             "\nP5T1:(((q_x_2.s = 0 )& (turn = 2 )): (q_x_2.s = 1 ))\n\n",
+             "\nP6T1:(((other.s = 0 )& (turn = 9 )): (other.s = 1 ))\n\n",
+             "\nP6T2:((other.s = 1 ): (other.s = 0 ))\n\nP0T0:\n",
+         })
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
 TEST(Load, EveryDebugLevelDumpsTheModel)
 {
     // Level 1 (and 3, 2, 7) dump the same model and go on to the
