@@ -308,9 +308,9 @@ tree *clkcheckvlist(tree *program)
             }
             e = next;
         }
-        tree *rest = keep.empty() ? nullptr : keep.back();
-        for (size_t i = keep.size() - 1; !keep.empty() && i-- > 0;)
-            rest = node(";", keep[i], rest);
+        tree *rest = nullptr;
+        for (size_t i = keep.size(); i-- > 0;)
+            rest = rest ? node(";", keep[i], rest) : keep[i];
         *fairness = rest;
     }
 

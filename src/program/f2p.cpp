@@ -290,7 +290,7 @@ textmodule *PROGtxt2modules(const std::string &text)
    The loader
    --------------------------------------------------------------------- */
 
-// Step 2, the integer-width probe, arrives with the check modes: for a text
+// Step 2, the integer-width probe, is not built yet: for a text
 // with ":int" it runs the program once per candidate width (command built
 // from argv, argc and the path), rewrites ":int" to ":iNN" and returns the
 // width.  Until then every text counts as one without ":int".
@@ -319,7 +319,7 @@ ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc)
     for (textmodule *m = modules; m; m = m->next)
         PROGreplacefor(m->PROG->right);
 
-    // 5. Check modes (arrive with the next issue): selector -2,
+    // 5. Check modes (not built yet): selector -2,
     //    AGcheckmodule(modules, name) and name[0] = 7 + its result;
     //    selector -1, arraycheckmodule(modules).
     (void)selector;
@@ -341,10 +341,10 @@ ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc)
     // 8. INIT as one conjunction.
     treedopostvoid(*PROGsection(program, 1), PROGreplacesemiand);
 
-    // 9. Channels (arrive with the next issue): PROGreplacechan on the
+    // 9. Channels (not built yet): PROGreplacechan on the
     //    program tree below VAR with the VAR list.
 
-    // 10. Overflow check (arrives with the next issue): selector -3 adds
+    // 10. Overflow check (not built yet): selector -3 adds
     //     err_x_ (addvar2prog), appends the transitions of intcheckvlist as
     //     one more process (addtrs2ggb), and appends "f2p trs", the TRANS
     //     list in text form and a newline to "logtmp.tmp".
