@@ -67,18 +67,50 @@ int tamelmain(int argc, char **argv)
     if (PAR_debug == 5)
         return 0;
 
-    // The text layer.  The loader calls it itself; until the loader
-    // arrives, it runs here and the run stops after it at every debug level.
-    PREPfile2txt(model);
+    // Stage 8: load.  A Boolean program that a caller put into ggb before
+    // the run stands in for the encoding until the encoding arrives (the
+    // run-control tests use it); see the end of the run.
+    ggbdata *standin = ggb;
+    ggb = f2p0(model, op0.prop, op0.name, argv, argc);
+    // Partial-order tables (invPOinit(ggb)) are built here, when the
+    // thousands digit of op0.alg is not 0, once their unit arrives.
+
+    // Stage 9: dump the loaded model.
+    if (PAR_debug)
+        ggbwrite(ggb, qeblog);
+    if (PAR_debug == 4)
+        return 0;
+
+    // Stage 10: property set-up.
+    tree *program = ggb->prg->PROG;
+    if (op0.prop == -32) {
+        if (tree **spec = PROGsection(program, 4))
+            specmerge21(*spec);
+        op0.prop = 1;
+    } else if (op0.prop < 0 && op0.name[0] == 7) {
+        std::printf("INFO:       PROCEDURE not available\n");
+        reportresult(0, -2);
+        return 0;
+    }
+
+    // Stage 11: models with procedures need the algorithm that runs them.
+    for (const textmodule *m = ggb->modules; m; m = m->next)
+        if (m->TYPE == 'P' && op0.alg < 11)
+            op0.alg = 11;
+
+    // Stage 12: announce what is checked.
+    if (opDFTT == 1) {
+        std::printf("PROPERTY:   deadlock-freeness\n");
+    } else if (opDFTT == 2) {
+        std::printf("PROPERTY:   tr-totalness\n");
+    } else if (op0.name[0] != 8 && op0.mode != 4) {
+        if (mgetp(program, op0.prop, 1) == nullptr) {
+            reportresult(0, 0);
+            return 0;
+        }
+    }
 
     // The later stages go here, in this order, as their units arrive:
-    // - load the model into ggb, partial-order tables; dump (ggbwrite to
-    //   qeblog), level 4 stops
-    // - property set-up: merge all properties (specmerge21 on the SPEC list
-    //   of the integer program), or stop on a missing procedure
-    // - raise the algorithm code for models with procedures
-    // - announce the property (or deadlock-freeness / totality): mgetp with
-    //   announce 1; NULL ends the run undecided
     // - rewriting passes; dump (ggbwrite), level 3 stops; VARALL and TRANSALL
     //   to the log
     // - variable order, dependency order, cone of influence
@@ -88,10 +120,12 @@ int tamelmain(int argc, char **argv)
     // - bounded road: transition disjunction (mgett), bmc, STP/PAT, verdict, bounded
     //   counterexample file, exit with the verdict
 
-    // Until the loader and the Boolean encoding arrive there is no Boolean
-    // program, and the run stops here.
-    if (ggb == nullptr || ggb->bprg == nullptr)
+    // Until the rewriting passes and the Boolean encoding arrive, the run
+    // ends here, after the announcement -- unless a stand-in Boolean
+    // program was given (see stage 8).
+    if (standin == nullptr || standin->bprg == nullptr)
         return 0;
+    ggb->bprg = standin->bprg;
     // The property of the Boolean program (the last step of the encoding
     // stage), in negation normal form as the encoding leaves it.
     tree *property = mgetp(ggb->bprg->PROG, op0.prop, 0);

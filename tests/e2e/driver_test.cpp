@@ -70,10 +70,13 @@ TEST(Driver, DebugStops)
     EXPECT_EQ(fivemissing.out, VERSION + "FILE:       some.krm\nERROR:      some.krm not found\n");
 }
 
-TEST(Driver, ExistingModelEndsAfterFileLine)
+TEST(Driver, ExistingModelEndsAfterTheAnnouncement)
 {
+    // Until the rewriting passes arrive, a run ends once the property is
+    // announced: here all five merged into one.
     RunResult r = runTamel(RunSpec{{"counter.krm"}, {}, {"counter.krm"}, ""});
-    EXPECT_EQ(r.out, VERSION + "FILE:       counter.krm\n");
+    EXPECT_EQ(r.out, VERSION + "FILE:       counter.krm\nINFO:       int=i0\n"
+                               "PROPERTY:   (A G (x { 7 )& (A F (x = 7 )& (A G A F (x = 0 )& (E F (x = 5 )& A G (x < 7 )))))\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 }

@@ -9,13 +9,13 @@ static const std::string VERSION = "VERSION:    tamel 0.1\n";
 TEST(ModLayer, ClockModeLine)
 {
     RunResult r = runTamel(RunSpec{{"-d", "-d", "-d", "-d", "-MAXT", "3", "timer.krm"}, {}, {"timer.krm"}, ""});
-    EXPECT_EQ(r.out, VERSION + "FILE:       timer.krm\nINFO:\tMAXT=3\n");
+    EXPECT_EQ(r.out, VERSION + "FILE:       timer.krm\nINFO:\tMAXT=3\nINFO:       int=i0\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 
     // "-MAXD 5": the option prints its line, the clock its own
-    RunResult d = runTamel(RunSpec{{"-MAXD", "5", "-dir", "1", "timer.krm"}, {}, {"timer.krm"}, ""});
-    EXPECT_EQ(d.out, VERSION + "INFO:\tMAXD=6\nFILE:       timer.krm\nINFO:\tMAXT=7\n");
+    RunResult d = runTamel(RunSpec{{"-MAXD", "5", "-dir", "1", "-d", "-d", "-d", "-d", "timer.krm"}, {}, {"timer.krm"}, ""});
+    EXPECT_EQ(d.out, VERSION + "INFO:\tMAXD=6\nFILE:       timer.krm\nINFO:\tMAXT=7\nINFO:       int=i0\n");
     EXPECT_EQ(d.status, 0);
 
     // Level 5 stops before the module layer.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 static const std::string VERSION = "VERSION:    tamel 0.1\n";
+// The loader's line for a model without int variables.
+static const std::string INTWIDTH = "INFO:       int=i0\n";
 
 TEST(Prep, PreprocessedTextsOfTheFixtures)
 {
@@ -29,7 +31,8 @@ TEST(Prep, PreprocessedTextsOfTheFixtures)
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back(c.model);
         RunResult r = runTamel(RunSpec{args, {}, {c.model}, ""});
-        EXPECT_EQ(r.out, VERSION + "FILE:       " + c.model + "\n") << c.model;
+        // level 4 stops after loading
+        EXPECT_EQ(r.out, VERSION + "FILE:       " + c.model + "\n" + INTWIDTH) << c.model;
         EXPECT_EQ(r.err, "") << c.model;
         EXPECT_EQ(r.status, 0) << c.model;
         EXPECT_EQ(r.file("logtmp.tmp"), "PREP\n" + testData(std::string("golden/prep/") + c.golden + ".txt"))
@@ -52,10 +55,11 @@ TEST(Prep, ExampleModelsPreprocess)
         {"timer.krm", {"-MAXT", "3"}, "INFO:\tMAXT=3\n"},
     };
     for (auto &c : cases) {
-        std::vector<std::string> args = c.options;
+        std::vector<std::string> args = {"-d", "-d", "-d", "-d"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back(c.model);
         RunResult r = runTamel(RunSpec{args, {}, {c.model}, ""});
-        EXPECT_EQ(r.out, VERSION + "FILE:       " + c.model + "\n" + c.info) << c.model;
+        EXPECT_EQ(r.out, VERSION + "FILE:       " + c.model + "\n" + c.info + INTWIDTH) << c.model;
         EXPECT_EQ(r.err, "") << c.model;
         EXPECT_EQ(r.status, 0) << c.model;
         // one text, blank-free, its sections separated by "#"
@@ -70,11 +74,15 @@ TEST(Prep, ExampleModelsPreprocess)
 
 TEST(Prep, LoggedUpTo4095Characters)
 {
-    // 'KRMx:0..1;#x=0#x=0:x=1;#AG(x=00...0)' with as many zeros as it takes
+    // 'KRMx:0..1;#x=0#x=0:x=1;#AG(x=0+0+...+0)' with as many terms as it
+    // takes (the loader then parses the text, so no label may be too long)
     const std::string head = "KRM pad\nVAR\n  x : 0..1;\nINIT\n  x = 0\nTRANS\n  x = 0 : x := 1;\nSPEC\n  AG(x = ";
     const std::string prefix = "KRMx:0..1;#x=0#x=0:x=1;#AG(x=";
     for (std::size_t length : {4094u, 4095u, 4096u, 5000u}) {
-        std::string zeros(length - prefix.size() - 1, '0');
+        std::size_t pad = length - prefix.size() - 1;
+        std::string zeros = pad % 2 ? "0" : "00";
+        while (zeros.size() < pad)
+            zeros += "+0";
         RunResult r = runTamel(RunSpec{{"pad.krm"}, {{"pad.krm", head + zeros + ")\n"}}, {}, ""});
         EXPECT_EQ(r.err, "");
         std::string text = prefix + zeros + ")";

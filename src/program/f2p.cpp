@@ -1,0 +1,369 @@
+// Loading a model, first part: the checked setter of generated names, the
+// process table (making a proc, appending a process, splitting procedure
+// calls off transitions), the split of the preprocessed text into modules,
+// and the loader f2p0 itself with its steps in order.  Run control calls
+// f2p0 once per run and keeps the result in `ggb`.
+#include "program/f2p.h"
+
+#include "driver/prep.h"
+#include "driver/util.h"
+#include "program/clk.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+static bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
+static bool islist(const tree *t) { return islabel(t, ";"); }
+
+// Zero-filled records and arrays; they live until the process ends.
+static void *zalloc(size_t n, size_t size)
+{
+    void *p = std::calloc(n, size);
+    if (!p)
+        fatal("memory");
+    return p;
+}
+
+/* ---------------------------------------------------------------------
+   Generated names
+   --------------------------------------------------------------------- */
+
+static std::string vformat(const char *format, va_list ap)
+{
+    va_list again;
+    va_copy(again, ap);
+    int n = std::vsnprintf(nullptr, 0, format, again);
+    va_end(again);
+    if (n < 0)
+        fatal("label length");
+    std::string s(static_cast<size_t>(n), '\0');
+    std::vsnprintf(s.data(), static_cast<size_t>(n) + 1, format, ap);
+    return s;
+}
+
+// The one place where a generated name enters a label.
+static void setchecked(tree *node, const std::string &s)
+{
+    if (s.size() > static_cast<size_t>(TREE_LABEL_MAX))
+        fatal("label length");
+    std::memcpy(node->label, s.c_str(), s.size() + 1);
+}
+
+void PROGsetlabel(tree *node, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    std::string s = vformat(format, ap);
+    va_end(ap);
+    setchecked(node, s);
+}
+
+tree *PROGleaf(const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    std::string s = vformat(format, ap);
+    va_end(ap);
+    tree *t = treecompose("", nullptr, nullptr);
+    setchecked(t, s);
+    return t;
+}
+
+/* ---------------------------------------------------------------------
+   Program tree sections and the process table
+   --------------------------------------------------------------------- */
+
+tree **PROGsection(tree *program, int k)
+{
+    if (k < 0 || k > 4)
+        return nullptr;
+    tree *n = program;
+    for (int i = 0; i < (k < 4 ? k : 3); i++) {
+        if (!islabel(n, "#"))
+            return nullptr;
+        n = n->right;
+    }
+    if (!islabel(n, "#"))
+        return nullptr;
+    return k < 4 ? &n->left : &n->right;
+}
+
+proc *prscr(int n)
+{
+    if (n < 0)
+        n = 0;
+    proc *p = static_cast<proc *>(zalloc(1, sizeof(proc)));
+    p->ntrans = n;
+    p->trans = static_cast<tree **>(zalloc(static_cast<size_t>(n) + 1, sizeof(tree *)));
+    p->calls = static_cast<tree **>(zalloc(static_cast<size_t>(n) + 1, sizeof(tree *)));
+    return p;
+}
+
+void addtrs2ggb(ggbdata *model, tree *translist)
+{
+    prg *program = model->prg;
+    tree **trans = PROGsection(program->PROG, 2);
+    if (!trans)
+        fatal("addtrs2ggb");
+    proc *p = prscr(listlength(translist));
+    int i = 0;
+    for (tree *e = translist; e; e = islist(e) ? e->right : nullptr)
+        p->trans[i++] = islist(e) ? e->left : e;
+    size_t slots = static_cast<size_t>(program->PRCNT) + 2;
+    proc **grown = static_cast<proc **>(std::realloc(program->procs, slots * sizeof(proc *)));
+    if (!grown)
+        fatal("memory");
+    program->procs = grown;
+    program->procs[program->PRCNT++] = p;
+    program->procs[program->PRCNT] = nullptr;
+    // The join turns the last element of TRANS into a ";" node; the table
+    // entry that saw it is repaired by ggbtssplitt.
+    *trans = listmerge(*trans, translist);
+}
+
+textmodule *isnodeprocedure(const char *name, textmodule *modules)
+{
+    for (textmodule *m = modules; m; m = m->next)
+        if (m->TYPE == 'P' && m->PAR && m->PAR->left && std::strcmp(m->PAR->left->label, name) == 0)
+            return m;
+    return nullptr;
+}
+
+// A call ":"(procedure, actuals) of a PROCEDURE of the modules.
+static bool isprocedurecall(const tree *t, textmodule *modules)
+{
+    return islabel(t, ":") && t->left && isnodeprocedure(t->left->label, modules);
+}
+
+void ggbtssplitt(prg *program, textmodule *modules)
+{
+    for (int k = 0; program->procs && k < program->PRCNT && program->procs[k]; k++) {
+        proc *p = program->procs[k];
+        if (p->ntrans < 1)
+            continue;
+        // A list join made the element node a ";" node whose left child now
+        // holds the element: that child is what stands in TRANS.
+        for (int i = 0; i < p->ntrans; i++)
+            if (islist(p->trans[i]))
+                p->trans[i] = p->trans[i]->left;
+        // Only the leading conjunct of a body is examined for a call.
+        for (int i = 0; i < p->ntrans; i++) {
+            tree *t = p->trans[i];
+            if (!islabel(t, ":"))
+                continue;
+            tree *b = t->right;
+            if (islabel(b, "&") && isprocedurecall(b->left, modules)) {
+                p->calls[i] = b->left;
+                t->right = b->right;
+                std::free(b);
+            } else if (isprocedurecall(b, modules)) {
+                p->calls[i] = b;
+                t->right = treeconst(1);
+            }
+        }
+    }
+}
+
+/* ---------------------------------------------------------------------
+   Modules of the preprocessed text
+   --------------------------------------------------------------------- */
+
+// The shape every module body has after parsing: "#"(VAR, "#"(INIT,
+// "#"(S3, S4))).  A level that is not a "#" node becomes "#"(it, NULL), and
+// a missing INIT becomes 1 = 1.
+static tree *normbody(tree *b)
+{
+    if (!islabel(b, "#"))
+        b = treecompose("#", b, nullptr);
+    if (!islabel(b->right, "#"))
+        b->right = treecompose("#", b->right, nullptr);
+    tree *rest = b->right;
+    if (!islabel(rest->right, "#"))
+        rest->right = treecompose("#", rest->right, nullptr);
+    if (!rest->left)
+        rest->left = treecompose("=", treenum(1), treenum(1));
+    return b;
+}
+
+void PROGgetmain(std::string text, textmodule *record, int flag)
+{
+    if (flag == 0) {
+        for (size_t i = 0; i + 2 < text.size(); i++)
+            if (text[i] == '(' && text[i + 1] == ')' && text[i + 2] == ';') {
+                text[i] = ':';
+                text[i + 1] = '1';
+            }
+        // The process list is the third section: p:m(a,b); reads p:m:a|b;
+        size_t h1 = text.find('#');
+        size_t h2 = h1 == std::string::npos ? h1 : text.find('#', h1 + 1);
+        if (h2 != std::string::npos) {
+            size_t h3 = text.find('#', h2 + 1);
+            size_t end = h3 == std::string::npos ? text.size() : h3;
+            for (size_t i = h2 + 1; i < end; i++) {
+                if (text[i] == '(')
+                    text[i] = ':';
+                else if (text[i] == ')')
+                    text[i] = ' ';
+                else if (text[i] == ',')
+                    text[i] = '|';
+            }
+        }
+        stringcompress(text, ' ', ' ');
+    }
+    record->TYPE = 'V';
+    record->PAR = nullptr;
+    record->PROG = normbody(string2tree(text.data()));
+}
+
+void PROGgetmodule(std::string text, textmodule *record, int keylen)
+{
+    size_t close = text.find(')');
+    if (close == std::string::npos)
+        fatal("module header");
+    std::string head = text.substr(0, close);
+    for (char &c : head) {
+        if (c == '(')
+            c = ':';
+        else if (c == ',')
+            c = '|';
+    }
+    tree *par = string2tree(head.data());
+    if (par && !islabel(par, ":"))
+        par = treecompose(":", par, treenum(1));
+    if (!par || !par->left)
+        fatal("module header");
+    record->PAR = par;
+    record->TYPE = static_cast<char>(71 + keylen);
+    std::string body = text.substr(close + 1);
+    record->PROG = normbody(string2tree(body.data()));
+}
+
+// The next section start at or after `from`: an upper-case "M" or the word
+// "PROCEDURE".
+static size_t nextsection(const std::string &text, size_t from)
+{
+    for (size_t i = from; i < text.size(); i++)
+        if (text[i] == 'M' || text.compare(i, 9, "PROCEDURE") == 0)
+            return i;
+    return std::string::npos;
+}
+
+static bool ismodule(const std::string &text, size_t at) { return text.compare(at + 1, 5, "ODULE") == 0; }
+
+textmodule *PROGtxt2modules(const std::string &text)
+{
+    size_t start;
+    if (text.compare(0, 4, "MAIN") == 0)
+        start = 4;
+    else if (text.compare(0, 3, "KRM") == 0)
+        start = 3;
+    else
+        fatal("KRM must be specified at the beginning of the input file.");
+
+    textmodule *main = static_cast<textmodule *>(zalloc(1, sizeof(textmodule)));
+    size_t s = nextsection(text, start);
+    if (s == std::string::npos) {
+        PROGgetmain(text.substr(start), main, 1);
+        return main;
+    }
+    PROGgetmain(text.substr(start, s - start), main, ismodule(text, s) ? 0 : 1);
+
+    textmodule *last = main;
+    while (s != std::string::npos) {
+        int keylen = ismodule(text, s) ? 6 : 9;
+        size_t body = s + static_cast<size_t>(keylen) < text.size() ? s + static_cast<size_t>(keylen) : text.size();
+        size_t next = nextsection(text, body);
+        size_t end = next == std::string::npos ? text.size() : next;
+        textmodule *m = static_cast<textmodule *>(zalloc(1, sizeof(textmodule)));
+        PROGgetmodule(text.substr(body, end - body), m, keylen);
+        last->next = m;
+        last = m;
+        s = next;
+    }
+    return main;
+}
+
+/* ---------------------------------------------------------------------
+   The loader
+   --------------------------------------------------------------------- */
+
+// Step 2, the integer-width probe, is not built yet: for a text
+// with ":int" it runs the program once per candidate width (command built
+// from argv, argc and the path), rewrites ":int" to ":iNN" and returns the
+// width.  Until then every text counts as one without ":int".
+static int intwidth(std::string &text, const char *path, char **argv, int argc)
+{
+    (void)text;
+    (void)path;
+    (void)argv;
+    (void)argc;
+    return 0;
+}
+
+ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc)
+{
+    // 1. The model and its preprocessed text.
+    ggbdata *model = static_cast<ggbdata *>(zalloc(1, sizeof(ggbdata)));
+    std::string text = PREPfile2txt(path);
+
+    // 2. Integer width.
+    std::printf("INFO:       int=i%i\n", intwidth(text, path, argv, argc));
+
+    // 3. Modules.
+    textmodule *modules = PROGtxt2modules(text);
+
+    // 4. For-guards below each module's VAR list.
+    for (textmodule *m = modules; m; m = m->next)
+        PROGreplacefor(m->PROG->right);
+
+    // 5. Check modes (not built yet): selector -2,
+    //    AGcheckmodule(modules, name) and name[0] = 7 + its result;
+    //    selector -1, arraycheckmodule(modules).
+    (void)selector;
+    (void)name;
+
+    // 6. One program tree, one proc per process.  PROG is set now so that
+    //    the processes appended below join its TRANS list.
+    model->modules = modules;
+    model->prg = static_cast<prg *>(zalloc(1, sizeof(prg)));
+    tree *program = PROGmerge(modules, model->prg);
+    model->prg->PROG = program;
+
+    // 7. Nested guards, rewritten in place on the TRANS elements (the same
+    //    nodes the process table holds).
+    tree **trans = PROGsection(program, 2);
+    for (tree *e = *trans; e; e = islist(e) ? e->right : nullptr)
+        PROGreplacecolon(islist(e) ? e->left : e, modules);
+
+    // 8. INIT as one conjunction.
+    treedopostvoid(*PROGsection(program, 1), PROGreplacesemiand);
+
+    // 9. Channels (not built yet): PROGreplacechan on the
+    //    program tree below VAR with the VAR list.
+
+    // 10. Overflow check (not built yet): selector -3 adds
+    //     err_x_ (addvar2prog), appends the transitions of intcheckvlist as
+    //     one more process (addtrs2ggb), and appends "f2p trs", the TRANS
+    //     list in text form and a newline to "logtmp.tmp".
+
+    // 11. The clock process (types are normalised in any case).
+    if (tree *clock = clkcheckvlist(program))
+        addtrs2ggb(model, clock);
+
+    // 12. The record's fields; the variable list before p_id_ is added.
+    model->FILE = path;
+    model->STRING = nullptr;
+    model->prg->VLIST = treecopy(*PROGsection(program, 0));
+
+    // 13. Table entries repaired, procedure calls split off.
+    ggbtssplitt(model->prg, modules);
+
+    // 14. The process identifier of "running" fairness.
+    fnessaddprog(model->prg);
+
+    // 15. The text is released with `text`.
+    return model;
+}

@@ -1,0 +1,106 @@
+// Loading in whole runs: the loaded model that debug level 4 dumps to
+// "logqeb.tmp", the dumps of the other levels, the property set-up (merging,
+// choosing a missing property) and the announcement.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+static const std::string VERSION = "VERSION:    tamel 0.1\n";
+static const std::string INTWIDTH = "INFO:       int=i0\n";
+
+TEST(Load, LevelFourDumpsTheLoadedModel)
+{
+    // flat counter; two processes; three p[i] instances; "running" fairness
+    // (p_id_); a discrete clock compared with 0.5 and 2 (time unit 1/2)
+    for (const char *name : {"counter", "mutex", "ring", "fair", "blink"}) {
+        std::string model = std::string(name) + ".krm";
+        RunResult r = runTamel(RunSpec{{"-d", "-d", "-d", "-d", model}, {}, {model}, ""});
+        EXPECT_EQ(r.out, VERSION + "FILE:       " + model + "\n" + INTWIDTH) << name;
+        EXPECT_EQ(r.err, "") << name;
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(r.file("logqeb.tmp"), testData(std::string("golden/load/") + name + ".txt")) << name;
+    }
+}
+
+TEST(Load, InstancesWithArgumentsMadeByTheLoader)
+{
+    // A comment before "KRM" keeps the module layer out, so the loader makes
+    // the instances of m(t, me) itself, from a process list that a macro
+    // writes: p[0..2] and the for-form q[1], q[2].
+    RunResult r = runTamel(
+        RunSpec{{"-d", "-d", "-d", "-d", "-DNODES=p[0..2]:m(turn,0); foriin[1..2]:q[i]:m(turn,i)", "arrayed.krm"},
+                {},
+                {"arrayed.krm"},
+                ""});
+    EXPECT_EQ(r.err, "");
+    std::string log = r.file("logqeb.tmp");
+    for (const char *line : {
+             "((((((((turn = 0 )& (p_x_0.s = 0 ))& (p_x_1.s = 0 ))& (p_x_2.s = 0 ))& (q_x_1.s = 0 ))& "
+             "(q_x_2.s = 0 ))& (other.s = 0 ))# \n",
+             "# A G ((p_x_1.s = 0 )| (q_x_2.s = 0 )))))\n",
+             "\nPRCNT=6\n",
+             "\nP1T1:(((p_x_0.s = 0 )& (turn = 0 )): (p_x_0.s = 1 ))\n\n",
+             "\nP5T1:(((q_x_2.s = 0 )& (turn = 2 )): (q_x_2.s = 1 ))\n\n",
+             "\nP6T1:(((other.s = 0 )& (turn = 9 )): (other.s = 1 ))\n\n",
+             "\nP6T2:((other.s = 1 ): (other.s = 0 ))\n\nP0T0:\n",
+         })
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+TEST(Load, EveryDebugLevelDumpsTheModel)
+{
+    // Level 1 (and 3, 2, 7) dump the same model and go on to the
+    // announcement; level 0 writes nothing to the log.
+    const std::string golden = testData("golden/load/counter.txt");
+    for (int level : {1, 2, 3, 7}) {
+        std::vector<std::string> args(static_cast<size_t>(level), "-d");
+        args.push_back("-ck");
+        args.push_back("2");
+        args.push_back("counter.krm");
+        RunResult r = runTamel(RunSpec{args, {}, {"counter.krm"}, ""});
+        EXPECT_EQ(r.out, VERSION + "FILE:       counter.krm\n" + INTWIDTH + "PROPERTY:   A F (x = 7 )\n") << level;
+        EXPECT_EQ(r.file("logqeb.tmp"), golden) << level;
+        EXPECT_EQ(r.status, 0);
+    }
+    RunResult plain = runTamel(RunSpec{{"-ck", "2", "counter.krm"}, {}, {"counter.krm"}, ""});
+    EXPECT_EQ(plain.file("logqeb.tmp"), "");
+}
+
+TEST(Load, PropertySetUpAndAnnouncement)
+{
+    // By default all properties are merged: a run of A G properties is one
+    // A G of their conjunction.
+    RunResult merged = runTamel(RunSpec{{"two.krm"}, {}, {"two.krm"}, ""});
+    EXPECT_EQ(merged.out, VERSION + "FILE:       two.krm\n" + INTWIDTH + "PROPERTY:   A G ((x { 3 )& (x < 3 ))\n");
+    EXPECT_EQ(merged.err, "");
+    EXPECT_EQ(merged.status, 0);
+
+    // A property that does not exist ends the run undecided.
+    RunResult missing = runTamel(RunSpec{{"-ck", "5", "two.krm"}, {}, {"two.krm"}, ""});
+    EXPECT_EQ(missing.out, VERSION + "FILE:       two.krm\n" + INTWIDTH +
+                               "error: the selected property does not exist\nCONCLUSION: UNKNOWN\n");
+    EXPECT_EQ(missing.status, 0);
+
+    // The n-th property, and deadlock-freeness and totality.
+    RunResult second = runTamel(RunSpec{{"-ck", "2", "two.krm"}, {}, {"two.krm"}, ""});
+    EXPECT_EQ(second.out, VERSION + "FILE:       two.krm\n" + INTWIDTH + "PROPERTY:   A G (x < 3 )\n");
+    RunResult df = runTamel(RunSpec{{"-ck", "df", "two.krm"}, {}, {"two.krm"}, ""});
+    EXPECT_EQ(df.out, VERSION + "FILE:       two.krm\n" + INTWIDTH + "PROPERTY:   deadlock-freeness\n");
+    RunResult tt = runTamel(RunSpec{{"-ck", "tt", "two.krm"}, {}, {"two.krm"}, ""});
+    EXPECT_EQ(tt.out, VERSION + "FILE:       two.krm\n" + INTWIDTH + "PROPERTY:   tr-totalness\n");
+
+    // The interactive choice lists the properties of the loaded model.
+    RunResult asked = runTamel(RunSpec{{"-ck", "0", "two.krm"}, {}, {"two.krm"}, "3\n1\n"});
+    EXPECT_EQ(asked.out, VERSION + "FILE:       two.krm\n" + INTWIDTH +
+                             "1: A G (x { 3 )\n2: A G (x < 3 )\n"
+                             "select a property (1-2): error: the selection is not valid\n"
+                             "select a property (1-2): PROPERTY:   A G (x { 3 )\n");
+}
+
+TEST(Load, TextThatIsNoModel)
+{
+    RunResult r = runTamel(RunSpec{{"m.krm"}, {{"m.krm", "MODEL m\nVAR\n  x : 0..1;\nINIT\n  x = 0\n"}}, {}, ""});
+    EXPECT_EQ(r.out, VERSION + "FILE:       m.krm\n" + INTWIDTH);
+    EXPECT_EQ(r.err, "KRM must be specified at the beginning of the input file. error\n");
+    EXPECT_EQ(r.status, 0);
+}
