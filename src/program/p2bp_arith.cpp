@@ -293,6 +293,12 @@ tree *ARITmod(const tree *a, const tree *b)
    The post-order callback
    --------------------------------------------------------------------- */
 
+static tree *relabel(tree *node, const char *label)
+{
+    std::strcpy(node->label, label);
+    return node;
+}
+
 tree *ARITapply(tree *node)
 {
     node = TLFred(node);
@@ -328,15 +334,12 @@ tree *ARITapply(tree *node)
     case '>':
         r = greater(a, b);
         break;
-    case 'B':
-        r = neg(equal(a, b));
-        break;
-    case '{':
-        r = neg(greater(a, b));
-        break;
-    case '}':
-        r = neg(lessthan(a, b));
-        break;
+    case 'B':  // not (a = b)
+        return neg(ARITapply(relabel(node, "=")));
+    case '{':  // not (a > b)
+        return neg(ARITapply(relabel(node, ">")));
+    case '}':  // not (a < b)
+        return neg(ARITapply(relabel(node, "<")));
     case 'M':
         r = nnfsimp(listcombine(ARITbor, a, b));
         break;

@@ -366,6 +366,11 @@ TEST_F(InfoTest, DeadlockTransition)
     EXPECT_NE(m->prg->DEAD, m->prg->DLTRANS->left) << "a tree of its own";
     EXPECT_EQ(INFOpuret(m->prg->PROG->right->right->left), 1);
     EXPECT_EQ(m->prg->PURETRANS, 1);
+    // Its frame completion is logged like any other.
+    std::rewind(qeblog);
+    char log[128] = {};
+    EXPECT_EQ(std::fread(log, 1, sizeof log - 1, qeblog), 46u);
+    EXPECT_STREQ(log, "\nREPLACED VARIABLES\ndiff 0; eq 0; replaced 0;\n");
 
     // One transition guarded by x = 1: dead exactly where x is not 1.
     ggbdata *one = model("x:0..3#^#Vx=1:Ox=0##^");
@@ -392,8 +397,9 @@ struct P2bpTest : InfoTest {
 };
 
 // A counter x : 0..3 that counts up to 3 and then back to 0, and a flag b
-// that one process sets (optionally with a procedure call); integer program after the rewriting passes, with
-// the process table sharing the TRANS nodes.
+// that a second process sets (its transition optionally with a procedure
+// call): the integer program as the rewriting passes leave it, the process
+// table sharing the TRANS nodes.
 ggbdata *counter(bool withcall)
 {
     ggbdata *m = model("x:0..3;b:0..1#Vx=0&Vb=0#(Vx{2):(Ox=(Vx+1)&Ob=Vb);(Vx=3):(Ox=0&Ob=Vb);^:(Ox=Vx&Ob=1)#"
