@@ -1,0 +1,132 @@
+// Boolean numbering and the Boolean encoding of programs.
+//
+// Program information (p2bp_info.cpp): once the rewriting passes, the
+// optional variable order and the cone of influence have finished the
+// integer-level program, f2p1INFO numbers its variables bit by bit and fills
+// the derived fields of the `prg`: the range constraints VARC, the number of
+// Boolean state variables BOOLN, the flag PURETRANS, the deadlock transition
+// DLTRANS and the deadlock condition DEAD.
+//
+// The numbering is the one the whole system uses.  The variables are
+// numbered in the order of the VAR list; a variable of width w gets the
+// consecutive indices first .. first + w - 1, first being its most
+// significant bit, and a value is written in unsigned binary in exactly w
+// bits.  The indices are stored on the declaration's name node: its left
+// child is the leaf "first", its right child the leaf "last".  Current-state
+// bits are 1 .. BOOLN, the next-state copy of bit k is BOOLN + k.
+//
+// Widths: a range lo..hi takes the bit length of hi (the lower bound plays
+// no part), a type with operands listing k values the bit length of k - 1,
+// the type "boolean" one bit with the upper bound 1, any other type one bit
+// with the upper bound 0.  A bound past 2^31 - 1 is the fatal "range bound".
+//
+// Boolean encoding (p2bp.cpp, p2bp_arith.cpp): p2bp makes from a numbered
+// integer-level program a new Boolean `prg` whose formulas speak only of
+// numbered atoms and the constants "^" and "_".  A value is a bit vector: a
+// ";" list of bit formulas, most significant bit first, a one-bit vector
+// being the bare formula.  Numbers become their shortest binary vector
+// (0 is "_", 5 is ^;_;^), a variable "V"name or "O"name the vector of its
+// current or next-state atoms, and every arithmetic operator, relation and
+// array selection a circuit over those vectors.  Operands of unequal width
+// are aligned at the least significant end by zero extension.
+//
+// Arithmetic as encoded: "+" and "*" never wrap around (the result grows);
+// a - b is 0 when b > a; a / 0 is all ones in a's width; a % 0 is a.
+//
+// The run control calls f2p1INFO and p2bp once on the loaded model; the
+// procedure programs use the numbering steps and the encoding the same way.
+#pragma once
+
+#include "driver/tree.h"
+
+struct ggbdata;
+struct prg;
+
+/* ---------------------------------------------------------------------
+   Numbering and program information (p2bp_info.cpp)
+   --------------------------------------------------------------------- */
+
+// Fills VARC, BOOLN, PURETRANS, DLTRANS and DEAD of the integer program of
+// the model, in this order; PURETRANS is 0 when a module is a PROCEDURE.
+void f2p1INFO(ggbdata *model);
+// Numbers the declarations of the list from offset + 1 on and returns offset
+// plus the number of bits.  Elements are ":"(name, type) declarations or ";"
+// nodes whose left child is one.  Fatal: "tree" for an absent list, "teee"
+// for an element that is no declaration.
+int INFOvlist(tree *vlist, int offset);
+// The number of empty child slots of the tree (its node count plus one); a
+// type listing k values has 2k.
+int INFOvlist_count(const tree *t);
+// The range constraints: the conjunction (nested to the right, in list
+// order) of !(Vv > u) with u the largest value of v's type.  NULL for an
+// empty list.
+tree *INFOconstr_a(const tree *vlist);
+// 1 when in every transition of the list every "=" reached from the body
+// through "&" and ";" nodes only has a next-state ("O") left operand.
+int INFOpuret(const tree *translist);
+// The disjunction (nested to the left) of copies of the guards of the
+// transitions of the list; NULL when there is none.
+tree *INFOdeadlockfreecond(const tree *translist);
+// The deadlock transition of the integer program: !(g1 | ... | gn) :
+// (Ov = Vv for every declaration, in VAR order).  The frame completion is
+// logged to the main log like that of any other transition.
+void deadlocktradd(ggbdata *model);
+
+/* ---------------------------------------------------------------------
+   Boolean encoding (p2bp.cpp)
+   --------------------------------------------------------------------- */
+
+// The Boolean program of a numbered integer program.  The integer program is
+// not changed.  The result has a copy of VLIST, a copy of the program tree
+// with the TRANS part empty and INIT, FAIRNESS and SPEC encoded, encoded
+// copies of VARC, DEAD and DLTRANS, the same BOOLN, PRCNT and PURETRANS, and
+// a process table of encoded copies of the transitions (PROCEDURE calls
+// copied unencoded).
+prg *p2bp(prg *program);
+// In place: every number label becomes its constant vector, every "V"/"O"
+// variable its atom vector ("O" shifted by offset).  A variable is looked up
+// in the VAR list by its whole name or, when the name holds "[", by its
+// text up to and including the first "[".  Returns the root (it stays the
+// same node).  Fatal "vlist" for a name the list does not declare.
+tree *BOOLreplace(tree *formula, tree *vlist, int offset);
+// The shortest binary vector of n built from "^" and "_".
+tree *BOOLconstructnum(unsigned long long n);
+
+/* ---------------------------------------------------------------------
+   Arithmetic and relation circuits (p2bp_arith.cpp)
+   --------------------------------------------------------------------- */
+
+// Callback of treedopost: rewrites one node whose operands are already
+// encoded ("+", "-", "*", "/", "%", "<", "=", ">", "B", "{", "}", "M", "N")
+// into its circuit and returns it; the node and its operands are released.
+// Other nodes come back with their propositional parts reduced (TLFred).
+tree *ARITapply(tree *node);
+// Steps of the combinations (listcombine callbacks; the accumulated value is
+// NULL for the least significant pair).  ARITadd and ARITsub accumulate a
+// node whose left child is the carry (borrow) and whose right child the sum
+// (difference) vector built so far: relabel its top ";" to get the carry as
+// the new most significant bit.  ARITeq accumulates the conjunction of the
+// bit equalities, ARITbor and ARITband the vector of "|" and "&" bits.
+tree *ARITadd(tree *a, tree *b, tree *acc);
+tree *ARITsub(tree *a, tree *b, tree *acc);
+tree *ARITeq(tree *a, tree *b, tree *acc);
+tree *ARITbor(tree *a, tree *b, tree *acc);
+tree *ARITband(tree *a, tree *b, tree *acc);
+// Circuits over vectors: new vectors, the operands are left intact.
+tree *ARITmul(const tree *a, const tree *b);
+tree *ARITdiv(const tree *a, const tree *b);
+tree *ARITmod(const tree *a, const tree *b);
+// Subtraction operand alignment: returns a copy of b cut to a's width, and
+// in *overflow the disjunction of the leading bits of b that were cut off
+// (NULL when b is not longer than a).
+tree *ARITsub0(const tree *a, const tree *b, tree **overflow);
+// a / 2 when b is the constant 2 (the vector ^;_): a new vector of a
+// without its last bit ("_" for a one-bit a); NULL for any other b.
+tree *ARITdiv2(const tree *a, const tree *b);
+// v shifted left by k places (k "_" bits appended); consumes v.
+tree *ARITdoublekt(tree *v, int k);
+// v without its leading "_" bits ("_" when all are); consumes v.
+tree *listreduce(tree *v);
+// Every bit of v through negation normal form, reduction and disjunctive
+// normal form; consumes v.
+tree *ARITred(tree *v);

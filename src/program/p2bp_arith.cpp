@@ -1,0 +1,354 @@
+// Boolean encoding, second part: the circuits of the arithmetic operators,
+// the relations and the array selections over bit vectors (most significant
+// bit first).  ARITapply is the post-order callback that p2bp runs over
+// every formula after the numbers and variables have become vectors.
+//
+// Gates, with a and b the operand bits of one position, c the carry or borrow
+// from the less significant position and p = (a | b) & (!a | !b):
+//   adder:       carry (a & b) | ((a | b) & c), sum (p | c) & (!p | !c)
+//   subtractor:  borrow (c & b) | (!a & (c | b)), difference as the sum
+// The least significant position has no c: carry a & b, borrow !a & b, the
+// bit p.  Formulas are trees, so a bit used twice is copied; each builder
+// copies what it keeps and releases what it replaces.
+#include "program/p2bp.h"
+
+#include "program/tlf.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+static bool is(const tree *t, const char *label) { return t && std::strcmp(t->label, label) == 0; }
+static tree *cp(const tree *t) { return treecopy(t); }
+static tree *neg(tree *t) { return treecompose("!", nullptr, t); }
+static tree *conj(tree *a, tree *b) { return treecompose("&", a, b); }
+static tree *disj(tree *a, tree *b) { return treecompose("|", a, b); }
+
+// a xor b over copies of both bits.
+static tree *xorcopy(const tree *a, const tree *b) { return conj(disj(cp(a), cp(b)), disj(neg(cp(a)), neg(cp(b)))); }
+// p xor c, taking p and c themselves for their first use.
+static tree *xorown(tree *p, tree *c) { return conj(disj(p, c), disj(neg(cp(p)), neg(cp(c)))); }
+
+// The elements of a vector, taken out of it: the ";" nodes of its spine are
+// released, the elements are the caller's.
+static std::vector<tree *> unlist(tree *v)
+{
+    std::vector<tree *> e;
+    while (is(v, ";")) {
+        e.push_back(v->left);
+        tree *rest = v->right;
+        std::free(v);
+        v = rest;
+    }
+    e.push_back(v);
+    return e;
+}
+
+// The vector of the elements, in order (a single element stands alone).
+static tree *mklist(const std::vector<tree *> &e)
+{
+    tree *v = e.back();
+    for (size_t i = e.size() - 1; i-- > 0;)
+        v = treecompose(";", e[i], v);
+    return v;
+}
+
+static const tree *firstbit(const tree *v) { return is(v, ";") ? v->left : v; }
+
+// The whole tree simplified node by node, bottom-up.
+static tree *simp(tree *t) { return treedopost(t, TLFnnfsimp); }
+// Negation normal form, then the bottom-up simplification.
+static tree *nnfsimp(tree *t) { return simp(TLFnnf(t)); }
+
+// The fold of an adder or subtractor with its top relabelled ";": the final
+// carry becomes the new most significant bit.
+static tree *sumvector(tree *acc)
+{
+    std::strcpy(acc->label, ";");
+    return acc;
+}
+
+/* ---------------------------------------------------------------------
+   Combination steps
+   --------------------------------------------------------------------- */
+
+tree *ARITadd(tree *a, tree *b, tree *acc)
+{
+    if (!acc)
+        return treecompose("+", conj(cp(a), cp(b)), xorcopy(a, b));
+    tree *c = acc->left, *sum = acc->right;
+    std::free(acc);
+    tree *bit = xorown(xorcopy(a, b), cp(c));
+    tree *carry = TLFred(disj(conj(cp(a), cp(b)), conj(disj(cp(a), cp(b)), c)));
+    return treecompose("+", carry, treecompose(";", bit, sum));
+}
+
+tree *ARITsub(tree *a, tree *b, tree *acc)
+{
+    if (!acc)
+        return treecompose("-", conj(neg(cp(a)), cp(b)), xorcopy(a, b));
+    tree *c = acc->left, *diff = acc->right;
+    std::free(acc);
+    tree *bit = xorown(xorcopy(a, b), cp(c));
+    tree *borrow = disj(conj(cp(c), cp(b)), conj(neg(cp(a)), disj(c, cp(b))));
+    return treecompose("-", borrow, treecompose(";", bit, diff));
+}
+
+tree *ARITeq(tree *a, tree *b, tree *acc)
+{
+    tree *e = conj(disj(neg(cp(a)), cp(b)), disj(cp(a), neg(cp(b))));
+    return acc ? conj(e, acc) : e;
+}
+
+tree *ARITbor(tree *a, tree *b, tree *acc)
+{
+    tree *bit = disj(cp(a), cp(b));
+    return acc ? treecompose(";", bit, acc) : bit;
+}
+
+tree *ARITband(tree *a, tree *b, tree *acc)
+{
+    tree *bit = conj(cp(a), cp(b));
+    return acc ? treecompose(";", bit, acc) : bit;
+}
+
+/* ---------------------------------------------------------------------
+   Vector helpers
+   --------------------------------------------------------------------- */
+
+tree *ARITdoublekt(tree *v, int k)
+{
+    if (k <= 0)
+        return v;
+    std::vector<tree *> e = unlist(v);
+    for (int i = 0; i < k; i++)
+        e.push_back(treeconst(0));
+    return mklist(e);
+}
+
+tree *listreduce(tree *v)
+{
+    std::vector<tree *> e = unlist(v);
+    size_t drop = 0;
+    while (drop + 1 < e.size() && is(e[drop], "_"))
+        treefree(e[drop++]);
+    e.erase(e.begin(), e.begin() + static_cast<long>(drop));
+    return mklist(e);
+}
+
+tree *ARITred(tree *v)
+{
+    std::vector<tree *> e = unlist(v);
+    for (tree *&bit : e)
+        bit = TLFdnf(TLFred(TLFnnf(bit)));
+    return mklist(e);
+}
+
+/* ---------------------------------------------------------------------
+   Relations
+   --------------------------------------------------------------------- */
+
+// The final borrow of a - b: a < b.
+static tree *lessthan(const tree *a, const tree *b)
+{
+    tree *r = listcombine(ARITsub, a, b);
+    tree *borrow = r->left;
+    treefree(r->right);
+    std::free(r);
+    return nnfsimp(borrow);
+}
+
+static tree *equal(const tree *a, const tree *b) { return nnfsimp(listcombine(ARITeq, a, b)); }
+
+// a > b: neither a < b nor a = b.
+static tree *greater(const tree *a, const tree *b) { return conj(neg(lessthan(a, b)), neg(equal(a, b))); }
+
+/* ---------------------------------------------------------------------
+   Subtraction, multiplication, division, modulo
+   --------------------------------------------------------------------- */
+
+tree *ARITsub0(const tree *a, const tree *b, tree **overflow)
+{
+    *overflow = nullptr;
+    int wa = listlength(a), wb = listlength(b);
+    if (wb <= wa)
+        return cp(b);
+    std::vector<tree *> e = unlist(cp(b));
+    size_t surplus = static_cast<size_t>(wb - wa);
+    tree *s = e[surplus - 1];
+    for (size_t i = surplus - 1; i-- > 0;)
+        s = disj(e[i], s);
+    *overflow = s;
+    return mklist(std::vector<tree *>(e.begin() + static_cast<long>(surplus), e.end()));
+}
+
+// a - b floored at 0, in a's width: the difference bits are and-ed with
+// "no borrow" (and "nothing cut off b").
+static tree *minus(const tree *a, const tree *b)
+{
+    tree *overflow;
+    tree *bb = ARITsub0(a, b, &overflow);
+    tree *r = listcombine(ARITsub, a, bb);
+    treefree(bb);
+    tree *borrow = r->left, *diff = r->right;
+    std::free(r);
+    tree *mask = neg(borrow);
+    if (overflow)
+        mask = conj(mask, neg(overflow));
+    tree *result = listcombinedist(ARITband, mask, diff);
+    treefree(mask);
+    treefree(diff);
+    return result;
+}
+
+// Shift and add, most significant multiplier bit first.
+tree *ARITmul(const tree *a, const tree *b)
+{
+    tree *sum = nullptr;
+    for (const tree *rest = b; rest;) {
+        const tree *m = is(rest, ";") ? rest->left : rest;
+        rest = is(rest, ";") ? rest->right : nullptr;
+        if (sum)
+            sum = ARITdoublekt(sum, 1);
+        tree *part = nullptr;
+        if (is(m, "^"))
+            part = cp(a);
+        else if (!is(m, "_"))
+            part = simp(listcombinedist(ARITband, a, m));
+        if (!part)
+            continue;
+        if (!sum) {
+            sum = part;
+            continue;
+        }
+        tree *s = sumvector(listcombine(ARITadd, sum, part));
+        treefree(sum);
+        treefree(part);
+        sum = TLFred(simp(s));
+    }
+    if (!sum)
+        return treeconst(0);
+    return ARITred(sum);
+}
+
+tree *ARITdiv2(const tree *a, const tree *b)
+{
+    if (!is(b, ";") || !is(b->left, "^") || !is(b->right, "_") || b->left->left || b->left->right ||
+        b->right->left || b->right->right)
+        return nullptr;
+    if (!is(a, ";"))
+        return treeconst(0);
+    std::vector<tree *> e = unlist(cp(a));
+    treefree(e.back());
+    e.pop_back();
+    return mklist(e);
+}
+
+// Restoring division: quotient bit k (from the most significant) is
+// a >= P + b * 2^k, where P is b times the quotient bits found so far.
+tree *ARITdiv(const tree *a, const tree *b)
+{
+    if (tree *half = ARITdiv2(a, b))
+        return half;
+    int w = listlength(a);
+    tree *product = treeconst(0);
+    std::vector<tree *> quotient;
+    for (int k = w - 1; k >= 0; k--) {
+        tree *d = ARITdoublekt(cp(b), k);
+        tree *t = simp(sumvector(listcombine(ARITadd, product, d)));
+        tree *q = simp(ARITapply(treecompose("}", cp(a), t)));
+        tree *dq = ARITmul(d, q);
+        tree *next = simp(sumvector(listcombine(ARITadd, product, dq)));
+        if (is(firstbit(next), "_"))
+            next = listreduce(next);
+        treefree(product);
+        treefree(d);
+        treefree(dq);
+        product = next;
+        quotient.push_back(q);
+    }
+    treefree(product);
+    tree *r = mklist(quotient);
+    if (is(firstbit(r), "_"))
+        r = listreduce(r);
+    return r;
+}
+
+// a - (a / b) * b, in a's width; a % 0 is a.
+tree *ARITmod(const tree *a, const tree *b)
+{
+    tree *sa = simp(cp(a));
+    tree *sb = simp(cp(b));
+    tree *q = ARITdiv(sa, sb);
+    tree *qb = ARITmul(q, sb);
+    tree *r = simp(minus(sa, qb));
+    treefree(sa);
+    treefree(sb);
+    treefree(q);
+    treefree(qb);
+    return r;
+}
+
+/* ---------------------------------------------------------------------
+   The post-order callback
+   --------------------------------------------------------------------- */
+
+static tree *relabel(tree *node, const char *label)
+{
+    std::strcpy(node->label, label);
+    return node;
+}
+
+tree *ARITapply(tree *node)
+{
+    node = TLFred(node);
+    if (!node || node->label[0] == '\0' || node->label[1] != '\0')
+        return node;
+    // A missing operand (a prefix minus, say) counts as the number 0.
+    static const tree zero = {"_", nullptr, nullptr};
+    const tree *a = node->left ? node->left : &zero;
+    const tree *b = node->right ? node->right : &zero;
+    tree *r;
+    switch (node->label[0]) {
+    case '+':
+        r = nnfsimp(sumvector(listcombine(ARITadd, a, b)));
+        break;
+    case '-':
+        r = nnfsimp(minus(a, b));
+        break;
+    case '*':
+        r = nnfsimp(ARITmul(a, b));
+        break;
+    case '/':
+        r = nnfsimp(ARITdiv(a, b));
+        break;
+    case '%':
+        r = nnfsimp(ARITmod(a, b));
+        break;
+    case '<':
+        r = lessthan(a, b);
+        break;
+    case '=':
+        r = equal(a, b);
+        break;
+    case '>':
+        r = greater(a, b);
+        break;
+    case 'B':  // not (a = b)
+        return neg(ARITapply(relabel(node, "=")));
+    case '{':  // not (a > b)
+        return neg(ARITapply(relabel(node, ">")));
+    case '}':  // not (a < b)
+        return neg(ARITapply(relabel(node, "<")));
+    case 'M':
+        r = nnfsimp(listcombine(ARITbor, a, b));
+        break;
+    case 'N':
+        r = nnfsimp(listcombinedist(ARITband, a, b));
+        break;
+    default:
+        return node;
+    }
+    treefree(node);
+    return r;
+}

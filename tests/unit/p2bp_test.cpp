@@ -1,0 +1,536 @@
+// Boolean numbering and Boolean encoding: the circuits of every arithmetic
+// operator and relation checked against integer arithmetic on all operand
+// values of widths 1 to 4; the array selection; constants and variables as
+// vectors; the numbering, range constraints, pure-transition flag and
+// deadlock transition of small programs; and a whole Boolean program that
+// the symbolic program builder accepts and whose image is right.
+#include "program/p2bp.h"
+
+#include "boolprg.h"
+#include "driver/main.h"
+#include "program/f2p.h"
+#include "program/tlf.h"
+#include "symbolic/bp2t.h"
+#include "symbolic/tbdbw.h"
+#include "symbolic/tbdop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using boolprg::parse;
+
+std::string text(const tree *t)
+{
+    std::string s;
+    treewrites(t, s);
+    return s;
+}
+
+tree *leaf(const std::string &label) { return treecompose(label.c_str(), nullptr, nullptr); }
+
+// The selection of element index of array a[lo..hi] as the rewriting passes
+// leave it: M(N(index = lo, a_lo), M(..., N(index = hi, a_hi))).
+tree *selection(const std::string &index, const std::string &a, int lo, int hi)
+{
+    tree *chain = nullptr;
+    for (int i = hi; i >= lo; i--) {
+        tree *n = treecompose("N", treecompose("=", leaf(index), treenum(i)), leaf(a + std::to_string(i)));
+        chain = chain ? treecompose("M", n, chain) : n;
+    }
+    return chain;
+}
+
+// The four steps that encode one formula of a program.
+tree *encode(tree *f, tree *vlist, int n)
+{
+    BOOLreplace(f, vlist, n);
+    f = treedopost(f, ARITapply);
+    f = TLFnnf(f);
+    return treedopost(f, TLFnnfsimp);
+}
+
+std::vector<const tree *> bits(const tree *v)
+{
+    std::vector<const tree *> b;
+    for (; v && std::strcmp(v->label, ";") == 0; v = v->right)
+        b.push_back(v->left);
+    b.push_back(v);
+    return b;
+}
+
+// The unsigned value of a vector (most significant bit first) under the
+// atom values.
+long long value(const tree *v, const std::function<bool(int)> &atom)
+{
+    long long r = 0;
+    for (const tree *b : bits(v))
+        r = 2 * r + (boolprg::eval(b, atom) ? 1 : 0);
+    return r;
+}
+
+int bitlength(long long n)
+{
+    int b = 1;
+    while (n > 1) {
+        n >>= 1;
+        b++;
+    }
+    return b;
+}
+
+// The integer meaning of an operator on values a (of width wa) and b.
+long long meaning(char op, long long a, long long b, int wa)
+{
+    switch (op) {
+    case '+': return a + b;
+    case '-': return a > b ? a - b : 0;
+    case '*': return a * b;
+    case '/': return b == 0 ? (1LL << wa) - 1 : a / b;
+    case '%': return b == 0 ? a : a % b;
+    case '<': return a < b;
+    case '=': return a == b;
+    case '>': return a > b;
+    case 'B': return a != b;
+    case '{': return a <= b;
+    case '}': return a >= b;
+    }
+    return -1;
+}
+
+// An operand: a variable of some width, or a constant.
+struct operand {
+    bool variable;
+    int width;       // of the variable, or of the constant's shortest vector
+    long long value; // of the constant
+};
+
+std::string operandtext(const operand &o, const char *name)
+{
+    return o.variable ? std::string("V") + name : std::to_string(o.value);
+}
+
+// Encodes a op b with x and y declared in their widths (x the bits
+// 1..wx, y the bits after) and compares every assignment with the integer
+// meaning; the width of the result is checked where the operator fixes it.
+void checkoperator(char op, const operand &a, const operand &b)
+{
+    int wx = a.variable ? a.width : 1, wy = b.variable ? b.width : 1;
+    std::string decl = "x:0.." + std::to_string((1 << wx) - 1) + ";y:0.." + std::to_string((1 << wy) - 1);
+    tree *vlist = parse(decl);
+    int n = INFOvlist(vlist, 0);
+    const char label[2] = {op, '\0'};
+    tree *f = encode(treecompose(label, leaf(operandtext(a, "x")), leaf(operandtext(b, "y"))), vlist, n);
+    std::string what = std::string(label) + " on " + operandtext(a, "x") + "/" + std::to_string(wx) + ", " +
+                       operandtext(b, "y") + "/" + std::to_string(wy);
+    int width = (int)bits(f).size();
+    int wa = a.width, wb = b.width;
+    bool relation = std::strchr("<=>B{}", op) != nullptr;
+    int want = op == '+' ? std::max(wa, wb) + 1 : op == '-' || op == '%' ? wa : relation ? 1 : 0;
+    if (want > 0) {
+        EXPECT_EQ(width, want) << what;
+    }
+    if (op == '/') {
+        EXPECT_LE(width, wa) << what;
+    }
+    for (long long va = 0; va < (a.variable ? 1LL << wa : 1); va++)
+        for (long long vb = 0; vb < (b.variable ? 1LL << wb : 1); vb++) {
+            long long x = a.variable ? va : a.value, y = b.variable ? vb : b.value;
+            auto atom = [&](int k) {
+                if (k <= wx)
+                    return (x >> (wx - k) & 1) != 0;
+                return (y >> (wx + wy - k) & 1) != 0;
+            };
+            long long got = relation ? (boolprg::eval(f, atom) ? 1 : 0) : value(f, atom);
+            ASSERT_EQ(got, meaning(op, x, y, wa)) << what << " at " << x << ", " << y << ": " << text(f);
+        }
+    treefree(f);
+    treefree(vlist);
+}
+
+const char OPERATORS[] = "+-*/%<=>B{}";
+
+TEST(Arith, EveryOperatorAgreesWithIntegersOnVariablesOfWidthsOneToFour)
+{
+    for (const char *op = OPERATORS; *op; op++)
+        for (int wa = 1; wa <= 4; wa++)
+            for (int wb = 1; wb <= 4; wb++)
+                checkoperator(*op, {true, wa, 0}, {true, wb, 0});
+}
+
+TEST(Arith, EveryOperatorAgreesWithIntegersOnConstants)
+{
+    // A variable against every constant up to 15 on either side, and two
+    // constants, so the constant bits "^" and "_" take every path of the
+    // circuits (the divisor 2 its shortcut, a divisor 0 and 1 the general
+    // path).
+    for (const char *op = OPERATORS; *op; op++) {
+        for (int w = 1; w <= 4; w++)
+            for (long long c = 0; c <= 15; c++) {
+                operand k{false, bitlength(c), c};
+                checkoperator(*op, {true, w, 0}, k);
+                checkoperator(*op, k, {true, w, 0});
+            }
+        for (long long c = 0; c <= 9; c++)
+            for (long long d = 0; d <= 9; d++)
+                checkoperator(*op, {false, bitlength(c), c}, {false, bitlength(d), d});
+    }
+}
+
+TEST(Arith, ArraySelectionPicksTheIndexedElementOrZero)
+{
+    // i : 0..3 (bits 1-2) selects among e0, e1, e2 : 0..3 (bits 3-8); the
+    // index 3 lies outside and reads 0.
+    tree *vlist = parse("i:0..3;e0:0..3;e1:0..3;e2:0..3");
+    int n = INFOvlist(vlist, 0);
+    tree *f = encode(selection("Vi", "Ve", 0, 2), vlist, n);
+    EXPECT_EQ(bits(f).size(), 2u);
+    for (int s = 0; s < 256; s++) {
+        auto atom = [&](int k) { return (s >> (8 - k) & 1) != 0; };
+        int i = s >> 6, e[3] = {s >> 4 & 3, s >> 2 & 3, s & 3};
+        ASSERT_EQ(value(f, atom), i < 3 ? e[i] : 0) << s;
+    }
+    treefree(f);
+    treefree(vlist);
+}
+
+TEST(Arith, ShapesOfTheBuilders)
+{
+    struct {
+        const char *formula;  // over x : 0..7 (bits 1-3) and b : 0..1 (bit 4)
+        const char *encoded;
+    } cases[] = {
+        {"Vx=5", "(1&(!2&3))"},           // x1 & !x2 & x3
+        {"Vx/2", "(1;2)"},                // the divisor 2 drops the last bit
+        {"Vx+0", "(_;(1;(2;3)))"},        // one bit wider, nothing wraps
+        {"Vx*Vb", "((1&4);((2&4);(3&4)))"},  // and-ed with the one-bit multiplier
+        {"Ob", "8"},                       // next-state atom: index + BOOLN
+    };
+    for (const auto &c : cases) {
+        tree *vlist = parse("x:0..7;b:0..1");
+        int n = INFOvlist(vlist, 0);
+        tree *f = encode(parse(c.formula), vlist, n);
+        EXPECT_EQ(text(f), c.encoded) << c.formula;
+        treefree(f);
+        treefree(vlist);
+    }
+    // With x of two bits, x = 5 is false everywhere: x is zero-extended.
+    tree *vlist = parse("x:0..3");
+    tree *f = encode(parse("Vx=5"), vlist, INFOvlist(vlist, 0));
+    EXPECT_EQ(text(f), "_");
+    treefree(f);
+    treefree(vlist);
+}
+
+TEST(Arith, BuildingBlocks)
+{
+    EXPECT_EQ(text(BOOLconstructnum(0)), "_");
+    EXPECT_EQ(text(BOOLconstructnum(1)), "^");
+    EXPECT_EQ(text(BOOLconstructnum(5)), "(^;(_;^))");
+    EXPECT_EQ(text(BOOLconstructnum(6)), "(^;(^;_))");
+    EXPECT_EQ(bits(BOOLconstructnum(1ULL << 40)).size(), 41u);
+
+    EXPECT_EQ(text(listreduce(parse("_;_;1;_"))), "(1;_)");
+    EXPECT_EQ(text(listreduce(parse("_;_"))), "_");
+    EXPECT_EQ(text(ARITdoublekt(parse("1"), 2)), "(1;(_;_))");
+
+    tree *a = parse("1;2"), *b = parse("3;4;5;6"), *overflow;
+    EXPECT_EQ(text(ARITsub0(a, b, &overflow)), "(5;6)");
+    EXPECT_EQ(text(overflow), "(3|4)");
+    EXPECT_EQ(text(ARITsub0(b, a, &overflow)), "(1;2)");
+    EXPECT_EQ(overflow, nullptr);
+    EXPECT_EQ(ARITdiv2(a, parse("^;^")), nullptr);
+    EXPECT_EQ(text(ARITdiv2(parse("1"), parse("^;_"))), "_");
+}
+
+/* ---------------------------------------------------------------------
+   Variables and numbers as vectors
+   --------------------------------------------------------------------- */
+
+TEST(Boolreplace, NumbersAndVariablesBecomeVectors)
+{
+    tree *vlist = parse("x:0..3;a_x_1:0..1;b[0..2]:0..7");
+    EXPECT_EQ(INFOvlist(vlist, 0), 6);
+    tree *f = BOOLreplace(parse("Vx+Ox<Va_x_1&Vb[1]=4294967296"), vlist, 6);
+    EXPECT_EQ(text(f), "((((1;2)+(7;8))<3)&((4;(5;6))=(^;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;"
+                       "(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;_))))))))))))))))))))))))))))))))))")
+        << "a name with [ is found by its text up to the [";
+    treefree(f);
+    EXPECT_EXIT(BOOLreplace(parse("Vz=1"), vlist, 6), ::testing::ExitedWithCode(0), "vlist error");
+}
+
+/* ---------------------------------------------------------------------
+   Numbering and program information
+   --------------------------------------------------------------------- */
+
+// A model holding one integer program with the given program tree.
+ggbdata *model(const std::string &program, char moduletype = 'V')
+{
+    ggbdata *m = static_cast<ggbdata *>(std::calloc(1, sizeof(ggbdata)));
+    m->prg = static_cast<prg *>(std::calloc(1, sizeof(prg)));
+    m->prg->PROG = parse(program);
+    m->modules = static_cast<textmodule *>(std::calloc(1, sizeof(textmodule)));
+    m->modules->TYPE = 'V';
+    if (moduletype != 'V') {
+        m->modules->next = static_cast<textmodule *>(std::calloc(1, sizeof(textmodule)));
+        m->modules->next->TYPE = moduletype;
+    }
+    return m;
+}
+
+struct InfoTest : ::testing::Test {
+    void SetUp() override
+    {
+        // The frame completion of the deadlock transition goes to the main
+        // log; here a scratch stream.
+        saved = qeblog;
+        qeblog = std::tmpfile();
+    }
+    void TearDown() override
+    {
+        std::fclose(qeblog);
+        qeblog = saved;
+    }
+    FILE *saved = nullptr;
+};
+
+TEST_F(InfoTest, NumberingWidthsAndRangeConstraints)
+{
+    ggbdata *m = model("x:0..3;y:0..1;z:0..4;b:boolean;k:0..0;r:3..5;c:1..2147483647#^#^:Ox=Vx");
+    f2p1INFO(m);
+    tree *var = m->prg->PROG->left;
+    EXPECT_EQ(m->prg->BOOLN, 2 + 1 + 3 + 1 + 1 + 3 + 31);
+    const char *want[][3] = {{"x", "1", "2"}, {"y", "3", "3"}, {"z", "4", "6"}, {"b", "7", "7"},
+                             {"k", "8", "8"}, {"r", "9", "11"}, {"c", "12", "42"}};
+    tree *t = var;
+    for (const auto &w : want) {
+        const tree *decl = std::strcmp(t->label, ";") == 0 ? t->left : t;
+        EXPECT_STREQ(decl->left->label, w[0]);
+        EXPECT_STREQ(decl->left->left->label, w[1]) << w[0];
+        EXPECT_STREQ(decl->left->right->label, w[2]) << w[0];
+        t = t->right;
+    }
+    // Values below a lower bound are not excluded; a boolean allows 1.
+    EXPECT_EQ(text(m->prg->VARC), "(!(Vx>3)&(!(Vy>1)&(!(Vz>4)&(!(Vb>1)&(!(Vk>0)&(!(Vr>5)&!(Vc>2147483647)))))))");
+}
+
+TEST_F(InfoTest, WidthOfAValueListAndBadDeclarations)
+{
+    EXPECT_EQ(INFOvlist_count(parse("a")), 2);
+    EXPECT_EQ(INFOvlist_count(parse("a|b|c")), 6);
+    tree *vlist = parse("s:(a|b|c);t:(a|b|c|d|e)");
+    EXPECT_EQ(text(INFOconstr_a(vlist)), "(!(Vs>2)&!(Vt>4))");
+    EXPECT_EQ(INFOvlist(vlist, 10), 10 + 2 + 3);
+
+    EXPECT_EXIT(INFOvlist(nullptr, 0), ::testing::ExitedWithCode(0), "tree error");
+    EXPECT_EXIT(INFOvlist(parse("x:0..1;y"), 0), ::testing::ExitedWithCode(0), "teee error");
+    // An upper bound that needs 32 bits is refused.
+    EXPECT_EXIT(INFOvlist(parse("x:0..4294967295"), 0), ::testing::ExitedWithCode(0), "range bound error");
+}
+
+TEST_F(InfoTest, PureTransitions)
+{
+    struct {
+        const char *trans;
+        int pure;
+    } cases[] = {
+        {"Vx=1:Ox=0&Oy=Vy;^:(Ox=1&Oy=0)", 1},
+        {"^:(Ox{3)&Oy=Vy", 1},           // a range constraint is not an assignment
+        {"^:(Ox=1|Ox=2)&Oy=Vy", 1},      // below "|" nothing is looked at
+        {"^:Ox=1&Vy=1", 0},              // an "=" whose left side is no next value
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(INFOpuret(parse(c.trans)), c.pure) << c.trans;
+    // An array write a[i] := 1 assigns a selection, not a next value.
+    tree *write = treecompose(":", treeconst(1), treecompose("=", selection("Vi", "Oa_x_", 0, 1), treenum(1)));
+    EXPECT_EQ(INFOpuret(write), 0);
+
+    ggbdata *m = model("x:0..1#^#^:Ox=1##^", 'P');
+    f2p1INFO(m);
+    EXPECT_EQ(m->prg->PURETRANS, 0) << "a PROCEDURE module";
+}
+
+TEST_F(InfoTest, DeadlockTransition)
+{
+    ggbdata *m = model("x:0..3;y:0..1#Vx=0#Vx=1:Ox=2&Oy=Vy;(Vx>1&Vy=0):Ox=0&Oy=1##AG(Vx{3)");
+    f2p1INFO(m);
+    EXPECT_EQ(text(m->prg->DLTRANS), "(((VxB1)&((Vx{1)|(VyB0))):((Ox=Vx)&(Oy=Vy)))");
+    EXPECT_EQ(text(m->prg->DEAD), "((VxB1)&((Vx{1)|(VyB0)))");
+    EXPECT_NE(m->prg->DEAD, m->prg->DLTRANS->left) << "a tree of its own";
+    EXPECT_EQ(INFOpuret(m->prg->PROG->right->right->left), 1);
+    EXPECT_EQ(m->prg->PURETRANS, 1);
+    // Its frame completion is logged like any other.
+    std::rewind(qeblog);
+    char log[128] = {};
+    EXPECT_EQ(std::fread(log, 1, sizeof log - 1, qeblog), 46u);
+    EXPECT_STREQ(log, "\nREPLACED VARIABLES\ndiff 0; eq 0; replaced 0;\n");
+
+    // One transition guarded by x = 1: dead exactly where x is not 1.
+    ggbdata *one = model("x:0..3#^#Vx=1:Ox=0##^");
+    f2p1INFO(one);
+    EXPECT_EQ(text(one->prg->DEAD), "(VxB1)");
+    // No transition at all: every state is dead.
+    ggbdata *none = model("x:0..3#^##^#^");
+    f2p1INFO(none);
+    EXPECT_EQ(text(none->prg->DLTRANS), "(^:(Ox=Vx))");
+}
+
+/* ---------------------------------------------------------------------
+   The whole Boolean program
+   --------------------------------------------------------------------- */
+
+struct P2bpTest : InfoTest {
+    void SetUp() override
+    {
+        InfoTest::SetUp();
+        TBDmminitialize(100);
+        if (logtbd == nullptr)
+            logtbd = std::tmpfile();
+    }
+};
+
+// A counter x : 0..3 that counts up to 3 and then back to 0, and a flag b
+// that a second process sets (its transition optionally with a procedure
+// call): the integer program as the rewriting passes leave it, the process
+// table sharing the TRANS nodes.
+ggbdata *counter(bool withcall)
+{
+    ggbdata *m = model("x:0..3;b:0..1#Vx=0&Vb=0#(Vx{2):(Ox=(Vx+1)&Ob=Vb);(Vx=3):(Ox=0&Ob=Vb);^:(Ox=Vx&Ob=1)#"
+                       "Vx=0#AGF(Vb=1);AG(Vx{3)");
+    prg *p = m->prg;
+    p->VLIST = treecopy(p->PROG->left);
+    tree *trans = p->PROG->right->right->left;
+    p->PRCNT = 2;
+    p->procs = static_cast<proc **>(std::calloc(3, sizeof(proc *)));
+    int split[] = {2, 1};
+    tree *t = trans;
+    for (int k = 0; k < 2; k++) {
+        proc *pr = static_cast<proc *>(std::calloc(1, sizeof(proc)));
+        pr->ntrans = split[k];
+        pr->trans = static_cast<tree **>(std::calloc(split[k] + 1, sizeof(tree *)));
+        pr->calls = static_cast<tree **>(std::calloc(split[k] + 1, sizeof(tree *)));
+        for (int i = 0; i < split[k]; i++) {
+            pr->trans[i] = std::strcmp(t->label, ";") == 0 ? t->left : t;
+            t = t->right;
+        }
+        p->procs[k] = pr;
+    }
+    if (withcall)
+        p->procs[1]->calls[0] = parse("f(Vx)");
+    return m;
+}
+
+TEST_F(P2bpTest, BooleanProgramHasTheShapeTheSymbolicBuilderReads)
+{
+    ggbdata *m = counter(true);
+    f2p1INFO(m);
+    prg *ip = m->prg;
+    std::string before = text(ip->PROG) + text(ip->DLTRANS) + text(ip->procs[0]->trans[0]);
+    prg *b = p2bp(ip);
+    EXPECT_EQ(text(ip->PROG) + text(ip->DLTRANS) + text(ip->procs[0]->trans[0]), before)
+        << "the integer program is not changed";
+
+    EXPECT_EQ(b->BOOLN, 3);
+    EXPECT_EQ(b->PRCNT, 2);
+    EXPECT_EQ(b->PURETRANS, 1);
+    EXPECT_EQ(text(b->VLIST), text(ip->VLIST));
+    EXPECT_NE(b->VLIST, ip->VLIST);
+    EXPECT_EQ(text(b->PROG->left), text(ip->PROG->left)) << "VAR as it is";
+    EXPECT_EQ(b->PROG->right->right->left, nullptr) << "TRANS is empty";
+    EXPECT_EQ(text(b->PROG->right->left), "((!1&!2)&!3)") << "INIT encoded";
+    ASSERT_NE(b->procs, nullptr);
+    EXPECT_EQ(b->procs[2], nullptr);
+    EXPECT_EQ(b->procs[0]->ntrans, 2);
+    EXPECT_EQ(b->procs[0]->trans[2], nullptr);
+    EXPECT_EQ(b->procs[1]->ntrans, 1);
+    EXPECT_EQ(text(b->procs[1]->calls[0]), "(f:Vx)") << "calls stay in integer form";
+    EXPECT_EQ(b->procs[0]->calls[0], nullptr);
+    EXPECT_EQ(text(b->procs[1]->trans[0]), "(^:((((!4|1)&(4|!1))&((!5|2)&(5|!2)))&6))");
+
+    auto anystate = [](int s) { return [s](int k) { return (s >> (k - 1) & 1) != 0; }; };
+    for (int s = 0; s < 8; s++)
+        EXPECT_TRUE(boolprg::eval(b->VARC, anystate(s))) << "both ranges fill their bits";
+
+    // Every atom of every encoded formula is a Boolean variable number.
+    std::function<void(const tree *)> atoms = [&](const tree *t) {
+        if (!t)
+            return;
+        if (t->label[0] >= '0' && t->label[0] <= '9') {
+            int k = std::atoi(t->label);
+            EXPECT_TRUE(k >= 1 && k <= 6) << t->label;
+        }
+        EXPECT_EQ(std::strchr("VO+-*/%<>={}BMN", t->label[0]), nullptr) << t->label;
+        atoms(t->left);
+        atoms(t->right);
+    };
+    atoms(b->PROG->right);
+    atoms(b->VARC);
+    atoms(b->DLTRANS);
+    for (int k = 0; k < b->PRCNT; k++)
+        for (int i = 0; i < b->procs[k]->ntrans; i++)
+            atoms(b->procs[k]->trans[i]);
+}
+
+TEST_F(P2bpTest, SymbolicProgramOfTheEncodingTakesTheRightSteps)
+{
+    ggbdata *m = counter(false);
+    f2p1INFO(m);
+    prg *b = p2bp(m->prg);
+    ggt = prg2t(b);
+    ASSERT_EQ(ggt->nvars, 3);
+    ASSERT_EQ(ggt->ntrs, 3);
+
+    // State (x, b) as the cube over current labels 1, 3 (x) and 5 (b).
+    auto state = [](int x, int bv) {
+        return TBDcn(TBDap(x & 2 ? 1 : -1), TBDcn(TBDap(x & 1 ? 3 : -3), TBDap(bv ? 5 : -5)));
+    };
+    auto contains = [](tbd set, tbd s) { return TBDmp(TBDcn(set, s)) == 0; };
+    // From (x, b) = (2, 0): the first transition counts to 3, the third sets b.
+    tbd image = TBDfw(state(2, 0));
+    for (int x = 0; x < 4; x++)
+        for (int bv = 0; bv < 2; bv++)
+            EXPECT_EQ(contains(image, state(x, bv)), (x == 3 && bv == 0) || (x == 2 && bv == 1)) << x << bv;
+    // From (3, 1): back to 0, or b set again.
+    image = TBDfw(state(3, 1));
+    for (int x = 0; x < 4; x++)
+        for (int bv = 0; bv < 2; bv++)
+            EXPECT_EQ(contains(image, state(x, bv)), (x == 0 && bv == 1) || (x == 3 && bv == 1)) << x << bv;
+    // The initial set is the single state (0, 0).
+    for (int x = 0; x < 4; x++)
+        for (int bv = 0; bv < 2; bv++)
+            EXPECT_EQ(contains(ggt->init, state(x, bv)), x == 0 && bv == 0) << x << bv;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(P2bpTest, RangeConstraintAndDeadlockConditionAreEncoded)
+{
+    // x : 0..2 in two bits (1 high, 2 low), b : boolean (bit 3); the only
+    // transition is enabled when x < 2 and b = 1.
+    ggbdata *m = model("x:0..2;b:boolean#^#(Vx<2&Vb=1):(Ox=Vx+1&Ob=Vb)##^");
+    f2p1INFO(m);
+    prg *b = p2bp(m->prg);
+    for (int s = 0; s < 8; s++) {
+        int x = (s & 1) * 2 + (s >> 1 & 1), bv = s >> 2 & 1;
+        auto atom = [s](int k) { return (s >> (k - 1) & 1) != 0; };
+        EXPECT_EQ(boolprg::eval(b->VARC, atom), x <= 2) << x << bv;
+        EXPECT_EQ(boolprg::eval(b->DEAD, atom), !(x < 2 && bv == 1)) << x << bv;
+        EXPECT_EQ(boolprg::eval(b->DLTRANS->left, atom), !(x < 2 && bv == 1)) << x << bv;
+        // The deadlock transition keeps every bit: next bit k + 3 equals bit k.
+        for (int t = 0; t < 8; t++) {
+            auto step = [s, t](int k) { return ((k <= 3 ? s >> (k - 1) : t >> (k - 4)) & 1) != 0; };
+            EXPECT_EQ(boolprg::eval(b->DLTRANS->right, step), s == t) << s << " " << t;
+        }
+    }
+}
+
+} // namespace
