@@ -90,7 +90,11 @@ tree *ARITsub(tree *a, tree *b, tree *acc)
     tree *c = acc->left, *diff = acc->right;
     std::free(acc);
     tree *bit = xorown(xorcopy(a, b), cp(c));
-    tree *borrow = disj(conj(cp(c), cp(b)), conj(neg(cp(a)), disj(c, cp(b))));
+    // Borrow out = (!a & b) | ((!a | b) & c): the incoming borrow c appears
+    // once, so a comparison of two w-bit values stays linear in w.  (Written
+    // as (c & b) | (!a & (c | b)) it is the same function, but c would be
+    // copied twice per bit and the formula would double with every bit.)
+    tree *borrow = disj(conj(neg(cp(a)), cp(b)), conj(disj(neg(cp(a)), cp(b)), c));
     return treecompose("-", borrow, treecompose(";", bit, diff));
 }
 

@@ -165,6 +165,22 @@ TEST(Arith, EveryOperatorAgreesWithIntegersOnVariablesOfWidthsOneToFour)
                 checkoperator(*op, {true, wa, 0}, {true, wb, 0});
 }
 
+// Comparisons and subtraction of two wide variables stay polynomial in the
+// width: the borrow chain must not copy the incoming borrow twice per bit
+// (31 bits would need 2^31 copies of the first borrow).
+TEST(Arith, WideComparisonsStaySmall)
+{
+    tree *vlist = parse("x:0..2147483647;y:0..2147483647");
+    int n = INFOvlist(vlist, 0);
+    for (const char *op : {"<", ">", "{", "}", "-"}) {
+        tree *f = encode(treecompose(op, leaf("Vx"), leaf("Vy")), vlist, n);
+        std::string t = text(f);
+        EXPECT_LT(t.size(), 200000u) << op;
+        treefree(f);
+    }
+    treefree(vlist);
+}
+
 TEST(Arith, EveryOperatorAgreesWithIntegersOnConstants)
 {
     // A variable against every constant up to 15 on either side, and two
