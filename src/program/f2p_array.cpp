@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -367,30 +368,60 @@ tree *PROGreplacearraybody1construct(const tree *writes, const char *decl, int p
     return frame;
 }
 
-void PROGreplacearraybody1(tree *list, const char *decl, int plen, int lo, int hi)
+// The write frames of the arrays, joined to the body of every transition of
+// the list: body & F(last array) & ... & F(first array), each frame made
+// from the writes of the body as it was before any frame was added.
+static void addframes(tree *list, const std::vector<arraydecl> &arrays)
 {
-    std::string next = "O" + std::string(decl, static_cast<size_t>(plen));
+    std::vector<tree *> frames;
     for (tree *l = list; l; l = l->label[0] == ';' ? l->right : nullptr) {
         tree *t = l->label[0] == ';' ? l->left : l;
         if (!t || t->label[0] != ':')
             continue;
-        tree *writes = treesearchvarall(next.c_str(), plen + 1, t->right);
-        tree *frame = PROGreplacearraybody1construct(writes, decl, plen, lo, hi);
-        treefree(writes);
-        if (frame)
-            t->right = t->right ? treecompose("&", t->right, frame) : frame;
+        frames.clear();
+        for (size_t k = arrays.size(); k-- > 0;) {
+            const arraydecl &a = arrays[k];
+            std::string next = "O" + a.prefix;
+            int plen = static_cast<int>(a.prefix.size());
+            tree *writes = treesearchvarall(next.c_str(), plen + 1, t->right);
+            frames.push_back(PROGreplacearraybody1construct(writes, a.prefix.c_str(), plen, a.lo, a.hi));
+            treefree(writes);
+        }
+        for (tree *frame : frames)
+            if (frame)
+                t->right = t->right ? treecompose("&", t->right, frame) : frame;
     }
+}
+
+void PROGreplacearraybody1(tree *list, const char *decl, int plen, int lo, int hi)
+{
+    addframes(list, {{std::string(decl, static_cast<size_t>(plen)), lo, hi}});
+}
+
+// Every V/O leaf of t that references one of the arrays becomes its
+// selection chain; one walk for all of them.
+static void replacereferences(tree *t, const std::vector<arraydecl> &arrays)
+{
+    std::unordered_map<std::string, const arraydecl *> byprefix;
+    for (const arraydecl &a : arrays)
+        byprefix.emplace(a.prefix, &a);
+    eachnode(t, [&](tree *n) {
+        if (!isleaf(n) || (n->label[0] != 'V' && n->label[0] != 'O'))
+            return true;
+        const char *open = std::strchr(n->label, '[');
+        if (!open)
+            return true;
+        auto it = byprefix.find(std::string(n->label + 1, static_cast<size_t>(open - n->label)));
+        if (it == byprefix.end())
+            return true;
+        treereplace(n, PROGarray1var(n->label, it->second->lo, it->second->hi));
+        return false;
+    });
 }
 
 void PROGreplacearraybody2(tree *t, const char *decl, int plen, int lo, int hi)
 {
-    eachnode(t, [&](tree *n) {
-        if (!isleaf(n) || (n->label[0] != 'V' && n->label[0] != 'O') ||
-            std::strncmp(n->label + 1, decl, static_cast<size_t>(plen)) != 0)
-            return true;
-        treereplace(n, PROGarray1var(n->label, lo, hi));
-        return false;
-    });
+    replacereferences(t, {{std::string(decl, static_cast<size_t>(plen)), lo, hi}});
 }
 
 tree *PROGarray1varlist(const char *decl, int lo, int hi, const tree *type, tree *rest)
@@ -452,7 +483,12 @@ tree *PROGreplacearray(tree *below, tree *var)
         if (isarray(d))
             arraytable.push_back(arraybounds(d->left->label));
 
-    tree *trans = below && below->right ? below->right->left : nullptr;
+    // Frames and references of all arrays at once: the arrays are
+    // independent of each other (a frame holds no reference, and an index
+    // that reads another array is expanded as it is parsed).
+    addframes(below && below->right ? below->right->left : nullptr, arraytable);
+    replacereferences(below, arraytable);
+
     tree *list = nullptr;
     size_t a = arraytable.size();
     for (size_t k = elements.size(); k-- > 0;) {
@@ -462,10 +498,7 @@ tree *PROGreplacearray(tree *below, tree *var)
                 list = list ? treecompose(";", d, list) : d;
             continue;
         }
-        const arraydecl decl = arraytable[--a];
-        int plen = static_cast<int>(decl.prefix.size());
-        PROGreplacearraybody1(trans, decl.prefix.c_str(), plen, decl.lo, decl.hi);
-        PROGreplacearraybody2(below, decl.prefix.c_str(), plen, decl.lo, decl.hi);
+        const arraydecl &decl = arraytable[--a];
         list = PROGarray1varlist(d->left->label, decl.lo, decl.hi, d->right, list);
         treefree(d);
     }

@@ -5,77 +5,16 @@
 // transition is meant to do on every pair of states.
 #include "program/f2p1.h"
 
-#include "driver/main.h"
 #include "intprg.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
 using namespace intprg;
-
-namespace {
-
-// Runs `body` with the main log on a scratch file; returns what was logged.
-std::string logged(const std::function<void()> &body)
-{
-    FILE *saved = qeblog;
-    qeblog = std::tmpfile();
-    body();
-    std::string text;
-    std::rewind(qeblog);
-    for (int c; (c = std::fgetc(qeblog)) != EOF;)
-        text += static_cast<char>(c);
-    std::fclose(qeblog);
-    qeblog = saved;
-    return text;
-}
-
-// The sections of a program tree.
-tree *VARof(tree *p) { return p->left; }
-tree *INITof(tree *p) { return p->right->left; }
-tree *TRANSof(tree *p) { return p->right->right->left; }
-tree *SPECof(tree *p) { return p->right->right->right->right; }
-
-std::vector<tree *> elements(tree *list)
-{
-    std::vector<tree *> v;
-    for (tree *l = list; l; l = l->label[0] == ';' ? l->right : nullptr)
-        v.push_back(l->label[0] == ';' ? l->left : l);
-    return v;
-}
-
-// For every current state of the names over lo..hi, the next states the
-// transition allows must be exactly those `expect` lists.
-void checktransition(const tree *t, const std::vector<std::string> &names, int64_t lo, int64_t hi,
-                     const std::function<std::vector<intstate>(const intstate &)> &expect)
-{
-    eachstate(names, lo, hi, [&](const intstate &cur) {
-        std::set<intstate> got;
-        if (ieval(t->left, cur, {}))
-            eachstate(names, lo, hi, [&](const intstate &next) {
-                if (ieval(t->right, cur, next))
-                    got.insert(next);
-            });
-        std::vector<intstate> e = expect(cur);
-        std::set<intstate> want(e.begin(), e.end());
-        ASSERT_EQ(got, want) << "transition " << W(t);
-    });
-}
-
-// The state with some values changed.
-intstate with(intstate s, const intstate &changes)
-{
-    for (const auto &[k, v] : changes)
-        s[k] = v;
-    return s;
-}
-
-}  // namespace
 
 /* ---------------------------------------------------------------------
    Frame completion

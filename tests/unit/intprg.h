@@ -4,14 +4,17 @@
 // transition with what it is meant to do on every pair of states.
 #pragma once
 
+#include "driver/main.h"
 #include "driver/tree.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,36 @@ inline std::string W(const tree *t)
     std::string s;
     treewrites(t, s);
     return s;
+}
+
+// Runs `body` with the main log on a scratch file; returns what was logged.
+inline std::string logged(const std::function<void()> &body)
+{
+    FILE *saved = qeblog;
+    qeblog = std::tmpfile();
+    body();
+    std::string text;
+    std::rewind(qeblog);
+    for (int c; (c = std::fgetc(qeblog)) != EOF;)
+        text += static_cast<char>(c);
+    std::fclose(qeblog);
+    qeblog = saved;
+    return text;
+}
+
+// The sections of a program tree.
+inline tree *VARof(tree *p) { return p->left; }
+inline tree *INITof(tree *p) { return p->right->left; }
+inline tree *TRANSof(tree *p) { return p->right->right->left; }
+inline tree *SPECof(tree *p) { return p->right->right->right->right; }
+
+// The elements of a list (the last one is not wrapped).
+inline std::vector<tree *> elements(tree *list)
+{
+    std::vector<tree *> v;
+    for (tree *l = list; l; l = l->label[0] == ';' ? l->right : nullptr)
+        v.push_back(l->label[0] == ';' ? l->left : l);
+    return v;
 }
 
 using intstate = std::map<std::string, int64_t>;
@@ -106,6 +139,33 @@ inline void eachstate(const std::vector<std::string> &names, int64_t lo, int64_t
             return;
         s[names[k]]++;
     }
+}
+
+// For every current state of the names over lo..hi, the next states the
+// transition allows must be exactly those `expect` lists.
+inline void checktransition(const tree *t, const std::vector<std::string> &names, int64_t lo,
+                            int64_t hi,
+                            const std::function<std::vector<intstate>(const intstate &)> &expect)
+{
+    eachstate(names, lo, hi, [&](const intstate &cur) {
+        std::set<intstate> got;
+        if (ieval(t->left, cur, {}))
+            eachstate(names, lo, hi, [&](const intstate &next) {
+                if (ieval(t->right, cur, next))
+                    got.insert(next);
+            });
+        std::vector<intstate> e = expect(cur);
+        std::set<intstate> want(e.begin(), e.end());
+        ASSERT_EQ(got, want) << "transition " << W(t);
+    });
+}
+
+// The state with some values changed.
+inline intstate with(intstate s, const intstate &changes)
+{
+    for (const auto &[k, v] : changes)
+        s[k] = v;
+    return s;
 }
 
 }  // namespace intprg
