@@ -224,8 +224,9 @@ void PROGaddvc(tree *t, tree *var)
     eachnode(t, [&](tree *n) {
         if (n->label[0] >= 'a' && n->label[0] <= 'z') {
             const char *open = std::strchr(n->label, '[');
-            bool declared = open ? arrays.count(std::string(n->label, static_cast<size_t>(open - n->label) + 1)) > 0
-                                 : names.count(n->label) > 0;
+            bool declared =
+                open ? arrays.count(std::string(n->label, static_cast<size_t>(open - n->label) + 1)) > 0
+                     : names.count(n->label) > 0;
             addprefix(n, declared ? 'V' : 'C');
         }
         return true;
@@ -287,17 +288,18 @@ int PROGisstar(const tree *n) { return isop(n, '=') && n->right && n->right->lab
 // The count conditions of channels stay on the current state.  The channel
 // pass turns a send on c into (c_x_ < N) & (c_x_ = c_x_ + 1) & (c[c_x_] = e)
 // and a receive into (c_x_ > 0) & (c_x_ = c_x_ - 1) & ...: the relations
-// "<" and ">" over the counter c_x_ test how many messages the channel holds
-// before the step, and must not become next-state constraints like the
-// other relations of a body.  They are recognised by their counter, which
-// is their mark: a count condition is a relation of a body whose left
-// operand is the V leaf of a channel counter, and a channel counter is a
-// declaration named c_x_ (the channel's name followed by "_x_") that stands
-// directly before the channel's first slot: c[0..N-1] while the slots are an
-// array, c_x_0 once they are element variables.  No modeller's name can take
-// that place (names with "_x_" are the system's own), and the count
-// conditions keep the counter on the left through the frame completion, as
-// every conjunct of a body must to be kept there.
+// over the counter c_x_ test how many messages the channel holds before the
+// step, and must not become next-state constraints like the other relations
+// of a body.  The counter itself is their mark, and nothing more is asked of
+// the channel pass than the shape it makes anyway:
+// - a channel counter is a declaration named c_x_ (the channel's name and
+//   "_x_") standing directly before the channel's first slot: c[0..N-1]
+//   while the slots are an array, c_x_0 once they are element variables;
+// - a count condition is a relation in a body whose left operand is the V
+//   leaf of a channel counter (the counter must be on the left anyway, or
+//   the frame completion would drop the condition).
+// No name of a model can take the counter's place: names with "_x_" are the
+// system's own.
 static std::unordered_set<std::string> channelcounters(tree *var)
 {
     std::vector<const char *> names;
