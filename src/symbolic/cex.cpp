@@ -56,18 +56,21 @@ void CEXreg(cexvec *store, tbd set, int list1)
    Path selection
    --------------------------------------------------------------------- */
 
-// One full state of the non-empty set X: every variable fixed, to true where
-// X allows it. The selections yield cubes, which may leave variables open;
-// the file writes an open variable as 1, so the path is made of exactly the
-// states written, and each step of it is a real step of the transition
-// named.
-static tbd onestate(tbd X)
+// The one state that the file shows for a cube (a selection's result): the
+// cube's own values, and true for every variable it leaves open, as the file
+// writes an open variable. The path is then made of exactly the states
+// written, and each of its steps is a real step of the transition named.
+static tbd onestate(tbd cube)
 {
-    for (int32_t l = 1; l <= 2 * ggt->nvars - 1; l += 2) {
-        tbd Y = TBDcn(X, TBDap(l));
-        X = TBDmp(Y) ? TBDcn(X, TBDap(-l)) : Y;
+    const int n = ggt->nvars;
+    int *values = TBDwriteOne(cube, n);
+    tbd x = T;
+    for (int k = n; k >= 1; k--) {
+        int32_t l = 2 * k - 1;
+        x = values[k - 1] == 1 ? TBDnewnode(l, TBDomg, x, T) : TBDnewnode(l, x, TBDomg, T);
     }
-    return TBDone(X);
+    delete[] values;
+    return x;
 }
 
 void CEXselect(cexvec *store, int *tr)
