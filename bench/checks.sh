@@ -24,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 
 declare -A sizes=(
     [mutex]="2 3 4 5 6 7 8 10 12"
-    [philo]="2 3 4 6 8 10 12 14 16"
+    [philo]="2 4 8 12 16 24 32"
     [counter]="4 6 8 10 11 12"
 )
 declare -A checks=(

@@ -5,11 +5,12 @@
 #                         state and hands it on when it leaves (or while it
 #                         is idle). SPEC: 1 mutual exclusion of every pair
 #                         (true), 2 response of process 0 (true).
-#   models.sh philo N     N dining philosophers, each taking the left fork,
-#                         then the right one, eating and putting both down.
-#                         SPEC: 1 neighbours never eat together (true),
-#                         2 philosopher 0 can eat (true); "-ck df" fails (all
-#                         holding their left forks is a deadlock).
+#   models.sh philo N     N dining philosophers (a flat model), each taking
+#                         the left fork, then the right one, eating and
+#                         putting both down. SPEC: 1 neighbours never eat
+#                         together (true), 2 philosopher 0 can eat (true);
+#                         "-ck df" fails (all holding their left forks is a
+#                         deadlock).
 #   models.sh counter N   an N-bit binary counter b[0..N-1] with one
 #                         transition per carry length and a wrap-around.
 #                         SPEC: 1 the counter never holds all ones (false,
@@ -69,34 +70,34 @@ mutex() {
     echo "  st = 0 & t = id : t := nxt;"
 }
 
+# A flat model: each fork is declared beside the philosopher to its right
+# (f0, s0, f1, s1, ...), since the declaration order is the variable order of
+# the diagrams and all forks first makes the reachable sets grow
+# exponentially with N. TRANS k*4+1 .. k*4+4 belong to philosopher k.
 philo() {
-    local i forks=() zero=() pairs=()
+    local i l r zero=() pairs=()
     echo "KRM table"
     echo "VAR"
     for ((i = 0; i < n; i++)); do
         echo "  f$i : 0..1;"
-        zero+=("f$i = 0")
+        echo "  s$i : 0..3;"
+        zero+=("f$i = 0" "s$i = 0")
     done
     echo "INIT"
     echo "  $(conj "${zero[@]}")"
-    echo "PROC"
+    echo "TRANS"
     for ((i = 0; i < n; i++)); do
-        echo "  ph$i : phil(f$i, f$(((i + 1) % n)));"
-        pairs+=("!(ph$i.st = 3 & ph$(((i + 1) % n)).st = 3)")
+        l=f$i
+        r=f$(((i + 1) % n))
+        echo "  s$i = 0 : s$i := 1;"
+        echo "  s$i = 1 & $l = 0 : s$i := 2 & $l := 1;"
+        echo "  s$i = 2 & $r = 0 : s$i := 3 & $r := 1;"
+        echo "  s$i = 3 : s$i := 0 & $l := 0 & $r := 0;"
+        pairs+=("!(s$i = 3 & s$(((i + 1) % n)) = 3)")
     done
     echo "SPEC"
     echo "  AG($(conj "${pairs[@]}"));"
-    echo "  EF(ph0.st = 3)"
-    echo "MODULE phil(left, right)"
-    echo "VAR"
-    echo "  st : 0..3;"
-    echo "INIT"
-    echo "  st = 0"
-    echo "TRANS"
-    echo "  st = 0 : st := 1;"
-    echo "  st = 1 & left = 0 : st := 2 & left := 1;"
-    echo "  st = 2 & right = 0 : st := 3 & right := 1;"
-    echo "  st = 3 : st := 0 & left := 0 & right := 0;"
+    echo "  EF(s0 = 3)"
 }
 
 counter() {
