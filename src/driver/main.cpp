@@ -11,15 +11,22 @@
 #include "program/f2p1.h"
 #include "program/p2bp.h"
 #include "symbolic/bp2t.h"
+#include "symbolic/cex.h"
 #include "symbolic/dmc.h"
 #include "symbolic/report.h"
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 FILE *qeblog;
 time_t t0;
 ggbdata *ggb;
+
+// The run is an integer-overflow check run of the integer-width probe ("-ck"
+// with a width selector). Kept apart because the property choice overwrites
+// the selector with the number of the property it takes.
+static bool overflowrun;
 
 // The symbolic road: the symbolic program of the Boolean program, the check
 // of the property (or of deadlock-freeness or totality), the counterexample
@@ -30,11 +37,22 @@ static int symbolicroad(tree *property)
     // The restriction file ("-SYM") is read here once its unit arrives:
     // SYMcreate(op0.sym, VAR section of the Boolean program tree).
     int f = opDFTT ? dmcDFTT(opDFTT) : dmc(property, op0.alg);
-    // The counterexample file follows here once its unit arrives: when "-dcx"
-    // was not given and ggt->cex exists, CEXoptcex, "The property is false,
-    // preparing %s.cex ...", CEXwrite (always at debug level 1, with slot
-    // 16384 set to TBDtau when f is 1; otherwise only when f is 0 outside an
-    // integer-overflow check run).
+
+    // The counterexample file, when the check left a store: always at debug
+    // level 1 (after a check that holds, with the set of all states as the
+    // bad set, so that the trace leads into the deepest layer), otherwise
+    // when the check failed outside an integer-overflow check run.
+    cexvec *store = ggt->cex;
+    if (!Xce && store != nullptr && ggb->FILE != nullptr && (PAR_debug == 1 || (f == 0 && !overflowrun))) {
+        if (PAR_debug == 1 && f == 1) {
+            TBDdr(store->items[CEXlist2]);
+            store->items[CEXlist2] = TBDtau;
+        }
+        CEXoptcex(store, &op0);
+        std::string base = gfilename(op0.cfile ? op0.cfile : ggb->FILE);
+        std::printf("The property is false, preparing %s.cex ...\n", base.c_str());
+        CEXwrite(store, ggb->bprg->PROG->left, ggb->FILE);
+    }
     return reportresult(2 * f - 1, -2);
 }
 
@@ -55,6 +73,7 @@ int tamelmain(int argc, char **argv)
     setdefaults();
     repinit();
     char *model = mainparameters(argc, argv);
+    overflowrun = op0.prop == -3;
 
     // With "-c" the KRC program is translated here and its model becomes the
     // model path.
@@ -137,10 +156,10 @@ int tamelmain(int argc, char **argv)
         treewrite(*PROGsection(program, 0), qeblog);
     }
 
-    // Stage 17: the Boolean program and its property.  (The counterexample
-    // optimisation is prepared here, CEXoptcexprepare, once its unit
-    // arrives.)
+    // Stage 17: the Boolean program, the bits of the variable "-optcex"
+    // names, and the property of the Boolean program.
     ggb->bprg = p2bp(ggb->prg);
+    CEXoptcexprepare(ggb->bprg->PROG->left, &op0);
     tree *property = mgetp(ggb->bprg->PROG, op0.prop, 0);
 
     // Stage 18: dump the Boolean program.

@@ -10,6 +10,7 @@
 
 #include "driver/main.h"
 #include "driver/util.h"
+#include "program/tlf.h"
 #include "symbolic/report.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"
@@ -170,8 +171,9 @@ tbd DMCegik(tbd p, int first, int end)
 
 // E g when neg is 0, E !g when neg is 1 (the negation pushed through the
 // path operator: !X q = X !q, !F q = G !q, !G q = F !q, !(p U q) = !p R !q,
-// !(p R q) = !p U !q). A g is evaluated as the complement of E !g, so the
-// property tree itself is never rewritten.
+// !(p R q) = !p U !q). Formulas in negation normal form have no "!" above a
+// path operator; this takes the ones that are not, as m2prop is given them
+// by other callers.
 static tbd epath(tree *g, int neg)
 {
     while (op(g) == '!') {
@@ -235,8 +237,15 @@ tbd m2prop(tree *f)
         tbd r = m2prop(f->right);
         return kept(TBDds(m2prop(f->left), r));
     }
-    case 'A':
-        return kept(TBDng(epath(f->right, 1)));
+    case 'A': {
+        // A g is the complement of E of the negation of g: the tree is
+        // negated in place for the evaluation (its root stays, relabelled
+        // "E") and negated back afterwards.
+        TLFnegate(f);
+        tbd e = m2prop(f);
+        TLFnegate(f);
+        return kept(TBDng(e));
+    }
     case 'E':
         return m2prope(f->right);
     default:
@@ -331,41 +340,53 @@ tree *DMCismixagaf(tbdprg *p, tree *property)
     return nullptr;
 }
 
-// The property reaches dmc as the Boolean encoding leaves it: in negation
-// normal form and simplified. Where the check needs the negation of a
-// subformula (the bad states of A G b, the goal avoided by A F r, the failing
-// initial states of the general evaluation), it takes the complement of the
-// subformula's set: the set of its negation normal form, without rewriting
-// the tree.
+// The property tree is rewritten in place and belongs to the check
+// afterwards. Where the check needs the negation of a subformula (the bad
+// states of A G b, the states outside l and r of A G (l | A F r), the goal
+// avoided by A F r, the failing initial states of the general evaluation),
+// it negates that subtree (TLFnegate) and evaluates the negation normal form
+// of the result; each rewritten subtree is stored back in its place.
 int dmc(tree *property, int alg)
 {
     DMClogstart("DMCstart 0");
     tbd I = initset();
     if (alg >= 0) {
         if (!nofair(ggt) || op(property) != 'A') {
-            if (tree *q = DMCisef(property)) {
+            if (DMCisef(property)) {
                 if (!opNOREP)
                     std::printf("REP: ef\n");
                 tbd P = DMCfairstates();
+                tree *&q = property->right->right;
+                q = TLFnnf(q);
                 tbd goal = TBDcn(m2prop(q), P);
                 return optDMCef(TBDcn(P, I), goal);
             }
         } else if (tree *b = DMCismixagaf(ggt, property)) {
             if (op(b) == '|') {
                 // A G (l | A F r): from every reachable state outside l, A F r.
-                tbd P = TBDng(m2prop(b->left));
-                tbd B = TBDng(m2prop(b->right->right->right));
-                return DMCmixagaf(I, P, B);
+                tree *&l = b->left;
+                tree *&r = b->right->right->right;
+                l = TLFnnf(TLFnegate(l));
+                tbd P = m2prop(l);
+                r = TLFnnf(TLFnegate(r));
+                return DMCmixagaf(I, P, m2prop(r));
             }
             // A G A F r.
-            return DMCmixagaf(I, T, TBDng(m2prop(b->right->right)));
-        } else if (tree *b = DMCismixag(ggt, property)) {
-            return DMCmixag(I, TBDng(m2prop(b)), alg);
-        } else if (tree *r = DMCismixaf(ggt, property)) {
+            tree *&r = b->right->right;
+            r = TLFnnf(TLFnegate(r));
+            return DMCmixagaf(I, T, m2prop(r));
+        } else if (DMCismixag(ggt, property)) {
+            tree *&b = property->right->right;
+            b = TLFnnf(TLFnegate(b));
+            return DMCmixag(I, m2prop(b), alg);
+        } else if (DMCismixaf(ggt, property)) {
             if (!opNOREP)
                 std::printf("REP: af\n");
-            return DMCpAF(I, TBDng(m2prop(r)));
+            tree *&r = property->right->right;
+            r = TLFnnf(TLFnegate(r));
+            return DMCpAF(I, m2prop(r));
         }
     }
-    return TBDmp(TBDcn(I, TBDng(m2prop(property))));
+    property = TLFnnf(TLFnegate(property));
+    return TBDmp(TBDcn(I, m2prop(property)));
 }

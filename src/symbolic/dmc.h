@@ -34,10 +34,14 @@
 // algorithm code sends every property to the general evaluation; otherwise
 // the code is passed on to the invariance check. Writes "DMCstart 0" and the
 // elapsed seconds to "logtbd.tmp"; with "-rep" the E F and A F searches
-// announce themselves with "REP: ef" and "REP: af".
+// announce themselves with "REP: ef" and "REP: af". The property tree is
+// rewritten in place (negations, negation normal form) and belongs to the
+// check afterwards; when its root is a "!" that node is released.
 int dmc(tree *property, int alg);
 
-// The set of states satisfying a state formula (registered as a root). A
+// The set of states satisfying a state formula (registered as a root). An
+// "A" node is negated in place for the evaluation and negated back, which
+// leaves an equivalent subtree below it. A
 // temporal operator outside a quantifier reaches the propositional
 // translation and ends the run there ("variable not in the given list"); a
 // quantifier over anything but X, F, G, U, R ends it with the fatal
@@ -88,12 +92,58 @@ tree *DMCismixagaf(tbdprg *p, tree *property);
 void DMClogstart(const char *line);
 
 // ---------------------------------------------------------------------------
-// Reachability, invariance and deadlock checks: used here, provided by the
-// reachability unit (dmc_interim.cpp holds stand-ins until it arrives).
+// Reachability, invariance and deadlock checks (dmc_reach.cpp)
+//
+// The algorithm code is read as four decimal digits (digits above the
+// thousands are ignored):
+//   units, stop test:    0 stop when the new image repeats a set of this
+//                        search; 1 when it is empty; k = 2..9 when it is empty
+//                        and the step number is a multiple of k
+//   tens, error test:    0 none (the reached set is compared with the bad set
+//                        at the end); 1 fail as soon as a new image meets the
+//                        bad set; 2 after every even step, as soon as the
+//                        reached set meets it
+//   hundreds, garbage:   0 never; 1 after every step; 2 after every even step
+//   thousands, variant:  0 plain search TBDrsetckerror; 1 partial-order
+//                        reduced search TBDpo (the other digits are not
+//                        read); 2 reduced search with error tests
+//                        TBDrsetckerrorpo; 3..9 the plain search
+// Steps are numbered from 1.
+//
+// The invariance check and a failing deadlock check leave a counterexample
+// store (cex.h) on ggt->cex.
 
-// 1 when no state reachable from I lies in B, else 0.
+// A G b without fairness: 1 when no state reachable from I lies in the bad
+// set B (the states violating b), else 0. Hangs a new store holding I and B
+// on ggt (none when it cannot be allocated) before it searches.
 int DMCmixag(tbd I, tbd B, int alg);
-// All states reachable from I, procedure calls included.
+// Forward search from I with the stop, error and collection tests of the
+// code; every image is registered in list 1 of ggt's store (when there is
+// one) and restricted by SYMred before it is imaged. Returns the reached set
+// when the search ends, or TBDtau as soon as a bad state is met (an initial
+// one included). Prints the progress pair 0, then one pair per step.
+tbd TBDrsetckerror(tbd I, tbd B, int alg);
+// All states reachable from I, procedure calls included: forward images
+// that stop at the first transition with a procedure call
+// (DMCprocedurewait 1) until nothing new appears, then one image of the
+// states found with every transition; repeated until no new state appears.
+// No progress lines.
 tbd TBDrset(tbd I);
-// Deadlock-freeness (type 1) or totality (type 2): 1 holds, 0 fails.
+// Deadlock-freeness (type 1: every reachable state has a successor that is
+// reachable and fair) or totality (type 2: every state has a successor with
+// a fair continuation): 1 holds, 0 fails. A failing deadlock check hangs a
+// store holding the deadlocked states in both lists on ggt. Any other type
+// is the fatal "dmcDFTT". Writes the "DMCstart 0" lines to "logtbd.tmp".
 int dmcDFTT(int type);
+
+// ---------------------------------------------------------------------------
+// Used by the checks, provided by the partial-order reduction and the
+// restriction file ("-SYM"); dmc_standin.cpp stands in until they arrive.
+
+// Reduced search from I without error tests; the reached set.
+tbd TBDpo(tbd I, int alg);
+// Reduced search from I with the tests of the code; the reached set, or
+// TBDtau when a bad state was met.
+tbd TBDrsetckerrorpo(tbd I, tbd B, int alg);
+// The states of X that the restriction file keeps (X itself without one).
+tbd SYMred(tbd X);

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Writes a scalable KRM model on standard output:
+#   models.sh mutex N     N processes passing a turn token around a ring;
+#                         each waits for the token to enter its critical
+#                         state and hands it on when it leaves (or while it
+#                         is idle). SPEC: 1 mutual exclusion of every pair
+#                         (true), 2 response of process 0 (true).
+#   models.sh philo N     N dining philosophers (a flat model), each taking
+#                         the left fork, then the right one, eating and
+#                         putting both down. SPEC: 1 neighbours never eat
+#                         together (true), 2 philosopher 0 can eat (true);
+#                         "-ck df" fails (all holding their left forks is a
+#                         deadlock).
+#   models.sh counter N   an N-bit binary counter b[0..N-1] with one
+#                         transition per carry length and a wrap-around.
+#                         SPEC: 1 the counter never holds all ones (false,
+#                         first reached after 2^N - 1 steps), 2 the top bit
+#                         is set again and again (true), 3 it can be set
+#                         (true).
+set -euo pipefail
+
+usage() {
+    echo "usage: $0 mutex|philo|counter N" >&2
+    exit 2
+}
+
+[ $# -eq 2 ] || usage
+kind=$1
+n=$2
+case $n in '' | *[!0-9]*) usage ;; esac
+[ "$n" -ge 2 ] || { echo "$0: N must be at least 2" >&2; exit 2; }
+
+# "a & b & c" from the words given.
+conj() {
+    local out="" w
+    for w in "$@"; do
+        out="${out:+$out & }$w"
+    done
+    printf '%s' "$out"
+}
+
+mutex() {
+    local i j pairs=()
+    echo "KRM ring"
+    echo "VAR"
+    echo "  turn : 0..$((n - 1));"
+    echo "INIT"
+    echo "  turn = 0"
+    echo "PROC"
+    for ((i = 0; i < n; i++)); do
+        echo "  p$i : user($i, $(((i + 1) % n)), turn);"
+    done
+    echo "SPEC"
+    for ((i = 0; i < n; i++)); do
+        for ((j = i + 1; j < n; j++)); do
+            pairs+=("!(p$i.st = 2 & p$j.st = 2)")
+        done
+    done
+    echo "  AG($(conj "${pairs[@]}"));"
+    echo "  AG(!(p0.st = 1) | AF(p0.st = 2))"
+    echo "MODULE user(id, nxt, t)"
+    echo "VAR"
+    echo "  st : 0..2;"
+    echo "INIT"
+    echo "  st = 0"
+    echo "TRANS"
+    echo "  st = 0 : st := 1;"
+    echo "  st = 1 & t = id : st := 2;"
+    echo "  st = 2 : st := 0 & t := nxt;"
+    echo "  st = 0 & t = id : t := nxt;"
+}
+
+# A flat model: each fork is declared beside the philosopher to its right
+# (f0, s0, f1, s1, ...), since the declaration order is the variable order of
+# the diagrams and all forks first makes the reachable sets grow
+# exponentially with N. TRANS k*4+1 .. k*4+4 belong to philosopher k.
+philo() {
+    local i l r zero=() pairs=()
+    echo "KRM table"
+    echo "VAR"
+    for ((i = 0; i < n; i++)); do
+        echo "  f$i : 0..1;"
+        echo "  s$i : 0..3;"
+        zero+=("f$i = 0" "s$i = 0")
+    done
+    echo "INIT"
+    echo "  $(conj "${zero[@]}")"
+    echo "TRANS"
+    for ((i = 0; i < n; i++)); do
+        l=f$i
+        r=f$(((i + 1) % n))
+        echo "  s$i = 0 : s$i := 1;"
+        echo "  s$i = 1 & $l = 0 : s$i := 2 & $l := 1;"
+        echo "  s$i = 2 & $r = 0 : s$i := 3 & $r := 1;"
+        echo "  s$i = 3 : s$i := 0 & $l := 0 & $r := 0;"
+        pairs+=("!(s$i = 3 & s$(((i + 1) % n)) = 3)")
+    done
+    echo "SPEC"
+    echo "  AG($(conj "${pairs[@]}"));"
+    echo "  EF(s0 = 3)"
+}
+
+counter() {
+    local i k zero=() ones=() guard body
+    echo "KRM bits"
+    echo "VAR"
+    echo "  b[0..$((n - 1))] : 0..1;"
+    for ((i = 0; i < n; i++)); do
+        zero+=("b[$i] = 0")
+        ones+=("b[$i] = 1")
+    done
+    echo "INIT"
+    echo "  $(conj "${zero[@]}")"
+    echo "TRANS"
+    # Carry of length k: bits 0..k-1 are 1 and bit k is 0.
+    for ((k = 0; k < n; k++)); do
+        local g=() a=()
+        for ((i = 0; i < k; i++)); do
+            g+=("b[$i] = 1")
+            a+=("b[$i] := 0")
+        done
+        g+=("b[$k] = 0")
+        a+=("b[$k] := 1")
+        guard=$(conj "${g[@]}")
+        body=$(conj "${a[@]}")
+        echo "  $guard : $body;"
+    done
+    local wrap=()
+    for ((i = 0; i < n; i++)); do
+        wrap+=("b[$i] := 0")
+    done
+    echo "  $(conj "${ones[@]}") : $(conj "${wrap[@]}");"
+    echo "SPEC"
+    echo "  AG(!($(conj "${ones[@]}")));"
+    echo "  AG(AF(b[$((n - 1))] = 1));"
+    echo "  EF(b[$((n - 1))] = 1)"
+}
+
+case $kind in
+mutex) mutex ;;
+philo) philo ;;
+counter) counter ;;
+*) usage ;;
+esac

@@ -1,0 +1,143 @@
+// Reachability, invariance and deadlock checks over the symbolic program
+// ggt: the invariance check A G b by forward search with an error test on
+// the way (DMCmixag, TBDrsetckerror), reachability with deferred procedure
+// calls (TBDrset) and the deadlock-freeness and totality checks (dmcDFTT).
+//
+// dmc sends A G b here when the model has no fairness sets; run control
+// calls dmcDFTT for "-ck df" and "-ck tt". The invariance search registers
+// every layer in the counterexample store on ggt, so that a failure can be
+// turned into a trace (cex.h); a failing deadlock check leaves the
+// deadlocked states there.
+#include "symbolic/dmc.h"
+
+#include "driver/util.h"
+#include "symbolic/cex.h"
+#include "symbolic/report.h"
+#include "symbolic/tbdbw.h"
+#include "symbolic/tbdop.h"
+
+static constexpr tbd T = TBDtau;
+static constexpr tbd F = TBDomg;
+
+static void progresspair(int k)
+{
+    reportprogress(1, k);
+    reportprogress(0, k);
+}
+
+static tbd initset() { return ggt->init != TBDnone ? ggt->init : T; }
+
+int DMCmixag(tbd I, tbd B, int alg)
+{
+    ggt->cex = CEXinit(I, B);
+    TBDkp(B);
+    tbd R;
+    switch (alg / 1000 % 10) {
+    case 1:
+        R = TBDpo(I, alg);
+        break;
+    case 2:
+        R = TBDrsetckerrorpo(I, B, alg);
+        break;
+    default:
+        R = TBDrsetckerror(I, B, alg);
+        break;
+    }
+    TBDdr(B);
+    return TBDmp(TBDcn(R, B));
+}
+
+tbd TBDrsetckerror(tbd I, tbd B, int alg)
+{
+    const int u = alg % 10;
+    const int t = alg / 10 % 10;
+    const int h = alg / 100 % 10;
+
+    progresspair(0);
+    tbd R = F;
+    if (!TBDmp(TBDcn(I, B)))
+        return T;
+    // B stays a root while collections may run.
+    TBDkp(B);
+    tbd result;
+    tbd S = I;
+    for (int k = 1;; k++) {
+        progresspair(k);
+        // Only the states of S not reached before are imaged.
+        tbd Y = TBDfw(TBDcn(S, TBDng(R)));
+        R = TBDds(R, S);
+        CEXreg(ggt->cex, Y, 1);
+
+        if (u == 0) {
+            // Repeat test: the image is a set met earlier in this search.
+            if (TBDmmmarkset(Y, -1)) {
+                result = R;
+                break;
+            }
+        } else if (TBDmp(Y) && (u == 1 || k % u == 0)) {
+            result = R;
+            break;
+        }
+
+        if ((t == 1 && !TBDmp(TBDcn(Y, B))) || (t == 2 && k % 2 == 0 && !TBDmp(TBDcn(R, B)))) {
+            result = T;
+            break;
+        }
+
+        if (h == 1 || (h == 2 && k % 2 == 0)) {
+            TBDkp(R);
+            TBDclck(Y);
+            TBDdr(R);
+        }
+        S = SYMred(Y);
+    }
+    // A search with the repeat test that ends otherwise leaves its tags.
+    if (u == 0 && result == T)
+        TBDmmmarkset(TBDnone, -1);
+    TBDdr(B);
+    return result;
+}
+
+tbd TBDrset(tbd I)
+{
+    tbd R = F; // reached
+    tbd E = F; // expanded with every transition
+    tbd S = I;
+    for (;;) {
+        tbd N = TBDcn(S, TBDng(R));
+        if (TBDmp(N))
+            return R;
+        // Everything reachable without a procedure call first.
+        tbd Q = F;
+        DMCprocedurewait = 1;
+        do {
+            R = TBDds(R, N);
+            Q = TBDds(Q, N);
+            N = TBDcn(TBDfw(N), TBDng(R));
+        } while (!TBDmp(N));
+        DMCprocedurewait = 0;
+        // Then every transition, calls included, once from each new state.
+        S = TBDfw(TBDcn(Q, TBDng(E)));
+        E = TBDds(E, Q);
+    }
+}
+
+int dmcDFTT(int type)
+{
+    DMClogstart("DMCstart 0");
+    if (type != 1 && type != 2)
+        fatal("dmcDFTT");
+    tbd fair = DMCfairstates();
+    if (type == 1) {
+        tbd R = TBDrset(initset());
+        tbd D = TBDcn(R, TBDng(TBDbw(TBDcn(R, fair))));
+        if (TBDmp(D))
+            return 1;
+        // A deadlock trace is one state: the deadlocked set is both the only
+        // layer and the bad set.
+        ggt->cex = CEXinit(D, D);
+        return 0;
+    }
+    tbd all = TPtbdvar(ggt, "^");
+    return TBDmp(TBDng(TBDbw(TBDcn(all, fair))));
+}
