@@ -45,6 +45,16 @@ TEST(Probe, FindsTheWidthAndGoesOnWithIt)
     // The run goes on with x : i03, that is 0..7; the main log holds this
     // run's dump alone.
     EXPECT_EQ(r.file("logqeb.tmp"), testData("golden/check/intcount-probed.txt"));
+
+    // Without dumps too: the main log is the one of the same model with the
+    // width written in it, nothing of the probe runs' longer logs is left.
+    std::string model = testData("models/intcount.krm");
+    std::string fixed = model;
+    fixed.replace(fixed.find("x : int;"), 8, "x : i03;");
+    RunResult probed = runTamel(RunSpec{{"intcount.krm"}, {{"intcount.krm", model}}, {}, ""});
+    RunResult direct = runTamel(RunSpec{{"intcount.krm"}, {{"intcount.krm", fixed}}, {}, ""});
+    EXPECT_EQ(probed.status, 1);
+    EXPECT_EQ(probed.file("logqeb.tmp"), direct.file("logqeb.tmp"));
 }
 
 TEST(Probe, OddModelPathAndDefinitionRunNothingElse)
