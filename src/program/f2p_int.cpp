@@ -153,12 +153,29 @@ int intprobeexec(const char *exe, const std::vector<std::string> &words, int w)
 }
 
 // Starts this program: the running executable itself where the system
-// names it, else the program word as it was started.
+// names it, else the program word as it was started (a word without "/"
+// looked up in the directories of PATH, as the shell would find it).
 static int runself(const std::vector<std::string> &words, int w)
 {
     if (access("/proc/self/exe", X_OK) == 0)
         return intprobeexec("/proc/self/exe", words, w);
-    return intprobeexec(words[0].c_str(), words, w);
+    const std::string &program = words[0];
+    if (program.find('/') == std::string::npos) {
+        const char *path = std::getenv("PATH");
+        std::string dirs = path ? path : "";
+        for (size_t from = 0; from <= dirs.size();) {
+            size_t end = dirs.find(':', from);
+            if (end == std::string::npos)
+                end = dirs.size();
+            std::string dir = dirs.substr(from, end - from);
+            std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+            if (access(candidate.c_str(), X_OK) == 0)
+                return intprobeexec(candidate.c_str(), words, w);
+            from = end + 1;
+        }
+        return 0;
+    }
+    return intprobeexec(program.c_str(), words, w);
 }
 
 int intprobe(std::string &text, const char *path, char **argv, int argc, int selector)
