@@ -124,7 +124,7 @@ int AGcheckmodule(textmodule *modules, const char *name)
 
 static bool isrelation(const tree *t)
 {
-    return t && t->label[1] == '\0' && std::strchr("<=>B{}", t->label[0]) && t->label[0] != '\0';
+    return t && t->label[0] != '\0' && t->label[1] == '\0' && std::strchr("<=>B{}", t->label[0]);
 }
 
 // The declared bounds of the array a reference names: the declaration of
