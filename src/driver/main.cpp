@@ -8,6 +8,8 @@
 #include "driver/prep.h"
 #include "driver/util.h"
 #include "program/f2p.h"
+#include "program/f2p1.h"
+#include "program/p2bp.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/dmc.h"
 #include "symbolic/report.h"
@@ -67,10 +69,7 @@ int tamelmain(int argc, char **argv)
     if (PAR_debug == 5)
         return 0;
 
-    // Stage 8: load.  A Boolean program that a caller put into ggb before
-    // the run stands in for the encoding until the encoding arrives (the
-    // run-control tests use it); see the end of the run.
-    ggbdata *standin = ggb;
+    // Stage 8: load.
     ggb = f2p0(model, op0.prop, op0.name, argv, argc);
     // Partial-order tables (invPOinit(ggb)) are built here, when the
     // thousands digit of op0.alg is not 0, once their unit arrives.
@@ -110,24 +109,50 @@ int tamelmain(int argc, char **argv)
         }
     }
 
-    // The later stages go here, in this order, as their units arrive:
-    // - rewriting passes; dump (ggbwrite), level 3 stops; VARALL and TRANSALL
-    //   to the log
-    // - variable order, dependency order, cone of influence
-    // - Boolean numbering; VAR line and variable list to the log
-    // - Boolean encoding, counterexample preparation, the Boolean property
-    //   (mgetp with announce 0); dump (prgwrite), level 2 stops
-    // - bounded road: transition disjunction (mgett), bmc, STP/PAT, verdict, bounded
-    //   counterexample file, exit with the verdict
-
-    // Until the rewriting passes and the Boolean encoding arrive, the run
-    // ends here, after the announcement -- unless a stand-in Boolean
-    // program was given (see stage 8).
-    if (standin == nullptr || standin->bprg == nullptr)
+    // Stage 13: the rewriting passes finish the integer program.  The
+    // property pointer of stage 12 is not used past this point (the passes
+    // may replace a property's root).
+    f2p1(program);
+    if (PAR_debug)
+        ggbwrite(ggb, qeblog);
+    if (PAR_debug == 3)
         return 0;
-    ggb->bprg = standin->bprg;
-    // The property of the Boolean program (the last step of the encoding
-    // stage), in negation normal form as the encoding leaves it.
+
+    // Stage 14: the finished integer program in the main log.
+    if (qeblog) {
+        std::fprintf(qeblog, "VARALL\n");
+        treewrite(*PROGsection(program, 0), qeblog);
+        std::fprintf(qeblog, "TRANSALL\n");
+        treewrite(*PROGsection(program, 2), qeblog);
+    }
+
+    // Stage 15: a variable-order file ("-v"), the dependency order
+    // ("-Ovord") and the cone of influence ("-Om") rearrange the program
+    // here once their units arrive.
+
+    // Stage 16: Boolean numbering.
+    f2p1INFO(ggb);
+    if (qeblog) {
+        std::fprintf(qeblog, "VAR %i\n", ggb->prg->BOOLN);
+        treewrite(*PROGsection(program, 0), qeblog);
+    }
+
+    // Stage 17: the Boolean program and its property.  (The counterexample
+    // optimisation is prepared here, CEXoptcexprepare, once its unit
+    // arrives.)
+    ggb->bprg = p2bp(ggb->prg);
     tree *property = mgetp(ggb->bprg->PROG, op0.prop, 0);
+
+    // Stage 18: dump the Boolean program.
+    if (PAR_debug)
+        prgwrite(ggb->bprg, qeblog);
+    if (PAR_debug == 2)
+        return 0;
+
+    // Stage 19: bounded checking ("-SAT", "-QBF", "-QBFS", "-QBFD",
+    // "-bcc") is not part of this program yet; such a run stops here.
+    if (op0.mode != 0)
+        return 0;
+
     return symbolicroad(property);
 }

@@ -124,6 +124,16 @@ static bool isalnumc(char c)
 // empty label.
 static bool emptyleaf(const tree *t) { return t && !t->left && !t->right && t->label[0] == '\0'; }
 
+// A split node that gives way to its left operand: its right operand is
+// missing, or it is a list separator whose right operand is an empty leaf,
+// so that a run of trailing separators disappears ("a;;", and the call
+// f(g(x)), rewritten to f:g:x;;).  Under any other operator an empty leaf
+// is an operand of its own: x=* keeps "="(x, '') for the choice of any value.
+static bool droppable(const tree *n)
+{
+    return !n->right || (n->label[0] == ';' && emptyleaf(n->right));
+}
+
 // Index of the first character of `ops` at bracket depth 0, or -1.  The
 // operator test comes before the bracket count; "(" and "[" open, ")" and
 // "]" close; an opening bracket at depth -2 or below is the fatal "Syntax".
@@ -232,7 +242,7 @@ static tree *parseat(char *s, int level)
 
     for (size_t i = chain.size(); i-- > 0;) {
         tree *n = chain[i].node;
-        if (n->right && !emptyleaf(n->right))
+        if (!droppable(n))
             break;
         treefree(n->right);
         tree *l = n->left;
@@ -262,7 +272,7 @@ tree *string2tree_local(char *s, const char *ops)
     s[p] = '\0';
     n->left = string2tree(s);
     n->right = string2tree(s + p + 1);
-    if (n->right && !emptyleaf(n->right))
+    if (!droppable(n))
         return n;
     treefree(n->right);
     tree *l = n->left;

@@ -174,21 +174,6 @@ static tree *encode(const varindex &vars, const tree *formula, int n)
     return treedopost(f, TLFnnfsimp);
 }
 
-// A process record for n transitions, both arrays zero-filled with one slot
-// more than n.
-static proc *newproc(int n)
-{
-    proc *p = static_cast<proc *>(std::calloc(1, sizeof(proc)));
-    if (!p)
-        fatal("p2bp");
-    p->ntrans = n;
-    p->trans = static_cast<tree **>(std::calloc(static_cast<size_t>(n) + 1, sizeof(tree *)));
-    p->calls = static_cast<tree **>(std::calloc(static_cast<size_t>(n) + 1, sizeof(tree *)));
-    if (!p->trans || !p->calls)
-        fatal("p2bp");
-    return p;
-}
-
 prg *p2bp(prg *program)
 {
     prg *b = static_cast<prg *>(std::calloc(1, sizeof(prg)));
@@ -230,7 +215,7 @@ prg *p2bp(prg *program)
         fatal("p2bp");
     for (int k = 0; k < b->PRCNT && program->procs && program->procs[k]; k++) {
         const proc *from = program->procs[k];
-        proc *to = newproc(from->ntrans);
+        proc *to = prscr(from->ntrans);
         for (int i = 0; i < from->ntrans; i++) {
             to->calls[i] = from->calls ? treecopy(from->calls[i]) : nullptr;
             to->trans[i] = encode(vars, from->trans[i], b->BOOLN);

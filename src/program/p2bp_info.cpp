@@ -5,6 +5,7 @@
 // and the cone of influence).  The run control calls f2p1INFO once on the
 // loaded model; the Boolean encoding reads what it leaves.
 #include "program/p2bp.h"
+#include "program/f2p1.h"
 
 #include "driver/main.h"
 #include "driver/util.h"
@@ -169,31 +170,6 @@ tree *INFOdeadlockfreecond(const tree *translist)
     return d;
 }
 
-// The frame of a transition that changes nothing: Ov = Vv for every
-// declaration, in VAR order, nested to the right.  Written to the main log
-// as the frame completion of a transition with an empty body.
-static tree *unchangedbody(const tree *vlist)
-{
-    std::vector<tree *> parts;
-    for (const tree *e : elements(vlist)) {
-        if (!isdeclaration(e))
-            fatal("read");
-        std::string o = std::string("O") + e->left->label, v = std::string("V") + e->left->label;
-        parts.push_back(treecompose("=", treecompose(o.c_str(), nullptr, nullptr),
-                                    treecompose(v.c_str(), nullptr, nullptr)));
-    }
-    if (qeblog) {
-        std::fprintf(qeblog, "\nREPLACED VARIABLES\n");
-        std::fprintf(qeblog, "diff %i; eq %i; replaced %i;\n", 0, 0, 0);
-    }
-    if (parts.empty())
-        return nullptr;
-    tree *c = parts.back();
-    for (size_t i = parts.size() - 1; i-- > 0;)
-        c = treecompose("&", parts[i], c);
-    return c;
-}
-
 // The sections of a program tree "#"(VAR, "#"(INIT, "#"(TRANS, ...))).
 static tree *varsection(const tree *pg) { return pg ? pg->left : nullptr; }
 static tree *transsection(const tree *pg)
@@ -207,7 +183,13 @@ void deadlocktradd(ggbdata *model)
     tree *d = INFOdeadlockfreecond(transsection(p->PROG));
     if (!d)
         d = treeconst(0);  // no transition: never enabled
-    p->DLTRANS = treecompose(":", treecompose("!", nullptr, d), unchangedbody(varsection(p->PROG)));
+    // !(D) with an empty body, completed like any other transition: the
+    // frame completion makes the body v = v for every declaration (and logs
+    // it), the markings make that Ov = Vv.
+    tree *var = varsection(p->PROG);
+    p->DLTRANS = treecompose(":", treecompose("!", nullptr, d), nullptr);
+    PROGaddeq(p->DLTRANS, var);
+    PROGaddnextv(p->DLTRANS, 1, var);
 }
 
 void f2p1INFO(ggbdata *model)

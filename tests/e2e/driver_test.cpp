@@ -50,7 +50,9 @@ TEST(Driver, WorkFilesAreRewritten)
     RunResult r = runTamel(RunSpec{{"counter.krm"}, {{"logtmp.tmp", "old"}, {"logqeb.tmp", "old"}}, {"counter.krm"}, ""});
     // emptied at start-up, then the text layer appends its result
     EXPECT_EQ(r.file("logtmp.tmp").rfind("PREP\n", 0), 0u);
-    EXPECT_EQ(r.file("logqeb.tmp"), "");
+    // truncated at start-up; a run without "-d" writes no dump, only the
+    // lines of the rewriting and numbering stages
+    EXPECT_EQ(r.file("logqeb.tmp").rfind("\nREPLACED VARIABLES\n", 0), 0u) << r.file("logqeb.tmp");
 }
 
 TEST(Driver, DebugStops)
@@ -70,15 +72,17 @@ TEST(Driver, DebugStops)
     EXPECT_EQ(fivemissing.out, VERSION + "FILE:       some.krm\nERROR:      some.krm not found\n");
 }
 
-TEST(Driver, ExistingModelEndsAfterTheAnnouncement)
+TEST(Driver, DefaultRunMergesAllProperties)
 {
-    // Until the rewriting passes arrive, a run ends once the property is
-    // announced: here all five merged into one.
+    // All five properties merged into one: the general evaluation decides
+    // the conjunction, which fails (A G (x < 7) does not hold).
     RunResult r = runTamel(RunSpec{{"counter.krm"}, {}, {"counter.krm"}, ""});
-    EXPECT_EQ(r.out, VERSION + "FILE:       counter.krm\nINFO:       int=i0\n"
-                               "PROPERTY:   (A G (x { 7 )& (A F (x = 7 )& (A G A F (x = 0 )& (E F (x = 5 )& A G (x < 7 )))))\n");
+    const std::string head = VERSION + "FILE:       counter.krm\nINFO:       int=i0\n"
+                             "PROPERTY:   (A G (x { 7 )& (A F (x = 7 )& (A G A F (x = 0 )& (E F (x = 5 )& A G (x < 7 )))))\n";
+    EXPECT_EQ(r.out.rfind(head, 0), 0u) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 18), "CONCLUSION: FALSE\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 255);
 }
 
 TEST(Driver, ModuleLayerOptions)

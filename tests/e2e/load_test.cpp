@@ -49,52 +49,66 @@ TEST(Load, InstancesWithArgumentsMadeByTheLoader)
 
 TEST(Load, EveryDebugLevelDumpsTheModel)
 {
-    // Level 1 (and 3, 2, 7) dump the same model and go on to the
-    // announcement; level 0 writes nothing to the log.
+    // Every debug level dumps the loaded model first; level 3 stops after
+    // the rewriting passes, level 2 after the encoding, levels 1 and 7 run
+    // the check.  Level 0 writes no dump.
     const std::string golden = testData("golden/load/counter.txt");
+    const std::string announced = VERSION + "FILE:       counter.krm\n" + INTWIDTH + "PROPERTY:   A F (x = 7 )\n";
     for (int level : {1, 2, 3, 7}) {
         std::vector<std::string> args(static_cast<size_t>(level), "-d");
         args.push_back("-ck");
         args.push_back("2");
         args.push_back("counter.krm");
         RunResult r = runTamel(RunSpec{args, {}, {"counter.krm"}, ""});
-        EXPECT_EQ(r.out, VERSION + "FILE:       counter.krm\n" + INTWIDTH + "PROPERTY:   A F (x = 7 )\n") << level;
-        EXPECT_EQ(r.file("logqeb.tmp"), golden) << level;
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.file("logqeb.tmp").rfind(golden, 0), 0u) << level;
+        if (level == 2 || level == 3) {
+            EXPECT_EQ(r.out, announced) << level;
+            EXPECT_EQ(r.status, 0);
+        } else {
+            EXPECT_EQ(r.out.rfind(announced, 0), 0u) << level;
+            EXPECT_EQ(r.status, 1) << r.out;
+        }
     }
     RunResult plain = runTamel(RunSpec{{"-ck", "2", "counter.krm"}, {}, {"counter.krm"}, ""});
-    EXPECT_EQ(plain.file("logqeb.tmp"), "");
+    EXPECT_EQ(plain.file("logqeb.tmp").find("FILE="), std::string::npos);
 }
 
 TEST(Load, PropertySetUpAndAnnouncement)
 {
+    const std::string head = VERSION + "FILE:       two.krm\n" + INTWIDTH;
+    auto starts = [](const RunResult &r, const std::string &prefix) { return r.out.rfind(prefix, 0) == 0; };
+
     // By default all properties are merged: a run of A G properties is one
     // A G of their conjunction.
     RunResult merged = runTamel(RunSpec{{"two.krm"}, {}, {"two.krm"}, ""});
-    EXPECT_EQ(merged.out, VERSION + "FILE:       two.krm\n" + INTWIDTH + "PROPERTY:   A G ((x { 3 )& (x < 3 ))\n");
+    EXPECT_TRUE(starts(merged, head + "PROPERTY:   A G ((x { 3 )& (x < 3 ))\n")) << merged.out;
     EXPECT_EQ(merged.err, "");
-    EXPECT_EQ(merged.status, 0);
+    EXPECT_EQ(merged.status, 255);
 
     // A property that does not exist ends the run undecided.
     RunResult missing = runTamel(RunSpec{{"-ck", "5", "two.krm"}, {}, {"two.krm"}, ""});
-    EXPECT_EQ(missing.out, VERSION + "FILE:       two.krm\n" + INTWIDTH +
-                               "error: the selected property does not exist\nCONCLUSION: UNKNOWN\n");
+    EXPECT_EQ(missing.out, head + "error: the selected property does not exist\nCONCLUSION: UNKNOWN\n");
     EXPECT_EQ(missing.status, 0);
 
-    // The n-th property, and deadlock-freeness and totality.
+    // The n-th property, and deadlock-freeness and totality (x = 3 has no
+    // successor, so both fail).
     RunResult second = runTamel(RunSpec{{"-ck", "2", "two.krm"}, {}, {"two.krm"}, ""});
-    EXPECT_EQ(second.out, VERSION + "FILE:       two.krm\n" + INTWIDTH + "PROPERTY:   A G (x < 3 )\n");
+    EXPECT_TRUE(starts(second, head + "PROPERTY:   A G (x < 3 )\n")) << second.out;
+    EXPECT_EQ(second.status, 255);
     RunResult df = runTamel(RunSpec{{"-ck", "df", "two.krm"}, {}, {"two.krm"}, ""});
-    EXPECT_EQ(df.out, VERSION + "FILE:       two.krm\n" + INTWIDTH + "PROPERTY:   deadlock-freeness\n");
+    EXPECT_TRUE(starts(df, head + "PROPERTY:   deadlock-freeness\n")) << df.out;
+    EXPECT_EQ(df.status, 255);
     RunResult tt = runTamel(RunSpec{{"-ck", "tt", "two.krm"}, {}, {"two.krm"}, ""});
-    EXPECT_EQ(tt.out, VERSION + "FILE:       two.krm\n" + INTWIDTH + "PROPERTY:   tr-totalness\n");
+    EXPECT_TRUE(starts(tt, head + "PROPERTY:   tr-totalness\n")) << tt.out;
+    EXPECT_EQ(tt.status, 255);
 
     // The interactive choice lists the properties of the loaded model.
     RunResult asked = runTamel(RunSpec{{"-ck", "0", "two.krm"}, {}, {"two.krm"}, "3\n1\n"});
-    EXPECT_EQ(asked.out, VERSION + "FILE:       two.krm\n" + INTWIDTH +
-                             "1: A G (x { 3 )\n2: A G (x < 3 )\n"
-                             "select a property (1-2): error: the selection is not valid\n"
-                             "select a property (1-2): PROPERTY:   A G (x { 3 )\n");
+    EXPECT_TRUE(starts(asked, head + "1: A G (x { 3 )\n2: A G (x < 3 )\n"
+                                     "select a property (1-2): error: the selection is not valid\n"
+                                     "select a property (1-2): PROPERTY:   A G (x { 3 )\n"))
+        << asked.out;
+    EXPECT_EQ(asked.status, 1);
 }
 
 TEST(Load, TextThatIsNoModel)

@@ -60,6 +60,9 @@ TEST(String2tree, ParsesTable)
         {";", "''"},
         {"p;q;", ";(p, q)"},
         {"a;;", "a"},
+        // an operand that is an operator character alone is an empty leaf
+        {"x=*", "=(x, '')"},
+        {"g:x=*&y=1", ":(g, &(=(x, ''), =(y, 1)))"},
         // binary operators group to the right
         {"a;b;c", ";(a, ;(b, c))"},
         {"a-b-c", "-(a, -(b, c))"},
