@@ -26,6 +26,22 @@ TEST(CheckMode, ArrayBoundsLevelFourDump)
     EXPECT_EQ(plain.file("logqeb.tmp"), testData("golden/load/counter.txt"));
 }
 
+TEST(CheckMode, ArrayBoundsVerdicts)
+{
+    // i cycles through 0..7 and a[i] is read with i past 3: the bounds check
+    // fails, while the model's own property holds.
+    RunResult sx = runTamel(RunSpec{{"-ck", "sx", "bounds.krm"}, {}, {"bounds.krm"}, ""});
+    EXPECT_EQ(sx.status, 255) << sx.out << sx.err;
+    RunResult own = runTamel(RunSpec{{"-ck", "1", "bounds.krm"}, {}, {"bounds.krm"}, ""});
+    EXPECT_EQ(own.status, 1) << own.out << own.err;
+    // Indexes kept within 0..3 pass the check.
+    std::string safe = testData("models/bounds.krm");
+    safe.replace(safe.find("i < 7"), 5, "i < 3");
+    safe.replace(safe.find("i = 7"), 5, "i = 3");
+    RunResult ok = runTamel(RunSpec{{"-ck", "sx", "bounds.krm"}, {{"bounds.krm", safe}}, {}, ""});
+    EXPECT_EQ(ok.status, 1) << ok.out << ok.err;
+}
+
 TEST(CheckMode, ProcedureCheckDriver)
 {
     RunResult r = runTamel(RunSpec{{"-d", "-d", "-d", "-d", "-ck", "setone", "setone.krm"}, {}, {"setone.krm"}, ""});
