@@ -1,8 +1,6 @@
-// The integer-width probe and the overflow check in whole runs.
-//
-// The probe runs tamel itself once per width with "-ck iW" and accepts the
-// first width whose run proves A G (err_x_ = 0), so its tests need the whole
-// symbolic checker; they are skipped while a plain run reaches no verdict.
+// The integer-width probe and the overflow check in whole runs.  The probe
+// runs tamel itself once per width with "-ck iW" and accepts the first width
+// whose run proves A G (err_x_ = 0).
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +9,6 @@
 
 static const std::string VERSION = "VERSION:    tamel 0.1\n";
 
-// True when a run gets as far as a verdict.
-static bool checkerworks()
-{
-    RunResult r = runTamel(RunSpec{{"-ck", "1", "counter.krm"}, {}, {"counter.krm"}, ""});
-    return r.out.find("CONCLUSION: TRUE") != std::string::npos;
-}
-
 static bool endswith(const std::string &s, const std::string &tail)
 {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -25,8 +16,6 @@ static bool endswith(const std::string &s, const std::string &tail)
 
 TEST(Probe, FindsTheWidthAndGoesOnWithIt)
 {
-    if (!checkerworks())
-        GTEST_SKIP() << "the symbolic checker does not reach a verdict yet";
     RunResult r = runTamel(RunSpec{{"-d", "-d", "-d", "-d", "intcount.krm"}, {}, {"intcount.krm"}, ""});
     // The largest constant 5 needs 3 bits: widths 1 and 2 fail on the
     // constant, width 3 proves that nothing overflows.
@@ -59,8 +48,6 @@ TEST(Probe, FindsTheWidthAndGoesOnWithIt)
 
 TEST(Probe, OddModelPathAndDefinitionRunNothingElse)
 {
-    if (!checkerworks())
-        GTEST_SKIP() << "the symbolic checker does not reach a verdict yet";
     const std::string model = "my model;touch pwned;$(touch pwned2)'x\".krm";
     RunResult r = runTamel(RunSpec{{"-DTAG=a b;touch pwned3 `touch pwned4`", model},
                                    {{model, testData("models/intcount.krm")}},
