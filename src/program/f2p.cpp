@@ -290,27 +290,15 @@ textmodule *PROGtxt2modules(const std::string &text)
    The loader
    --------------------------------------------------------------------- */
 
-// Step 2, the integer-width probe, is not built yet: for a text
-// with ":int" it runs the program once per candidate width (command built
-// from argv, argc and the path), rewrites ":int" to ":iNN" and returns the
-// width.  Until then every text counts as one without ":int".
-static int intwidth(std::string &text, const char *path, char **argv, int argc)
-{
-    (void)text;
-    (void)path;
-    (void)argv;
-    (void)argc;
-    return 0;
-}
-
 ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc)
 {
     // 1. The model and its preprocessed text.
     ggbdata *model = static_cast<ggbdata *>(zalloc(1, sizeof(ggbdata)));
     std::string text = PREPfile2txt(path);
 
-    // 2. Integer width.
-    std::printf("INFO:       int=i%i\n", intwidth(text, path, argv, argc));
+    // 2. Integer width: int becomes iNN in the text (0: no int, or this run
+    //    is itself a probe run).
+    std::printf("INFO:       int=i%i\n", intprobe(text, path, argv, argc, selector));
 
     // 3. Modules.
     textmodule *modules = PROGtxt2modules(text);
@@ -319,11 +307,15 @@ ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc)
     for (textmodule *m = modules; m; m = m->next)
         PROGreplacefor(m->PROG->right);
 
-    // 5. Check modes (not built yet): selector -2,
-    //    AGcheckmodule(modules, name) and name[0] = 7 + its result;
-    //    selector -1, arraycheckmodule(modules).
-    (void)selector;
-    (void)name;
+    // 5. Check modes: the procedure check reports in the first character of
+    //    the name whether the procedure exists (7 no, 8 yes).
+    if (selector == -2) {
+        int found = AGcheckmodule(modules, name ? name : "");
+        if (name)
+            name[0] = static_cast<char>(7 + found);
+    } else if (selector == -1) {
+        arraycheckmodule(modules);
+    }
 
     // 6. One program tree, one proc per process.  PROG is set now so that
     //    the processes appended below join its TRANS list.
@@ -341,13 +333,23 @@ ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc)
     // 8. INIT as one conjunction.
     treedopostvoid(*PROGsection(program, 1), PROGreplacesemiand);
 
-    // 9. Channels (not built yet): PROGreplacechan on the
-    //    program tree below VAR with the VAR list.
+    // 9. Channels become slots and counters.
+    program->left = PROGreplacechan(program->right, program->left);
 
-    // 10. Overflow check (not built yet): selector -3 adds
-    //     err_x_ (addvar2prog), appends the transitions of intcheckvlist as
-    //     one more process (addtrs2ggb), and appends "f2p trs", the TRANS
-    //     list in text form and a newline to "logtmp.tmp".
+    // 10. Overflow check (a probe run): the error flag, the overflow
+    //     transitions as one more process, and the transitions to the
+    //     text-layer log.
+    if (selector == -3) {
+        addvar2prog(program, "err_x_");
+        if (tree *overflow = intcheckvlist(modules, program, nullptr))
+            addtrs2ggb(model, overflow);
+        if (std::FILE *f = std::fopen("logtmp.tmp", "a")) {
+            std::fprintf(f, "f2p trs\n");
+            treewrite(*PROGsection(program, 2), f);
+            std::fprintf(f, "\n");
+            std::fclose(f);
+        }
+    }
 
     // 11. The clock process (types are normalised in any case).
     if (tree *clock = clkcheckvlist(program))

@@ -20,13 +20,16 @@
 // into a ";" node; ggbtssplitt repairs the table entries that saw it.
 //
 // Code: f2p.cpp (records, process table, the loader and the module split),
-// f2p_merge.cpp (for-guards, instances, process merging, fairness).  Discrete
-// clocks and types are in clk.h.
+// f2p_merge.cpp (for-guards, instances, process merging, fairness),
+// f2p_chan.cpp (channels), f2p_check.cpp (the procedure-check and
+// array-bounds check modes), f2p_int.cpp (the integer-width probe and the
+// overflow check).  Discrete clocks and types are in clk.h.
 #pragma once
 
 #include "driver/tree.h"
 
 #include <string>
+#include <vector>
 
 // The transitions of one process.
 struct proc {
@@ -104,11 +107,15 @@ textmodule *isnodeprocedure(const char *name, textmodule *modules);
 
 // Loads the model file at `path` (which the result keeps as its FILE): the
 // preprocessed text (PREPfile2txt, so this runs once per process), the
-// module split, for-guards, process merging, nested guards, the INIT list
-// as a conjunction, the clock process, the procedure-call split and the
+// integer-width probe, the module split, for-guards, the check modes,
+// process merging, nested guards, the INIT list as a conjunction, channels,
+// the overflow check, the clock process, the procedure-call split and the
 // process identifier of "running" fairness.  Prints "INFO:       int=i%i".
-// `selector` is op0.prop; `name` is op0.name (16 bytes); argv and argc are
-// the command line.  Returns the new model; every fatal error ends the run.
+// `selector` is op0.prop (-3 overflow check, -2 procedure check, -1 array
+// bounds); `name` is op0.name (16 bytes), whose first character the
+// procedure check sets to 7 (no such procedure) or 8; argv and argc are the
+// command line, read only to compose the probe runs.  Returns the new
+// model; every fatal error ends the run.
 ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc);
 // Splits the preprocessed text into its modules: the main module (the text
 // begins with "KRM" or "MAIN", else the fatal "KRM must be specified at the
@@ -179,3 +186,137 @@ tree *fnessaddvlist(tree *var, int count);
 void fnessaddilist(tree *init);
 // In place: the transition's body becomes (p_id_ = k) & body.
 void fnessaddt(tree *transition, int k);
+
+/* ---------------------------------------------------------------------
+   Channels (f2p_chan.cpp)
+
+   A declaration c[N] : T (N a decimal number above 0, the capacity; the
+   bracket holds digits only) declares a FIFO channel; c[.]!e (the operator
+   "@") sends e, c[.]?x (the operator "?") receives into x.  The rewrite
+   leaves ordinary variables: the slots c[0..N-1] : T, head at c[0], and the
+   counter c_x_ : 0..N of the messages held.
+
+   The mark of the count conditions.  A send becomes
+       (c_x_ < N) & (c_x_ = c_x_ + 1) & (c[c_x_] = e)
+   and a receive
+       (c_x_ > 0) & (c_x_ = c_x_ - 1) & (x = c[0]) & (c[0] = c[1]) & ...
+   The relations c_x_ < N and c_x_ > 0 are conditions on the CURRENT count
+   and must not become next-state constraints like the other relations of a
+   body.  They are marked by their counter, and by nothing else:
+   - a channel counter is a declaration whose name is the channel's name
+     followed by "_x_" and that stands directly before the channel's first
+     slot in VAR (c_x_ : 0..N right before c[0..N-1] : T, and before c_x_0
+     once the slots are element variables);
+   - a count condition is a relation of a transition body whose left
+     operand is a leaf naming a channel counter (V-prefixed after the
+     marking passes): the pass writes only c_x_ < N and c_x_ > 0 so.
+   Names with "_x_" are the system's own, so no modeller's relation takes
+   that form.  The counter stays the left operand, so the frame completion
+   keeps each count condition with the counter's own conjuncts.
+   --------------------------------------------------------------------- */
+
+// Every channel declaration of `var`, in list order: the declaration
+// becomes c[0..N-1] : T with c_x_ : 0..N inserted right before it, the
+// sends and receives of c in `below` (the program tree below VAR) are
+// rewritten and INIT is extended.  Returns the new VAR list.  A name that
+// grows past 63 characters is the fatal "label length" error.
+tree *PROGreplacechan(tree *below, tree *var);
+// Post-order over `t`: every "@" and "?" node whose left operand's label is
+// `opname` ("c[.]") is rewritten in place (the node keeps its record) into
+// the send or receive conjunction above, N the capacity.
+void PROGreplacechanbody(tree *t, const char *opname, int n);
+// In place (the root keeps its record): INIT becomes
+// (c[N-1] = 0) & ... & (c[0] = 0) & (c_x_ = 0) & INIT.
+void PROGreplacechaninit(tree *init, const char *opname, int n);
+
+/* ---------------------------------------------------------------------
+   Check modes (f2p_check.cpp), applied to the module list before merging
+   --------------------------------------------------------------------- */
+
+// "-ck" with a procedure name: the main module becomes a two-step driver
+// (pc_x_ = 0) : (f(formals) & pc_x_ = 1); (pc_x_ = 1) : (pc_x_ = 1) that
+// calls the PROCEDURE once from a state of its assumptions; the assumption
+// declarations and pc_x_ : 0..1 join the main VAR, the main INIT becomes the
+// assumptions followed by pc_x_ = 0, and A G (1 = 1) is the first property.
+// A procedure whose last part is not "#"(assumptions, guarantees) has no
+// assumptions.  Returns 1 when a PROCEDURE of that name exists (the rewrite
+// is made), else 0 (nothing changes).  A main module followed by MODULE
+// sections (a process list) is the fatal "AGcheckmodule" error.
+int AGcheckmodule(textmodule *modules, const char *name);
+// Copies of the ":" nodes (declarations) of the tree in pre-order, as a
+// list (NULL when none); each is replaced in place by 1 = 1.
+tree *AGcleanassumption(tree *t);
+// "-ck sx": every transition of every module gets the error transitions of
+// arraychecktrans; when any was made, err_x_ : 0..1 joins the main VAR,
+// err_x_ = 0 the main INIT (one "&" chain) and A G (err_x_ = 0) is the first
+// property.  Returns 1 when an error transition was added, else 0.
+int arraycheckmodule(textmodule *modules);
+// The error transitions of a transition list, last made first:
+// (copy of g & !B) : E for the array references of the body (B their bound
+// conditions) and (G' & !C) : E for those of the guard (G' its negation
+// normal form with each relation that reads an array made "^").  E is
+// err_x_ = 1, and (err_x_ = 1) & (ret_ = 1) for a PROCEDURE (kind 'P').
+tree *arraychecktrans(tree *list, tree *var, char kind);
+// The bound conditions lo <= i & i <= hi of the array references a[i] of f
+// that are not inside arithmetic, "!" or ":", joined by "&"; NULL when none.
+// An array is a declaration of `var` whose name begins with the reference's
+// name up to "[" and whose first bracket holds a range lo..hi (a channel
+// c[N] is none).  With keep 0 (drop) every relation that yields a
+// condition is replaced in place by "^".
+tree *arraygetbound(tree *f, tree *var, int keep);
+
+/* ---------------------------------------------------------------------
+   Integer-width probe and overflow check (f2p_int.cpp)
+   --------------------------------------------------------------------- */
+
+// 1 when the text declares a variable of type int: ":int" not followed by a
+// letter, a digit or "_".
+int hasint(const std::string &text);
+// In place: every such ":int" becomes ":i" and w in two digits (":i05");
+// the text keeps its length.
+void ireplacestring(std::string &text, int w);
+// The words of the probe run for width w: the program word (argv[0], or
+// "tamel" without one), "-ck", "i<w>", then every command-line word that
+// begins with "-D", "-f" or "-O" in order ("-c", "-sp" and "-fsp" skipped
+// with the word after them), then the model path.
+std::vector<std::string> intprobewords(char **argv, int argc, const char *path, int w);
+// Starts the program `exe` with exactly these words as its argument vector
+// (no shell), its standard output the file ".log<w>.tmp" of the current
+// directory, and waits for it.  Returns 1 when it exited normally with
+// status 1 (the width holds), else 0 (also when it cannot be started).
+int intprobeexec(const char *exe, const std::vector<std::string> &words, int w);
+// Step 2 of the loader: when the text declares int variables and the run is
+// not itself a probe run (selector -3), runs this program (/proc/self/exe)
+// for w = 1 .. 31 until one accepts the width, rewrites the text with it and
+// returns it; no width is the fatal "int too big" error.  Returns 0 without
+// running anything otherwise.  The children rewrite the work files; the
+// main log is cut back to what this run had written before them.
+int intprobe(std::string &text, const char *path, char **argv, int argc, int selector);
+
+// The overflow-check flag `name` : 0..1 joined to the end of VAR, name = 0
+// to the end of INIT (one "&" chain) and A G (name = 0) put first in SPEC.
+void addvar2prog(tree *program, const char *name);
+// The overflow transitions of a program tree: C is the largest
+// intcheckcstprog over the modules; for every TRANS element g : b with
+// cond = intconstruct(b, VAR, C): (cond & g) : (err_x_ = 1), and for INIT
+// cond : (err_x_ = 1) (INIT itself becomes 1 = 1 when cond is exactly
+// 1 = 1).  With a return flag r every body also sets r = 1.  The list holds
+// the INIT transition first, then those of TRANS from last to first; NULL
+// when none was made.
+tree *intcheckvlist(textmodule *modules, tree *program, const char *retflag);
+// The overflow condition of a formula over "&", "|" and the relations
+// "<", "=", ">", "{", "}" (joined by "|"), or NULL.  For a relation whose
+// left operand is a variable of maximum m (iN: 2^N - 1, 1 for N = 0; 0..m):
+// (copy of right > m) for an expression, 1 = 1 for a number above m, else
+// none.  A relation of two numbers (such as 1 = 1) has none.  When C is at
+// least the maximum of an iN variable, prints "INFO:       CONSTANT=%i",
+// reports the undecided verdict and ends the run with status 0.  A left
+// operand that is no declared variable is the fatal "intconstruct" error.
+tree *intconstruct(tree *f, tree *var, int c);
+// The largest number paired with `name` in the tree (an operand next to a
+// leaf labelled name, read as a decimal number, 0 when it is none); 0 when
+// none.
+int intcheckcst(const char *name, const tree *t);
+// The largest intcheckcst over the variables of the body's VAR list whose
+// type begins with "i".
+int intcheckcstprog(const tree *body);

@@ -1,0 +1,390 @@
+// Loading a model, integer widths: the probe of step 2 of f2p0 and the
+// overflow check of step 10.
+//
+// A model may declare variables of type int without a width.  The probe
+// finds the smallest width w (1 to 31 bits) at which no reachable step
+// overflows, by running this very program once per candidate width with
+// "-ck iw": the child reads int as iw, adds an error flag err_x_ and an
+// error transition per transition (and one for INIT) that sets it where a
+// value may leave its variable's range, and checks A G (err_x_ = 0).  Only
+// the child's exit status is read back: 1 (the property holds) accepts w.
+//
+// The child is started directly (posix_spawn of /proc/self/exe), never
+// through a shell: its argument vector holds exactly the composed words, so
+// a model path or a "-D" value with blanks, quotes, ";" or "$(...)" is one
+// word and runs nothing else.  A probe child (selector -3) never probes.
+//
+// The overflow check is also used for procedure instances, with the
+// procedure's return flag set by every error transition.
+#include "program/f2p.h"
+
+#include "driver/main.h"
+#include "driver/util.h"
+#include "symbolic/report.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+static bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
+static bool islist(const tree *t) { return islabel(t, ";"); }
+static bool isdigitc(char c) { return c >= '0' && c <= '9'; }
+static bool isnamec(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isdigitc(c) || c == '_';
+}
+
+// The elements of a list, in order.
+static std::vector<tree *> elements(tree *list)
+{
+    std::vector<tree *> v;
+    for (tree *e = list; e; e = islist(e) ? e->right : nullptr)
+        v.push_back(islist(e) ? e->left : e);
+    return v;
+}
+
+// The leading decimal number of a text, clamped to the int range; 0 without
+// digits.
+static int leadingnumber(const char *s)
+{
+    long long v = 0;
+    for (; isdigitc(*s); s++) {
+        v = v * 10 + (*s - '0');
+        if (v > INT_MAX)
+            return INT_MAX;
+    }
+    return static_cast<int>(v);
+}
+
+/* ---------------------------------------------------------------------
+   The text: int declarations
+   --------------------------------------------------------------------- */
+
+// The positions of ":int" as a whole type word.
+static std::vector<size_t> intwords(const std::string &text)
+{
+    std::vector<size_t> at;
+    for (size_t p = text.find(":int"); p != std::string::npos; p = text.find(":int", p + 1))
+        if (p + 4 >= text.size() || !isnamec(text[p + 4]))
+            at.push_back(p);
+    return at;
+}
+
+int hasint(const std::string &text) { return intwords(text).empty() ? 0 : 1; }
+
+void ireplacestring(std::string &text, int w)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%02d", w);
+    for (size_t p : intwords(text)) {
+        text[p + 2] = digits[0];
+        text[p + 3] = digits[1];
+    }
+}
+
+/* ---------------------------------------------------------------------
+   The probe runs
+   --------------------------------------------------------------------- */
+
+std::vector<std::string> intprobewords(char **argv, int argc, const char *path, int w)
+{
+    std::vector<std::string> words;
+    words.push_back(argc > 0 && argv && argv[0] ? argv[0] : "tamel");
+    words.push_back("-ck");
+    words.push_back("i" + std::to_string(w));
+    // The macro definitions and the algorithm and optimisation switches go
+    // on; the translator's options do not (the child reads the model the
+    // translation made).  The program word and the model path are looked
+    // at like any other word.
+    for (int i = 0; argv && i < argc; i++) {
+        const char *word = argv[i];
+        if (!word)
+            continue;
+        if (std::strcmp(word, "-c") == 0 || std::strcmp(word, "-sp") == 0 || std::strcmp(word, "-fsp") == 0) {
+            i++;
+            continue;
+        }
+        if (std::strncmp(word, "-D", 2) == 0 || std::strncmp(word, "-f", 2) == 0 || std::strncmp(word, "-O", 2) == 0)
+            words.push_back(word);
+    }
+    words.push_back(path ? path : "");
+    return words;
+}
+
+int intprobeexec(const char *exe, const std::vector<std::string> &words, int w)
+{
+    char out[32];
+    std::snprintf(out, sizeof out, ".log%i.tmp", w);
+    std::vector<char *> args;
+    for (const std::string &s : words)
+        args.push_back(const_cast<char *>(s.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return 0;
+    int status = 0;
+    pid_t pid = 0;
+    int failed = posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (!failed) {
+        // Anything still buffered would otherwise be lost to a failed start.
+        std::fflush(nullptr);
+        failed = posix_spawn(&pid, exe, &actions, nullptr, args.data(), environ);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        return 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1 ? 1 : 0;
+}
+
+// Starts this program: the running executable itself where the system
+// names it, else the program word as it was started (a word without "/"
+// looked up in the directories of PATH, as the shell would find it).
+static int runself(const std::vector<std::string> &words, int w)
+{
+    if (access("/proc/self/exe", X_OK) == 0)
+        return intprobeexec("/proc/self/exe", words, w);
+    const std::string &program = words[0];
+    if (program.find('/') == std::string::npos) {
+        const char *path = std::getenv("PATH");
+        std::string dirs = path ? path : "";
+        for (size_t from = 0; from <= dirs.size();) {
+            size_t end = dirs.find(':', from);
+            if (end == std::string::npos)
+                end = dirs.size();
+            std::string dir = dirs.substr(from, end - from);
+            std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+            if (access(candidate.c_str(), X_OK) == 0)
+                return intprobeexec(candidate.c_str(), words, w);
+            from = end + 1;
+        }
+        return 0;
+    }
+    return intprobeexec(program.c_str(), words, w);
+}
+
+int intprobe(std::string &text, const char *path, char **argv, int argc, int selector)
+{
+    if (selector == -3 || !hasint(text))
+        return 0;
+    // Whatever this run wrote to its main log before the children rewrote
+    // the file is kept at its place; the children's text after it is cut.
+    long logged = -1;
+    if (qeblog && std::fflush(qeblog) == 0)
+        logged = std::ftell(qeblog);
+    int width = 0;
+    for (int w = 1; w <= 31 && !width; w++)
+        if (runself(intprobewords(argv, argc, path, w), w))
+            width = w;
+    if (qeblog && logged >= 0 && ftruncate(fileno(qeblog), logged) != 0)
+        std::clearerr(qeblog);
+    if (!width)
+        fatal("int too big");
+    ireplacestring(text, width);
+    return width;
+}
+
+/* ---------------------------------------------------------------------
+   The overflow check
+   --------------------------------------------------------------------- */
+
+static tree *leaf(const char *name) { return treecompose(name, nullptr, nullptr); }
+static tree *eq(const char *name, int v) { return treecompose("=", leaf(name), treenum(v)); }
+
+// The list's conjuncts, the new one last, as one "&" chain.
+static tree *appendconjunct(tree *list, tree *c)
+{
+    list = listmerge(list, c);
+    for (tree *n = list; islist(n); n = n->right)
+        PROGreplacesemiand(n);
+    return list;
+}
+
+void addvar2prog(tree *program, const char *name)
+{
+    tree **var = PROGsection(program, 0);
+    tree **init = PROGsection(program, 1);
+    tree **spec = PROGsection(program, 4);
+    if (!var || !init || !spec)
+        fatal("addvar2prog");
+    *var = listmerge(*var, treecompose(":", leaf(name), leaf("0..1")));
+    *init = appendconjunct(*init, eq(name, 0));
+    tree *property = treecompose("A", nullptr, treecompose("G", nullptr, eq(name, 0)));
+    *spec = *spec ? treecompose(";", property, *spec) : property;
+}
+
+int intcheckcst(const char *name, const tree *t)
+{
+    int best = 0;
+    std::vector<const tree *> todo;
+    if (t)
+        todo.push_back(t);
+    while (!todo.empty()) {
+        const tree *n = todo.back();
+        todo.pop_back();
+        if (n->left && n->right) {
+            if (islabel(n->left, name)) {
+                best = std::max(best, leadingnumber(n->right->label));
+                continue;
+            }
+            if (islabel(n->right, name)) {
+                best = std::max(best, leadingnumber(n->left->label));
+                continue;
+            }
+        }
+        if (n->right)
+            todo.push_back(n->right);
+        if (n->left)
+            todo.push_back(n->left);
+    }
+    return best;
+}
+
+int intcheckcstprog(const tree *body)
+{
+    tree **var = PROGsection(const_cast<tree *>(body), 0);
+    int best = 0;
+    for (tree *d : elements(var ? *var : nullptr))
+        if (islabel(d, ":") && d->left && d->right && d->right->label[0] == 'i')
+            best = std::max(best, intcheckcst(d->left->label, body));
+    return best;
+}
+
+// The type of the declared variable a relation's left operand names: by the
+// whole name, then, for an array element, by the name up to and including
+// the first "[".
+static const tree *vartype(const char *name, tree *var)
+{
+    std::vector<tree *> decls = elements(var);
+    for (tree *d : decls)
+        if (islabel(d, ":") && islabel(d->left, name))
+            return d->right;
+    if (const char *b = std::strchr(name, '[')) {
+        size_t prefix = static_cast<size_t>(b - name) + 1;
+        for (tree *d : decls)
+            if (islabel(d, ":") && d->left && std::strncmp(d->left->label, name, prefix) == 0)
+                return d->right;
+    }
+    return nullptr;
+}
+
+static bool isrelation(const tree *t)
+{
+    return t && t->label[0] && t->label[1] == '\0' && std::strchr("<=>{}", t->label[0]);
+}
+
+// The overflow condition of one relation, or NULL.
+static tree *relationcondition(tree *f, tree *var, int c)
+{
+    if (!f->left || !f->right)
+        return nullptr;
+    // A relation of two constants (1 = 1 stands for true) reads no variable.
+    if (isdigitc(f->left->label[0]) && !f->left->left && !f->left->right)
+        return nullptr;
+    const tree *type = vartype(f->left->label, var);
+    if (!type)
+        fatal("intconstruct");
+    long long m;
+    const char *t = type->label;
+    if (t[0] == 'i' && isdigitc(t[1])) {
+        int n = leadingnumber(t + 1);
+        m = n == 0 ? 1 : n >= 31 ? INT_MAX : (1LL << n) - 1;
+        if (c >= m) {
+            std::printf("INFO:       CONSTANT=%i\n", c);
+            reportresult(0, -2);
+            std::exit(0);
+        }
+    } else if (std::strncmp(t, "0..", 3) == 0) {
+        m = leadingnumber(t + 3);
+    } else {
+        return nullptr;
+    }
+    const tree *r = f->right;
+    // x = * picks a value of the range: no overflow.
+    if (r->label[0] == '\0' && !r->left && !r->right)
+        return nullptr;
+    if (!isdigitc(r->label[0]))
+        return treecompose(">", treecopy(r), treenum(static_cast<int>(m)));
+    if (leadingnumber(r->label) > m)
+        return treecompose("=", treenum(1), treenum(1));
+    return nullptr;
+}
+
+static tree *disjoin(tree *a, tree *b) { return !a ? b : !b ? a : treecompose("|", a, b); }
+
+tree *intconstruct(tree *f, tree *var, int c)
+{
+    // Post-order over "&" and "|" on explicit stacks (a body may be a long
+    // chain); relations give their own condition, every other node none.
+    std::vector<std::pair<tree *, bool>> todo = {{f, false}};
+    std::vector<tree *> results;
+    while (!todo.empty()) {
+        auto [n, done] = todo.back();
+        todo.pop_back();
+        if (!islabel(n, "&") && !islabel(n, "|")) {
+            results.push_back(isrelation(n) ? relationcondition(n, var, c) : nullptr);
+            continue;
+        }
+        if (!done) {
+            todo.emplace_back(n, true);
+            todo.emplace_back(n->right, false);
+            todo.emplace_back(n->left, false);  // left first
+            continue;
+        }
+        tree *r = results.back();
+        results.pop_back();
+        tree *l = results.back();
+        results.pop_back();
+        results.push_back(disjoin(l, r));
+    }
+    return results.back();
+}
+
+tree *intcheckvlist(textmodule *modules, tree *program, const char *retflag)
+{
+    int c = 0;
+    for (textmodule *m = modules; m; m = m->next)
+        c = std::max(c, intcheckcstprog(m->PROG));
+    tree **var = PROGsection(program, 0);
+    tree **init = PROGsection(program, 1);
+    tree **trans = PROGsection(program, 2);
+    if (!var || !init || !trans)
+        fatal("intcheckvlist");
+    auto error = [retflag]() {
+        tree *e = eq("err_x_", 1);
+        return retflag ? treecompose("&", e, eq(retflag, 1)) : e;
+    };
+    tree *result = nullptr;
+    auto add = [&result](tree *t) { result = result ? treecompose(";", t, result) : t; };
+    for (tree *t : elements(*trans)) {
+        if (!islabel(t, ":"))
+            continue;
+        if (tree *cond = intconstruct(t->right, *var, c))
+            add(treecompose(":", treecompose("&", cond, treecopy(t->left)), error()));
+    }
+    if (tree *cond = intconstruct(*init, *var, c)) {
+        // A value that no width holds makes INIT unsatisfiable; true keeps
+        // the initial states, from which the error transition then fires.
+        if (islabel(cond, "=") && islabel(cond->left, "1") && islabel(cond->right, "1")) {
+            treefree(*init);
+            *init = treecompose("=", treenum(1), treenum(1));
+        }
+        add(treecompose(":", cond, error()));
+    }
+    return result;
+}

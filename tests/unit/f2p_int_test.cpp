@@ -1,0 +1,321 @@
+// The integer-width probe and the overflow check: int as a whole type word
+// and its rewrite, the words of a probe run and how the run is started (no
+// shell, its output file, the statuses that accept a width), the constants
+// paired with int variables, the overflow conditions, the error flag, the
+// error transitions in their order, and the loader's overflow-check step.
+#include "driver/main.h"
+#include "driver/mod.h"
+#include "driver/prep.h"
+#include "driver/tree.h"
+#include "program/f2p.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+tree *T(const std::string &text)
+{
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back('\0');
+    return string2tree(buf.data());
+}
+
+std::string W(const tree *t)
+{
+    std::string s;
+    treewrites(t, s);
+    return s;
+}
+
+std::vector<std::string> elementtexts(const tree *list)
+{
+    std::vector<std::string> v;
+    for (const tree *e = list; e; e = std::strcmp(e->label, ";") == 0 ? e->right : nullptr)
+        v.push_back(W(std::strcmp(e->label, ";") == 0 ? e->left : e));
+    return v;
+}
+
+tree *section(tree *program, int k) { return *PROGsection(program, k); }
+
+std::string slurp(const fs::path &p)
+{
+    std::ifstream in(p);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A scratch directory that the test works in; removed with everything in it.
+struct scratch {
+    fs::path dir, back;
+    scratch()
+    {
+        char tmpl[] = "/tmp/tamel-int-XXXXXX";
+        dir = mkdtemp(tmpl);
+        back = fs::current_path();
+        fs::current_path(dir);
+    }
+    ~scratch()
+    {
+        fs::current_path(back);
+        fs::remove_all(dir);
+    }
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> names;
+        for (auto &e : fs::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+/* ---------------------------------------------------------------------
+   The text
+   --------------------------------------------------------------------- */
+
+TEST(F2pInt, IntAsAWholeTypeWord)
+{
+    struct {
+        const char *text;
+        int has;
+        int width;
+        const char *rewritten;
+    } cases[] = {
+        {"KRMx:int;y:int#x=0", 1, 7, "KRMx:i07;y:i07#x=0"},
+        {"KRMx:0..3;y:int", 1, 12, "KRMx:0..3;y:i12"},
+        {"KRMa[0..2]:int#", 1, 31, "KRMa[0..2]:i31#"},
+        // not the type int
+        {"KRMx:integer;y:int_x;z:int2#", 0, 5, "KRMx:integer;y:int_x;z:int2#"},
+        {"KRMx:0..3#x=int", 0, 5, "KRMx:0..3#x=int"},
+        {"KRMx:i03", 0, 5, "KRMx:i03"},
+    };
+    for (auto &c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(hasint(text), c.has) << c.text;
+        ireplacestring(text, c.width);
+        EXPECT_EQ(text, c.rewritten) << c.text;
+    }
+}
+
+/* ---------------------------------------------------------------------
+   The probe runs
+   --------------------------------------------------------------------- */
+
+std::vector<std::string> words(std::vector<std::string> argv, const char *path, int w)
+{
+    std::vector<char *> p;
+    for (std::string &s : argv)
+        p.push_back(s.data());
+    return intprobewords(p.data(), static_cast<int>(p.size()), path, w);
+}
+
+TEST(F2pInt, ProbeWords)
+{
+    using v = std::vector<std::string>;
+    EXPECT_EQ(words({"prog", "-Dn=3", "-Om", "-v", "order", "model.krm"}, "model.krm", 1),
+              (v{"prog", "-ck", "i1", "-Dn=3", "-Om", "model.krm"}));
+    // the translator's options and their words are not passed on, nor the
+    // number of -Oalg, nor other options; -f words and the -ck of the run
+    // itself neither
+    EXPECT_EQ(words({"./tamel", "-c", "-Dx=1", "-sp", "-Oa", "-fsp", "-fb", "-Oalg", "7", "-f", "-ck", "2", "-d",
+                     "-po", "p.krc"},
+                    "p.krm", 17),
+              (v{"./tamel", "-ck", "i17", "-Oalg", "-f", "p.krm"}));
+    // a definition with blanks, quotes, ";" and "$(...)" stays one word
+    EXPECT_EQ(words({"t", "-DX=a b;'c' \"d\" $(touch e)", "m x;y.krm"}, "m x;y.krm", 3),
+              (v{"t", "-ck", "i3", "-DX=a b;'c' \"d\" $(touch e)", "m x;y.krm"}));
+    // no command line: the program's own name
+    EXPECT_EQ(intprobewords(nullptr, 0, "m.krm", 2), (v{"tamel", "-ck", "i2", "m.krm"}));
+}
+
+TEST(F2pInt, ProbeRunsWithoutAShell)
+{
+    scratch s;
+    // every word reaches the program as it is, one per argument, and the
+    // output goes to .log<w>.tmp; nothing else runs
+    std::vector<std::string> w = {"printf", "[%s]", "a b;touch x", "$(touch y)", "`touch z`", "'q' \"r\""};
+    EXPECT_EQ(intprobeexec("/usr/bin/printf", w, 4), 0);
+    EXPECT_EQ(slurp(s.dir / ".log4.tmp"), "[a b;touch x][$(touch y)][`touch z`]['q' \"r\"]");
+    EXPECT_EQ(s.files(), std::vector<std::string>{".log4.tmp"});
+
+    // a width is accepted only for a normal exit with status 1
+    struct {
+        std::vector<std::string> words;
+        int accepted;
+    } cases[] = {
+        {{"sh", "-c", "exit 1"}, 1},
+        {{"sh", "-c", "exit 0"}, 0},
+        {{"sh", "-c", "exit 255"}, 0},
+        {{"sh", "-c", "kill -TERM $$"}, 0},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(intprobeexec("/bin/sh", c.words, 5), c.accepted) << c.words[2];
+    // a program that cannot be started rejects the width too
+    EXPECT_EQ(intprobeexec("/nonexistent/tamel", {"tamel"}, 6), 0);
+    // the output file is rewritten by each run
+    intprobeexec("/usr/bin/printf", {"printf", "new"}, 4);
+    EXPECT_EQ(slurp(s.dir / ".log4.tmp"), "new");
+}
+
+TEST(F2pInt, NoProbeWithoutIntOrInAProbeRun)
+{
+    scratch s;
+    std::string text = "KRMx:int#x=0";
+    char prog[] = "/nonexistent/tamel";
+    char model[] = "m.krm";
+    char *argv[] = {prog, model};
+    // a probe run never probes again: the text stays as it is
+    EXPECT_EQ(intprobe(text, "m.krm", argv, 2, -3), 0);
+    EXPECT_EQ(text, "KRMx:int#x=0");
+    std::string plain = "KRMx:0..3#x=0";
+    EXPECT_EQ(intprobe(plain, "m.krm", argv, 2, -32), 0);
+    EXPECT_EQ(s.files(), std::vector<std::string>{});
+}
+
+/* ---------------------------------------------------------------------
+   Constants and overflow conditions
+   --------------------------------------------------------------------- */
+
+TEST(F2pInt, ConstantsPairedWithAVariable)
+{
+    struct {
+        const char *tree;
+        int c;
+    } cases[] = {
+        {"x<5", 5},
+        {"12=x", 12},
+        {"(x<5)&(y=9)&(x=3)", 5},
+        {"x=y+7", 0},          // the other operand is no number
+        {"x=x+1", 0},          // "+" reads as no number; x + 1 is not looked into
+        {"(y=x+9)&(x}4)", 9},  // x + 9 pairs x with 9 below the relation
+        {"AG(x{20)", 20},
+        {"x:i3", 0},
+        {"y<5", 0},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(intcheckcst("x", T(c.tree)), c.c) << c.tree;
+    // over the int variables of a body's VAR
+    EXPECT_EQ(intcheckcstprog(T("x:i3;y:0..9;z:i4#x=0#x<5:x=x+1;z=2:y=9")), 5);
+    EXPECT_EQ(intcheckcstprog(T("x:i3;y:0..9;z:i4#x=0#z<11:z=z+1;x<5:y=9")), 11);
+    EXPECT_EQ(intcheckcstprog(T("y:0..9#y=0#y<11:y=y+1")), 0);
+}
+
+TEST(F2pInt, OverflowConditions)
+{
+    tree *var = T("x:i3;y:i3;r:0..5;a[0..3]:i4;k:clock;z:0..5");
+    struct {
+        const char *formula;
+        const char *cond;
+    } cases[] = {
+        {"x=y+1", "((y+1)>7)"},
+        {"x=9", "(1=1)"},
+        {"x=7", ""},
+        {"x<y", "(y>7)"},
+        {"(x=y+1)&(r=6)", "(((y+1)>7)|(1=1))"},
+        {"(r=5)|(y}x*2)", "((x*2)>7)"},
+        {"a[2]=16", "(1=1)"},
+        {"a[i]=x", "(x>15)"},
+        // no condition: constants, clocks, not-equal, negations, arithmetic,
+        // the choice x = *
+        {"1=1", ""},
+        {"k<2", ""},
+        {"xBy+1", ""},
+        {"!(x=y+1)", ""},
+        {"x+1=y", ""},
+        {"x=", ""},
+    };
+    for (auto &c : cases) {
+        tree *f = T(c.formula);
+        if (std::strcmp(c.formula, "x+1=y") == 0) {
+            // a left operand that is no declared variable
+            EXPECT_EXIT(intconstruct(f, var, 5), ::testing::ExitedWithCode(0), "^intconstruct error\n$");
+            continue;
+        }
+        EXPECT_EQ(W(intconstruct(f, var, 5)), c.cond) << c.formula;
+        EXPECT_EQ(W(f), W(T(c.formula))) << "unchanged: " << c.formula;
+    }
+    EXPECT_EXIT(intconstruct(T("q=1"), var, 5), ::testing::ExitedWithCode(0), "^intconstruct error\n$");
+    // the width is too small for the constant: undecided, status 0
+    EXPECT_EXIT(intconstruct(T("x=1"), var, 7), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(intconstruct(T("x=1"), T("x:i0"), 1), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(W(intconstruct(T("x=y"), T("x:i0;y:i0"), 0)), "(y>1)");
+}
+
+TEST(F2pInt, FlagAndErrorTransitions)
+{
+    tree *P = T("x:i3;y:i3;r:0..5#x=0;y=0#x<5:x=y+1;y=0:y=2;1=1:(r=6)&(y=x)#1=0#AG(x{5)");
+    treedopostvoid(section(P, 1), PROGreplacesemiand);
+    addvar2prog(P, "err_x_");
+    EXPECT_EQ(W(section(P, 0)), "((x:i3);((y:i3);((r:0..5);(err_x_:0..1))))");
+    EXPECT_EQ(W(section(P, 1)), "(((x=0)&(y=0))&(err_x_=0))");
+    EXPECT_EQ(W(section(P, 4)), "(AG(err_x_=0);AG(x{5))");
+
+    textmodule body{'V', nullptr, P, nullptr};
+    tree *e = intcheckvlist(&body, P, nullptr);
+    // last TRANS element first, the first one last; y = 2 gives none
+    EXPECT_EQ(elementtexts(e), (std::vector<std::string>{
+                                   "((((1=1)|(x>7))&(1=1)):(err_x_=1))",
+                                   "((((y+1)>7)&(x<5)):(err_x_=1))",
+                               }));
+
+    // with a return flag; INIT with a value no width holds becomes true,
+    // and its transition comes first
+    tree *Q = T("x:i3;r:0..5;ret_x_000:0..1#r=9#x<5:x=x+1#1=0#1=1");
+    textmodule qb{'P', nullptr, Q, nullptr};
+    tree *q = intcheckvlist(&qb, Q, "ret_x_000");
+    EXPECT_EQ(elementtexts(q), (std::vector<std::string>{
+                                   "((1=1):((err_x_=1)&(ret_x_000=1)))",
+                                   "((((x+1)>7)&(x<5)):((err_x_=1)&(ret_x_000=1)))",
+                               }));
+    EXPECT_EQ(W(section(Q, 1)), "(1=1)");
+    // an INIT whose condition is more than 1 = 1 stays
+    tree *R = T("x:i3;y:i3;r:0..5#(r=9)&(y=x+1)#1=1:x=0#1=0#1=1");
+    textmodule rb{'V', nullptr, R, nullptr};
+    EXPECT_EQ(elementtexts(intcheckvlist(&rb, R, nullptr)),
+              (std::vector<std::string>{"(((1=1)|((x+1)>7)):(err_x_=1))"}));
+    EXPECT_EQ(W(section(R, 1)), "((r=9)&(y=(x+1)))");
+    // nothing can overflow: no transitions
+    tree *S = T("x:i3#x=0#x=0:x=1#1=0#1=1");
+    textmodule sb{'V', nullptr, S, nullptr};
+    EXPECT_EQ(intcheckvlist(&sb, S, nullptr), nullptr);
+}
+
+TEST(F2pInt, LoaderOverflowCheckStep)
+{
+    scratch s;
+    std::ofstream("m.krm") << "KRM m\nVAR\n  x : i3;\nINIT\n  x = 0\nTRANS\n  x < 5 : x := x + 1;\n"
+                              "  x = 5 : x := 0;\nSPEC\n  AG(x <= 5)\n";
+    setdefaults();
+    MODinit();
+    repinit();
+    char name[16] = "";
+    char path[] = "m.krm";
+    ggbdata *g = f2p0(path, -3, name, nullptr, 0);
+    prg *p = g->prg;
+    // the flag, its property first, the overflow process last
+    EXPECT_EQ(W(p->VLIST), "((x:0..7);(err_x_:0..1))");
+    EXPECT_EQ(W(section(p->PROG, 4)), "(AG(err_x_=0);AG(x{5))");
+    ASSERT_EQ(p->PRCNT, 2);
+    ASSERT_EQ(p->procs[1]->ntrans, 1);
+    EXPECT_EQ(W(p->procs[1]->trans[0]), "((((x+1)>7)&(x<5)):(err_x_=1))");
+    std::string log = slurp(s.dir / "logtmp.tmp");
+    EXPECT_NE(log.find("\nf2p trs\n(((x < 5 ): (x = (x + 1 ))); \n(((x = 5 ): (x = 0 )); \n"
+                       "((((x + 1 )> 7 )& (x < 5 )): (err_x_ = 1 ))))\n"),
+              std::string::npos)
+        << log;
+}
+
+} // namespace
