@@ -168,6 +168,14 @@ int tamelmain(int argc, char **argv)
     if (PAR_debug == 2)
         return 0;
 
+    // A procedure check ("-ck" with a PROCEDURE name) needs the procedure
+    // summaries, which this program does not have yet: the check stays
+    // undecided rather than reporting a verdict it did not compute.
+    if (op0.name[0] == 8) {
+        reportresult(0, -2);
+        return 0;
+    }
+
     // Stage 19: bounded checking ("-SAT", "-QBF", "-QBFS", "-QBFD",
     // "-bcc") is not part of this program yet; such a run stops here.
     if (op0.mode != 0)

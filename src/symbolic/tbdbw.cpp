@@ -26,8 +26,9 @@ static inline int32_t var(int32_t label) { return label < 0 ? -label : label; }
 int DMCprocedurewait = 0;
 
 // Stands in until the procedure unit provides the states after a call: every
-// program without PROCEDURE modules has no call to image.
-[[gnu::weak]] tbd pc2tbd(tbdprg *, tree *, tbd) { fatal("pc2tbd"); }
+// program without PROCEDURE modules has no call to image, and a program that
+// reaches a call ends with a clear error instead of a wrong image.
+[[gnu::weak]] tbd pc2tbd(tbdprg *, tree *, tbd) { fatal("procedure call"); }
 
 // ---------------------------------------------------------------------------
 // Relational product

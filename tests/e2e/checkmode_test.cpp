@@ -50,9 +50,11 @@ TEST(CheckMode, ProcedureCheckDriver)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.file("logqeb.tmp"), testData("golden/check/setone.txt"));
 
-    // A procedure check announces no property.
+    // A procedure check announces no property; without procedure summaries
+    // it stays undecided.
     RunResult quiet = runTamel(RunSpec{{"-ck", "setone", "setone.krm"}, {}, {"setone.krm"}, ""});
-    EXPECT_EQ(quiet.out.find("PROPERTY:"), std::string::npos) << quiet.out;
+    EXPECT_EQ(quiet.out, VERSION + "FILE:       setone.krm\n" + INTWIDTH + "CONCLUSION: UNKNOWN\n");
+    EXPECT_EQ(quiet.status, 0);
 
     RunResult missing = runTamel(RunSpec{{"-ck", "settwo", "setone.krm"}, {}, {"setone.krm"}, ""});
     EXPECT_EQ(missing.out, VERSION + "FILE:       setone.krm\n" + INTWIDTH +
