@@ -28,6 +28,10 @@ TEST(Rewrite, LevelThreeDumpsTheRewrittenProgram)
         // a 2-D array read and written at the variable index g[r][c]:
         // row-major index, "M"/"N" selections and the per-element frame
         {"grid", "(A G ((g[0][0] = 0 )| (g[0][0] = 1 ))& (E F (g[1][2] = 1 )& A G (g[1][2] = 0 )))"},
+        // a channel of two slots: the counter ch_x_ guards sends (< 2) and
+        // receives (> 0) on the current state, a send writes the slot the
+        // counter selects, a receive takes slot 0 and shifts slot 1 down
+        {"chan", "(A G (got { sent )& (E F (got = 2 )& A G (got = 0 )))"},
     };
     for (const Case &c : cases) {
         std::string model = std::string(c.name) + ".krm";
