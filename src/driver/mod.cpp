@@ -93,11 +93,8 @@ std::string MODapply(const std::string &path)
     return flat;
 }
 
-std::string buildDLFcond(const module *m)
+std::vector<std::string> MODguards(const module *m)
 {
-    // The left-nested disjunction ((1=0)|(g1))|(g2)... that joinTXT would
-    // build guard by guard, made in one pass: one "(" per guard, then
-    // "1=0" and ")|(g)" for each guard in order.
     std::vector<std::string> guards;
     for (; m; m = m->next) {
         if (!m->trans)
@@ -110,6 +107,15 @@ std::string buildDLFcond(const module *m)
             guards.push_back(std::move(guard));
         }
     }
+    return guards;
+}
+
+std::string buildDLFcond(const module *m)
+{
+    // The left-nested disjunction ((1=0)|(g1))|(g2)... that joinTXT would
+    // build guard by guard, made in one pass: one "(" per guard, then
+    // "1=0" and ")|(g)" for each guard in order.
+    std::vector<std::string> guards = MODguards(m);
     std::string any(guards.size(), '(');
     any += "1=0";
     for (const std::string &g : guards)

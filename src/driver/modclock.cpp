@@ -111,20 +111,13 @@ std::string buildLCLOCKcond(const std::vector<std::string> &lclocks)
 std::string buildDLFnaidlecond(const module *m)
 {
     std::string idle = "1=1";
-    for (; m; m = m->next) {
-        if (!m->trans)
+    for (const std::string &guard : MODguards(m)) {
+        const std::size_t at = guard.find("state=0");
+        if (at == npos)
             continue;
-        std::vector<std::string> items;
-        getTXTanylist(*m->trans, items, ';');
-        for (const std::string &item : items) {
-            std::string guard, atom;
-            getTXTuntilchar(item, 0, guard, ':');
-            const std::size_t at = guard.find("state=0");
-            if (at == npos)
-                continue;
-            getTXTatomicp(guard, at, atom);
-            idle = joinTXT(idle, '&', atom);
-        }
+        std::string atom;
+        getTXTatomicp(guard, at, atom);
+        idle = joinTXT(idle, '&', atom);
     }
     return "!(" + idle + ")";
 }

@@ -19,6 +19,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Longest label text (the label field holds one more byte for the NUL).
 constexpr int TREE_LABEL_MAX = 63;
@@ -133,6 +135,48 @@ tree *treesearchvarall(const char *s, int n, const tree *formula);
 tree *treedopost(tree *t, tree *(*f)(tree *));
 // Post-order visit: left subtree, right subtree, then f on the node.
 void treedopostvoid(tree *t, void (*f)(tree *));
+// The same visit for any callable, on an explicit stack.
+template <typename F>
+void treeeachpost(tree *t, F f)
+{
+    std::vector<std::pair<tree *, bool>> todo;  // (node, children done)
+    if (t)
+        todo.emplace_back(t, false);
+    while (!todo.empty()) {
+        auto [n, done] = todo.back();
+        if (done) {
+            todo.pop_back();
+            f(n);
+            continue;
+        }
+        todo.back().second = true;
+        if (n->right)
+            todo.emplace_back(n->right, false);
+        if (n->left)
+            todo.emplace_back(n->left, false);
+    }
+}
+// Pre-order visit of every node on an explicit stack (node, then its left
+// subtree, then its right subtree); f returns false to keep the walk out of
+// the node's children.  f may rewrite the node it is given, and its
+// children, before the walk enters them.
+template <typename F>
+void treeeach(tree *t, F f)
+{
+    std::vector<tree *> todo;
+    if (t)
+        todo.push_back(t);
+    while (!todo.empty()) {
+        tree *n = todo.back();
+        todo.pop_back();
+        if (!f(n))
+            continue;
+        if (n->right)
+            todo.push_back(n->right);
+        if (n->left)
+            todo.push_back(n->left);
+    }
+}
 // Number of operands of a chain of the operator `op`: 0 for NULL, 1 for a
 // node whose label does not begin with op, else the sum over both children.
 int treesizeof(char op, const tree *t);

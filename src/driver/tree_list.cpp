@@ -208,29 +208,7 @@ tree *treedopost(tree *t, tree *(*f)(tree *))
     return root;
 }
 
-// Calls f on every node, children before their node.
-template <typename F>
-static void postwalk(tree *t, F f)
-{
-    std::vector<std::pair<tree *, bool>> todo;  // (node, children done)
-    if (t)
-        todo.emplace_back(t, false);
-    while (!todo.empty()) {
-        auto [n, done] = todo.back();
-        if (done) {
-            todo.pop_back();
-            f(n);
-            continue;
-        }
-        todo.back().second = true;
-        if (n->right)
-            todo.emplace_back(n->right, false);
-        if (n->left)
-            todo.emplace_back(n->left, false);
-    }
-}
-
-void treedopostvoid(tree *t, void (*f)(tree *)) { postwalk(t, f); }
+void treedopostvoid(tree *t, void (*f)(tree *)) { treeeachpost(t, f); }
 
 int treesizeof(char op, const tree *t)
 {
@@ -299,5 +277,5 @@ void stringreplacesubstring(tree *node, const char *s, const char *r)
 // Every label of the tree, children before their node.
 void treereplacestring(tree *t, const char *s, const char *r)
 {
-    postwalk(t, [s, r](tree *n) { stringreplacesubstring(n, s, r); });
+    treeeachpost(t, [s, r](tree *n) { stringreplacesubstring(n, s, r); });
 }

@@ -164,22 +164,11 @@ void list2cn(tree *list)
 void treesubstitute(tree *t, const char *name, const tree *expression)
 {
     std::vector<tree *> leaves;
-    std::vector<tree *> todo;
-    if (t)
-        todo.push_back(t);
-    while (!todo.empty()) {
-        tree *n = todo.back();
-        todo.pop_back();
-        if (!n->left && !n->right) {
-            if (std::strcmp(n->label, name) == 0)
-                leaves.push_back(n);
-            continue;
-        }
-        if (n->right)
-            todo.push_back(n->right);
-        if (n->left)
-            todo.push_back(n->left);
-    }
+    treeeach(t, [&](tree *n) {
+        if (!n->left && !n->right && std::strcmp(n->label, name) == 0)
+            leaves.push_back(n);
+        return true;
+    });
     // Replaced only once all are found, so the copies are not walked.
     for (tree *n : leaves)
         treereplace(n, treecopy(expression));

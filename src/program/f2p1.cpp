@@ -30,26 +30,6 @@ static bool isrelation(const tree *t, const char *set)
     return t && t->label[0] != '\0' && t->label[1] == '\0' && std::strchr(set, t->label[0]);
 }
 
-// Pre-order visit of every node; f returns false to keep the walk out of the
-// node's children.
-template <typename F>
-static void eachnode(tree *t, F f)
-{
-    std::vector<tree *> todo;
-    if (t)
-        todo.push_back(t);
-    while (!todo.empty()) {
-        tree *n = todo.back();
-        todo.pop_back();
-        if (!f(n))
-            continue;
-        if (n->right)
-            todo.push_back(n->right);
-        if (n->left)
-            todo.push_back(n->left);
-    }
-}
-
 // Calls f on every element of a list (the last one is not wrapped).
 template <typename F>
 static void eachelement(tree *list, F f)
@@ -190,7 +170,7 @@ void PROGaddeq(tree *list, tree *var)
 
 void PROGaddnext_assign(tree *body)
 {
-    eachnode(body, [](tree *n) {
+    treeeach(body, [](tree *n) {
         if (isop(n, '=') && n->left && !isdigitc(n->left->label[0])) {
             addprefix(n->left, 'O');
             return false;
@@ -201,7 +181,7 @@ void PROGaddnext_assign(tree *body)
 
 void PROGaddnext(tree *t)
 {
-    eachnode(t, [](tree *n) {
+    treeeach(t, [](tree *n) {
         if (!isop(n, ':'))
             return true;
         PROGaddnext_assign(n->right);
@@ -221,7 +201,7 @@ void PROGaddvc(tree *t, tree *var)
         if (const char *open = std::strchr(d->left->label, '['))
             arrays.insert(std::string(d->left->label, static_cast<size_t>(open - d->left->label) + 1));
     });
-    eachnode(t, [&](tree *n) {
+    treeeach(t, [&](tree *n) {
         if (n->label[0] >= 'a' && n->label[0] <= 'z') {
             const char *open = std::strchr(n->label, '[');
             bool declared =
@@ -235,7 +215,7 @@ void PROGaddvc(tree *t, tree *var)
 
 void PROGreplaceconstants(tree *t)
 {
-    eachnode(t, [](tree *n) {
+    treeeach(t, [](tree *n) {
         if (n->label[0] != 'C')
             return true;
         if (qeblog)
@@ -271,7 +251,7 @@ int PROGism1(const tree *r)
 
 void PROGreplacem1(tree *t, tree *var)
 {
-    eachnode(t, [&](tree *n) {
+    treeeach(t, [&](tree *n) {
         if (!PROGism1(n))
             return true;
         const tree *type = lefttype(n->left, var);
@@ -337,7 +317,7 @@ static tree *starconstraint(const tree *n, tree *var)
 
 static void starbody(tree *body, tree *var, const std::unordered_set<std::string> &counters)
 {
-    eachnode(body, [&](tree *n) {
+    treeeach(body, [&](tree *n) {
         if (PROGisstar(n)) {
             treereplace(n, starconstraint(n, var));
             return false;
@@ -362,7 +342,7 @@ void PROGreplacestarORcond(tree *t, tree *var, int inbody)
         starbody(t, var, counters);
         return;
     }
-    eachnode(t, [&](tree *n) {
+    treeeach(t, [&](tree *n) {
         if (!isop(n, ':'))
             return true;
         starbody(n->right, var, counters);

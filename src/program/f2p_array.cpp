@@ -67,26 +67,6 @@ static size_t closebracket(const std::string &s, size_t open)
     fatal(tag);
 }
 
-// Pre-order visit of every node, on an explicit stack; f returns false to
-// keep the walk out of the node's children.
-template <typename F>
-static void eachnode(tree *t, F f)
-{
-    std::vector<tree *> todo;
-    if (t)
-        todo.push_back(t);
-    while (!todo.empty()) {
-        tree *n = todo.back();
-        todo.pop_back();
-        if (!f(n))
-            continue;
-        if (n->right)
-            todo.push_back(n->right);
-        if (n->left)
-            todo.push_back(n->left);
-    }
-}
-
 /* ---------------------------------------------------------------------
    Multi-dimensional arrays
    --------------------------------------------------------------------- */
@@ -166,7 +146,7 @@ void PROGreplacemarraybody(tree *t, const char *decl, int plen, const std::vecto
 {
     std::string prefix(decl, static_cast<size_t>(plen));
     std::string out;
-    eachnode(t, [&](tree *n) {
+    treeeach(t, [&](tree *n) {
         if (!std::strchr(n->label, '[') || !rowmajor(n->label, prefix, sizes, out, n->label))
             return true;
         if (out.size() > static_cast<size_t>(TREE_LABEL_MAX))
@@ -247,7 +227,7 @@ static tree *parseindex(const char *label, size_t open)
     tree *e = string2tree(text.data());
     if (!e)
         badreference(label, "array");  // a[]
-    eachnode(e, [](tree *n) {
+    treeeach(e, [](tree *n) {
         if (!isleaf(n))
             return true;
         const arraydecl *a = tablearray(n->label);
@@ -405,7 +385,7 @@ static void replacereferences(tree *t, const std::vector<arraydecl> &arrays)
     std::unordered_map<std::string, const arraydecl *> byprefix;
     for (const arraydecl &a : arrays)
         byprefix.emplace(a.prefix, &a);
-    eachnode(t, [&](tree *n) {
+    treeeach(t, [&](tree *n) {
         if (!isleaf(n) || (n->label[0] != 'V' && n->label[0] != 'O'))
             return true;
         const char *open = std::strchr(n->label, '[');

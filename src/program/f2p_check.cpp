@@ -64,22 +64,13 @@ static void firstproperty(tree *body, tree *property)
 tree *AGcleanassumption(tree *t)
 {
     std::vector<tree *> found;
-    std::vector<tree *> todo;
-    if (t)
-        todo.push_back(t);
-    while (!todo.empty()) {
-        tree *n = todo.back();
-        todo.pop_back();
-        if (islabel(n, ":")) {
-            found.push_back(treecopy(n));
-            treereplace(n, treecompose("=", treenum(1), treenum(1)));
-            continue;
-        }
-        if (n->right)
-            todo.push_back(n->right);
-        if (n->left)
-            todo.push_back(n->left);  // left first
-    }
+    treeeach(t, [&found](tree *n) {
+        if (!islabel(n, ":"))
+            return true;
+        found.push_back(treecopy(n));
+        treereplace(n, treecompose("=", treenum(1), treenum(1)));
+        return false;
+    });
     tree *list = nullptr;
     for (size_t i = found.size(); i-- > 0;)
         list = prepend(found[i], list);

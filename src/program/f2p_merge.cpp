@@ -42,22 +42,7 @@ static std::vector<tree *> elements(tree *list)
 static std::vector<tree *> postorder(tree *t)
 {
     std::vector<tree *> out;
-    std::vector<std::pair<tree *, bool>> todo;
-    if (t)
-        todo.emplace_back(t, false);
-    while (!todo.empty()) {
-        auto [n, done] = todo.back();
-        if (done) {
-            todo.pop_back();
-            out.push_back(n);
-            continue;
-        }
-        todo.back().second = true;
-        if (n->right)
-            todo.emplace_back(n->right, false);
-        if (n->left)
-            todo.emplace_back(n->left, false);
-    }
+    treeeachpost(t, [&out](tree *n) { out.push_back(n); });
     return out;
 }
 
@@ -85,12 +70,9 @@ static bool forguard(tree *n, tree *&loop, tree *&body)
 
 void PROGreplacefor(tree *t)
 {
-    std::vector<tree *> todo;
-    if (t)
-        todo.push_back(t);
-    while (!todo.empty()) {
-        tree *n = todo.back();
-        todo.pop_back();
+    // A replaced node is entered afterwards, so loops inside a loop's body
+    // are expanded in every copy.
+    treeeach(t, [](tree *n) {
         tree *loop, *body;
         if (forguard(n, loop, body)) {
             const char *in = std::strstr(loop->label + 3, "in[");
@@ -107,11 +89,8 @@ void PROGreplacefor(tree *t)
             // The node keeps its record; the loop and its body are released.
             treereplace(n, all);
         }
-        if (n->right)
-            todo.push_back(n->right);
-        if (n->left)
-            todo.push_back(n->left);
-    }
+        return true;
+    });
 }
 
 /* ---------------------------------------------------------------------
