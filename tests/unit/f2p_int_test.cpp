@@ -8,6 +8,7 @@
 #include "driver/prep.h"
 #include "driver/tree.h"
 #include "program/f2p.h"
+#include "treetest.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-tree *T(const std::string &text)
-{
-    std::vector<char> buf(text.begin(), text.end());
-    buf.push_back('\0');
-    return string2tree(buf.data());
-}
-
-std::string W(const tree *t)
-{
-    std::string s;
-    treewrites(t, s);
-    return s;
-}
+using treetest::T;
+using treetest::W;
 
 std::vector<std::string> elementtexts(const tree *list)
 {

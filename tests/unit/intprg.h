@@ -1,11 +1,13 @@
 // Test helpers for integer-level program trees after the rewriting passes:
-// parsing from text, writing in compact form, and an evaluator of formulas
-// over a current and a next state, so that tests can compare a rewritten
-// transition with what it is meant to do on every pair of states.
+// parsing from text and writing in compact form (those of treetest.h), and
+// an evaluator of formulas over a current and a next state, so that tests
+// can compare a rewritten transition with what it is meant to do on every
+// pair of states.
 #pragma once
 
 #include "driver/main.h"
 #include "driver/tree.h"
+#include "treetest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +22,8 @@
 
 namespace intprg {
 
-inline tree *T(const std::string &text)
-{
-    std::vector<char> buf(text.begin(), text.end());
-    buf.push_back('\0');
-    return string2tree(buf.data());
-}
-
-inline std::string W(const tree *t)
-{
-    if (!t)
-        return "NULL";
-    std::string s;
-    treewrites(t, s);
-    return s;
-}
+using treetest::T;
+using treetest::W;
 
 // Runs `body` with the main log on a scratch file; returns what was logged.
 inline std::string logged(const std::function<void()> &body)

@@ -2,6 +2,7 @@
 // merge of all properties, the transition disjunction and the dumps.
 #include "driver/main.h"
 #include "program/f2p.h"
+#include "treetest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +18,11 @@
 #include <string>
 #include <vector>
 
-static tree *T(const std::string &text)
-{
-    std::vector<char> buf(text.begin(), text.end());
-    buf.push_back('\0');
-    return string2tree(buf.data());
-}
+using treetest::T;
 
-static std::string W(const tree *t)
-{
-    if (!t)
-        return "NULL";
-    std::string s;
-    treewrites(t, s);
-    return s;
-}
+// The compact text of a tree, "NULL" for none: the property choice must tell
+// a missing property from any text.
+static std::string W(const tree *t) { return t ? treetest::W(t) : "NULL"; }
 
 // Runs `body` in a child process whose standard input reads `input`; returns
 // what the child wrote on standard output.

@@ -1,5 +1,6 @@
 // Term trees: the parser, the writers, copy and release.
 #include "driver/tree.h"
+#include "treetest.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,7 @@ static std::string show(const tree *t)
 
 static std::string parse(const std::string &text)
 {
-    std::vector<char> buf(text.begin(), text.end());
-    buf.push_back('\0');
-    tree *t = string2tree(buf.data());
+    tree *t = treetest::T(text);
     std::string s = show(t);
     treefree(t);
     return s;

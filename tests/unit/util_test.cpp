@@ -1,5 +1,6 @@
 // Fatal-error exit, text, label and file utilities.
 #include "driver/util.h"
+#include "treetest.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST(Texts, InPlaceEdits)
     }
 }
 
-static tree *leaf(const char *label) { return treecompose(label, nullptr, nullptr); }
+using treetest::leaf;
 
 TEST(Labels, PrefixReplacement)
 {

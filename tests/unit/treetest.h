@@ -1,0 +1,33 @@
+// Test helpers for term trees: a tree parsed from a text (string2tree works
+// on a writable copy), the compact text of a tree (treewrites) and a bare
+// leaf.
+#pragma once
+
+#include "driver/tree.h"
+
+#include <string>
+#include <vector>
+
+namespace treetest {
+
+// Parses a text (without blanks) into a new tree.
+inline tree *T(const std::string &text)
+{
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back('\0');
+    return string2tree(buf.data());
+}
+
+// The compact text of a tree, every inner node in parentheses; "" for a
+// missing tree, as treewrites writes it.
+inline std::string W(const tree *t)
+{
+    std::string s;
+    treewrites(t, s);
+    return s;
+}
+
+// A new leaf with the given label.
+inline tree *leaf(const std::string &label) { return treecompose(label.c_str(), nullptr, nullptr); }
+
+} // namespace treetest
