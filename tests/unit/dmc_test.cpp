@@ -6,8 +6,7 @@
 // are not CTL.
 #include "symbolic/dmc.h"
 
-#include "boolprg.h"
-#include "ctl_oracle.h"
+#include "symtest.h"
 #include "driver/main.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"
@@ -18,8 +17,9 @@
 #include <map>
 #include <random>
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+using namespace symtest;
 
 namespace {
 
@@ -37,92 +37,8 @@ struct DmcTest : ::testing::Test {
     void TearDown() override { ggt = nullptr; }
 };
 
-// Standard output of a block of checks, kept out of the test log.
-struct captured {
-    captured() { testing::internal::CaptureStdout(); }
-    ~captured()
-    {
-        if (!done)
-            testing::internal::GetCapturedStdout();
-    }
-    std::string text()
-    {
-        done = true;
-        std::fflush(stdout);
-        return testing::internal::GetCapturedStdout();
-    }
-    bool done = false;
-};
-
 // ---------------------------------------------------------------------------
 // Programs
-
-// Next bit k of n equals f, written as the Boolean encoding writes equality.
-std::string eq(int n, int k, const std::string &f)
-{
-    std::string nk = std::to_string(n + k);
-    return "(!" + nk + "|" + f + ")&(" + nk + "|!(" + f + "))";
-}
-
-// A body that gives the variables in `a` their new values and keeps the rest.
-std::string assign(int n, const std::map<int, std::string> &a)
-{
-    std::string b;
-    for (int k = 1; k <= n; k++) {
-        auto it = a.find(k);
-        b += (k > 1 ? "&" : "") + eq(n, k, it != a.end() ? it->second : std::to_string(k));
-    }
-    return b;
-}
-
-std::string keep(int n) { return assign(n, {}); }
-
-// The set of a diagram over the odd labels as a state set (fails the test on
-// an even label).
-bool member(tbd x, size_t s, std::unordered_map<tbd, bool> &memo)
-{
-    if (x == TBDtau)
-        return true;
-    if (x == TBDomg)
-        return false;
-    auto it = memo.find(x);
-    if (it != memo.end())
-        return it->second;
-    const tbdnode n = TBDnd(x);
-    int v = n.label < 0 ? -n.label : n.label;
-    EXPECT_EQ(v % 2, 1) << "a state set depends on label " << v;
-    bool bit = (s >> ((v - 1) / 2) & 1) != 0;
-    bool r = member(bit ? n.c1 : n.c0, s, memo) && member(n.c2, s, memo);
-    if (n.label < 0)
-        r = !r;
-    memo.emplace(x, r);
-    return r;
-}
-
-ctloracle::stateset states(tbd x, int n)
-{
-    ctloracle::stateset S((size_t)1 << n);
-    for (size_t s = 0; s < S.size(); s++) {
-        std::unordered_map<tbd, bool> memo;
-        S[s] = member(x, s, memo);
-    }
-    return S;
-}
-
-// One program under test: its explicit model and its symbolic program in ggt.
-struct loaded {
-    ctloracle::model model;
-    tbdprg *symbolic;
-};
-
-loaded load(const boolprg::spec &s)
-{
-    prg *p = boolprg::make(s);
-    loaded l{ctloracle::frombool(p), nullptr};
-    l.symbolic = prg2t(p);
-    ggt = l.symbolic;
-    return l;
-}
 
 // The property decided by dmc (both algorithm codes) and its set by m2prop,
 // each compared with the oracle; returns dmc's verdict for code 11.
@@ -161,17 +77,6 @@ struct handcase {
     // property, expected verdict with the default algorithm code
     std::vector<std::pair<std::string, int>> properties;
 };
-
-boolprg::spec program(int n, const std::string &init, const std::string &fairness,
-                      std::vector<std::string> transitions)
-{
-    boolprg::spec s;
-    s.n = n;
-    s.init = init;
-    s.fairness = fairness;
-    s.procs = {transitions};
-    return s;
-}
 
 std::vector<handcase> handcases()
 {
