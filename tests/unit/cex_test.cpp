@@ -27,22 +27,18 @@ namespace {
 const tbd T = TBDtau;
 const tbd F = TBDomg;
 
-struct CexTest : ::testing::Test {
+struct CexTest : programtest {
     std::string dir;
     void SetUp() override
     {
-        TBDmminitialize(100);
-        if (logtbd == nullptr)
-            logtbd = std::tmpfile();
-        setdefaults();
-        DMCprocedurewait = 0;
+        programtest::SetUp();
         char tmpl[] = "/tmp/tamel-cex-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
     }
     void TearDown() override
     {
-        ggt = nullptr;
+        programtest::TearDown();
         std::system(("rm -rf '" + dir + "'").c_str());
     }
     std::string read(const std::string &name) const

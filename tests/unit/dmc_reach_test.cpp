@@ -26,17 +26,7 @@ namespace {
 const tbd T = TBDtau;
 const tbd F = TBDomg;
 
-struct DmcReachTest : ::testing::Test {
-    void SetUp() override
-    {
-        TBDmminitialize(100);
-        if (logtbd == nullptr)
-            logtbd = std::tmpfile();
-        setdefaults();
-        DMCprocedurewait = 0;
-    }
-    void TearDown() override { ggt = nullptr; }
-};
+struct DmcReachTest : programtest {};
 
 std::string pairs(int from, int to)
 {

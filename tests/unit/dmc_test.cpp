@@ -25,17 +25,7 @@ namespace {
 
 const tbd T = TBDtau;
 
-struct DmcTest : ::testing::Test {
-    void SetUp() override
-    {
-        TBDmminitialize(100);
-        if (logtbd == nullptr)
-            logtbd = std::tmpfile();
-        setdefaults();
-        DMCprocedurewait = 0;
-    }
-    void TearDown() override { ggt = nullptr; }
-};
+struct DmcTest : programtest {};
 
 // ---------------------------------------------------------------------------
 // Programs

@@ -1,22 +1,41 @@
-// Test helper for the checks over symbolic programs: transition bodies
-// written the way the Boolean encoding writes next-state equations, the
-// explicit state set of a diagram, and explicit successor relations of a
-// Boolean program (through the oracle of ctl_oracle.h).
+// Test helper for the checks over symbolic programs: the fixture they run
+// in, transition bodies written the way the Boolean encoding writes
+// next-state equations, the explicit state set of a diagram, and explicit
+// successor relations of a Boolean program (through the oracle of
+// ctl_oracle.h).
 #pragma once
 
 #include "boolprg.h"
 #include "ctl_oracle.h"
+#include "driver/main.h"
 #include "symbolic/bp2t.h"
+#include "symbolic/tbdbw.h"
 #include "symbolic/tbdmm.h"
+#include "tbdtruth.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace symtest {
+
+// A fresh store, the equation log on a scratch stream, the default options
+// and no deferred procedure calls; no program is left installed in ggt.
+struct programtest : tbdtest::storetest {
+    void SetUp() override
+    {
+        tbdtest::storetest::SetUp();
+        if (logtbd == nullptr)
+            logtbd = std::tmpfile();
+        setdefaults();
+        DMCprocedurewait = 0;
+    }
+    void TearDown() override { ggt = nullptr; }
+};
 
 // Next bit k of n equals f.
 inline std::string eq(int n, int k, const std::string &f)

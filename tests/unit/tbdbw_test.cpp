@@ -7,6 +7,7 @@
 #include "boolprg.h"
 #include "driver/main.h"
 #include "symbolic/tbdop.h"
+#include "symtest.h"
 #include "tbdtruth.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +24,7 @@ namespace {
 const tbd T = TBDtau;
 const tbd F = TBDomg;
 
-struct ImageTest : ::testing::Test {
-    void SetUp() override
-    {
-        TBDmminitialize(100);
-        if (logtbd == nullptr)
-            logtbd = std::tmpfile();
-        setdefaults();
-        DMCprocedurewait = 0;
-    }
-    void TearDown() override { ggt = nullptr; }
-};
+struct ImageTest : symtest::programtest {};
 
 // The relational product as its recursion states it: no cache, no early stop.
 tbd refrp(tbd x, tbd y, int q, int b)

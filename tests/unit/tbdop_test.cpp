@@ -18,9 +18,7 @@ namespace {
 const tbd T = TBDtau;
 const tbd F = TBDomg;
 
-struct OpTest : ::testing::Test {
-    void SetUp() override { TBDmminitialize(100); }
-};
+struct OpTest : storetest {};
 
 // Structural invariants every diagram keeps: children present, labels growing
 // strictly along edges, no node with both branches true or a false common part.
