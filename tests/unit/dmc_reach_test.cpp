@@ -225,13 +225,7 @@ struct generator {
     }
 };
 
-bool meets(const ctloracle::stateset &a, const ctloracle::stateset &b)
-{
-    for (size_t s = 0; s < a.size(); s++)
-        if (a[s] && b[s])
-            return true;
-    return false;
-}
+using ctloracle::meets;
 
 // The invariance check agrees with explicit reachability under every code,
 // and its layers form a chain: layer 0 is the initial set and every state of

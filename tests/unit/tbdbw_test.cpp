@@ -230,7 +230,10 @@ struct generator {
     }
 };
 
-using stateset = std::vector<bool>; // by state; bit k-1 of a state is variable k
+using ctloracle::empty;
+using ctloracle::meet;
+using ctloracle::stateset; // by state; bit k-1 of a state is variable k
+using ctloracle::unite;
 
 // Explicit semantics of a transition: fires from s to t.
 bool fires(const randomprg &r, size_t i, int s, int t)
@@ -259,24 +262,6 @@ stateset pre(const randomprg &r, size_t i, const stateset &S)
                 out[s] = true;
     return out;
 }
-
-stateset unite(const stateset &a, const stateset &b)
-{
-    stateset r(a.size());
-    for (size_t i = 0; i < a.size(); i++)
-        r[i] = a[i] || b[i];
-    return r;
-}
-
-stateset meet(const stateset &a, const stateset &b)
-{
-    stateset r(a.size());
-    for (size_t i = 0; i < a.size(); i++)
-        r[i] = a[i] && b[i];
-    return r;
-}
-
-bool empty(const stateset &a) { return std::find(a.begin(), a.end(), true) == a.end(); }
 
 tbd diagram(const stateset &S, int n)
 {
