@@ -225,50 +225,8 @@ TEST_F(DmcTest, HandMadeProgramsAgreeWithTheOracleAndTheExpectedVerdicts)
 // ---------------------------------------------------------------------------
 // Random programs and properties
 
-struct generator {
-    std::mt19937 rng;
-    int n = 0;
-    explicit generator(unsigned seed) : rng(seed) {}
-    int pick(int k) { return (int)(rng() % (unsigned)k); }
-    std::string atom() { return std::to_string(1 + pick(n)); }
-    std::string formula(int depth)
-    {
-        switch (depth <= 0 ? pick(2) : pick(5)) {
-        case 0:
-            return atom();
-        case 1:
-            return "!" + atom();
-        case 2:
-            return "(" + formula(depth - 1) + "&" + formula(depth - 1) + ")";
-        case 3:
-            return "(" + formula(depth - 1) + "|" + formula(depth - 1) + ")";
-        default:
-            return "!(" + formula(depth - 1) + ")";
-        }
-    }
-    std::string body()
-    {
-        switch (pick(5)) {
-        case 0: { // some bits free
-            std::string b = "^";
-            for (int k = 1; k <= n; k++)
-                if (pick(2))
-                    b += "&" + eq(n, k, formula(1));
-            return b;
-        }
-        case 1: // a choice between two assignments
-            return "(" + body() + ")|(" + body() + ")";
-        case 2: // no successor from some states
-            return "(" + body() + ")&" + formula(1);
-        default: {
-            std::map<int, std::string> a;
-            for (int k = 1; k <= n; k++)
-                if (pick(2))
-                    a[k] = formula(2);
-            return assign(n, a);
-        }
-        }
-    }
+struct generator : randomgen {
+    explicit generator(unsigned seed) : randomgen(seed, 5) {}
     boolprg::spec program()
     {
         boolprg::spec s;

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -81,6 +82,57 @@ inline std::vector<std::string> counting(int n, unsigned last)
     }
     return t;
 }
+
+// The common part of the random program generators: formulas over the
+// current bits 1..n and transition bodies made of them. `kinds` is the
+// number of formula shapes: 4 (literals, "&", "|") or 5 (also negated
+// subformulas).
+struct randomgen {
+    std::mt19937 rng;
+    int n = 0;
+    int kinds;
+    randomgen(unsigned seed, int kinds) : rng(seed), kinds(kinds) {}
+    int pick(int k) { return (int)(rng() % (unsigned)k); }
+    std::string atom() { return std::to_string(1 + pick(n)); }
+    std::string formula(int depth)
+    {
+        switch (depth <= 0 ? pick(2) : pick(kinds)) {
+        case 0:
+            return atom();
+        case 1:
+            return "!" + atom();
+        case 2:
+            return "(" + formula(depth - 1) + "&" + formula(depth - 1) + ")";
+        case 3:
+            return "(" + formula(depth - 1) + "|" + formula(depth - 1) + ")";
+        default:
+            return "!(" + formula(depth - 1) + ")";
+        }
+    }
+    std::string body()
+    {
+        switch (pick(5)) {
+        case 0: { // some bits free
+            std::string b = "^";
+            for (int k = 1; k <= n; k++)
+                if (pick(2))
+                    b += "&" + eq(n, k, formula(1));
+            return b;
+        }
+        case 1: // a choice between two assignments
+            return "(" + body() + ")|(" + body() + ")";
+        case 2: // no successor from some states
+            return "(" + body() + ")&" + formula(1);
+        default: {
+            std::map<int, std::string> a;
+            for (int k = 1; k <= n; k++)
+                if (pick(2))
+                    a[k] = formula(2);
+            return assign(n, a);
+        }
+        }
+    }
+};
 
 // Explicit states of the program use bit k-1 for variable k.
 inline size_t state(int n, unsigned v)
