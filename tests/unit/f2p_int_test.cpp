@@ -7,6 +7,7 @@
 #include "driver/mod.h"
 #include "driver/prep.h"
 #include "driver/tree.h"
+#include "filetest.h"
 #include "program/f2p.h"
 #include "treetest.h"
 
@@ -16,13 +17,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -39,38 +36,7 @@ std::vector<std::string> elementtexts(const tree *list)
 
 tree *section(tree *program, int k) { return *PROGsection(program, k); }
 
-std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A scratch directory that the test works in; removed with everything in it.
-struct scratch {
-    fs::path dir, back;
-    scratch()
-    {
-        char tmpl[] = "/tmp/tamel-int-XXXXXX";
-        dir = mkdtemp(tmpl);
-        back = fs::current_path();
-        fs::current_path(dir);
-    }
-    ~scratch()
-    {
-        fs::current_path(back);
-        fs::remove_all(dir);
-    }
-    std::vector<std::string> files() const
-    {
-        std::vector<std::string> names;
-        for (auto &e : fs::directory_iterator(dir))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
+using filetest::scratchdir;
 
 /* ---------------------------------------------------------------------
    The text
@@ -133,12 +99,12 @@ TEST(F2pInt, ProbeWords)
 
 TEST(F2pInt, ProbeRunsWithoutAShell)
 {
-    scratch s;
+    scratchdir s(scratchdir::enter);
     // every word reaches the program as it is, one per argument, and the
     // output goes to .log<w>.tmp; nothing else runs
     std::vector<std::string> w = {"printf", "[%s]", "a b;touch x", "$(touch y)", "`touch z`", "'q' \"r\""};
     EXPECT_EQ(intprobeexec("/usr/bin/printf", w, 4), 0);
-    EXPECT_EQ(slurp(s.dir / ".log4.tmp"), "[a b;touch x][$(touch y)][`touch z`]['q' \"r\"]");
+    EXPECT_EQ(s.read(".log4.tmp"), "[a b;touch x][$(touch y)][`touch z`]['q' \"r\"]");
     EXPECT_EQ(s.files(), std::vector<std::string>{".log4.tmp"});
 
     // a width is accepted only for a normal exit with status 1
@@ -157,12 +123,12 @@ TEST(F2pInt, ProbeRunsWithoutAShell)
     EXPECT_EQ(intprobeexec("/nonexistent/tamel", {"tamel"}, 6), 0);
     // the output file is rewritten by each run
     intprobeexec("/usr/bin/printf", {"printf", "new"}, 4);
-    EXPECT_EQ(slurp(s.dir / ".log4.tmp"), "new");
+    EXPECT_EQ(s.read(".log4.tmp"), "new");
 }
 
 TEST(F2pInt, NoProbeWithoutIntOrInAProbeRun)
 {
-    scratch s;
+    scratchdir s(scratchdir::enter);
     std::string text = "KRMx:int#x=0";
     char prog[] = "/nonexistent/tamel";
     char model[] = "m.krm";
@@ -285,7 +251,7 @@ TEST(F2pInt, FlagAndErrorTransitions)
 
 TEST(F2pInt, LoaderOverflowCheckStep)
 {
-    scratch s;
+    scratchdir s(scratchdir::enter);
     std::ofstream("m.krm") << "KRM m\nVAR\n  x : i3;\nINIT\n  x = 0\nTRANS\n  x < 5 : x := x + 1;\n"
                               "  x = 5 : x := 0;\nSPEC\n  AG(x <= 5)\n";
     setdefaults();
@@ -301,7 +267,7 @@ TEST(F2pInt, LoaderOverflowCheckStep)
     ASSERT_EQ(p->PRCNT, 2);
     ASSERT_EQ(p->procs[1]->ntrans, 1);
     EXPECT_EQ(W(p->procs[1]->trans[0]), "((((x+1)>7)&(x<5)):(err_x_=1))");
-    std::string log = slurp(s.dir / "logtmp.tmp");
+    std::string log = s.read("logtmp.tmp");
     EXPECT_NE(log.find("\nf2p trs\n(((x < 5 ): (x = (x + 1 ))); \n(((x = 5 ): (x = 0 )); \n"
                        "((((x + 1 )> 7 )& (x < 5 )): (err_x_ = 1 ))))\n"),
               std::string::npos)

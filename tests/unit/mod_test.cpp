@@ -2,12 +2,11 @@
 // clocks and clock modules, the deadlock-freedom property, the identifier
 // check and MODapply on whole models (golden flat texts in golden/).
 #include "driver/mod.h"
+#include "filetest.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -16,27 +15,12 @@ namespace {
 
 std::string golden(const std::string &name) { return std::string(TAMEL_TEST_DIR) + "/unit/golden/" + name; }
 
-std::string readfile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using filetest::readfile;
 
-// A model text written to a temporary file for MODapply.
-struct TempModel {
+// A model text written to a scratch file for MODapply.
+struct TempModel : filetest::scratchdir {
     std::string path;
-    explicit TempModel(const std::string &text)
-    {
-        char name[] = "/tmp/tamel_mod_XXXXXX";
-        int fd = mkstemp(name);
-        path = name;
-        FILE *f = fdopen(fd, "w");
-        std::fputs(text.c_str(), f);
-        std::fclose(f);
-    }
-    ~TempModel() { std::remove(path.c_str()); }
+    explicit TempModel(const std::string &text) : path(write("m.krm", text)) {}
 };
 
 struct Applied {

@@ -1,6 +1,7 @@
 // Run control's property helpers: the property choice with its dialogue, the
 // merge of all properties, the transition disjunction and the dumps.
 #include "driver/main.h"
+#include "filetest.h"
 #include "program/f2p.h"
 #include "treetest.h"
 
@@ -12,9 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,12 +49,10 @@ static std::string inchild(const std::string &input, const std::function<void()>
     waitpid(pid, &st, 0);
     close(fo);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-    std::ifstream f(out, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
+    std::string text = filetest::readfile(out);
     unlink(in);
     unlink(out);
-    return s.str();
+    return text;
 }
 
 // A program tree whose SPEC section holds the given properties.

@@ -1,5 +1,6 @@
 // Fatal-error exit, text, label and file utilities.
 #include "driver/util.h"
+#include "filetest.h"
 #include "treetest.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 TEST(Fatal, PrintsTagAndExitsZero)
@@ -145,26 +145,11 @@ TEST(Files, DerivedNames)
     EXPECT_EQ(gfilename(longpath), longpath.substr(0, longpath.size() - 4));
 }
 
-// A scratch directory for the file tests, removed at the end.
-struct Scratch {
-    std::string dir;
-    Scratch()
-    {
-        char tmpl[] = "/tmp/tamel-util-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    ~Scratch() { std::system(("rm -rf '" + dir + "'").c_str()); }
-    std::string write(const std::string &name, const std::string &content)
-    {
-        std::string p = dir + "/" + name;
-        std::ofstream(p, std::ios::binary) << content;
-        return p;
-    }
-};
+using filetest::scratchdir;
 
 TEST(Files, WholeFileReader)
 {
-    Scratch s;
+    scratchdir s;
     struct {
         const char *content, *text;
     } cases[] = {
@@ -195,7 +180,7 @@ TEST(Files, WholeFileReader)
 
 TEST(Files, NotFoundLine)
 {
-    Scratch s;
+    scratchdir s;
     std::string p = s.write("m.krm", "KRM m\n");
     testing::internal::CaptureStdout();
     EXPECT_EQ(fileok(p.c_str()), 1);

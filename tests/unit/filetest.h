@@ -1,0 +1,77 @@
+// Test helpers for tests that read and write files: the whole text of a
+// file, and a scratch directory for the files of one test (optionally the
+// working directory while it lives), removed with everything in it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace filetest {
+
+// The whole text of a file, "" when it cannot be read.
+inline std::string readfile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct scratchdir {
+    static constexpr bool enter = true;
+
+    std::string dir;  // the directory, "/tmp/tamel-test-XXXXXX" made unique
+    std::string back; // with enter: the working directory to go back to
+
+    // A new directory; with enter it is the working directory until the end.
+    explicit scratchdir(bool enterit = false)
+    {
+        char tmpl[] = "/tmp/tamel-test-XXXXXX";
+        EXPECT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        if (enterit) {
+            back = std::filesystem::current_path().string();
+            std::filesystem::current_path(dir);
+        }
+    }
+    ~scratchdir()
+    {
+        if (!back.empty())
+            std::filesystem::current_path(back);
+        std::filesystem::remove_all(dir);
+    }
+    scratchdir(const scratchdir &) = delete;
+    scratchdir &operator=(const scratchdir &) = delete;
+
+    std::string path(const std::string &name) const { return dir + "/" + name; }
+
+    // Writes a file of the directory; returns its path.
+    std::string write(const std::string &name, const std::string &text) const
+    {
+        std::string p = path(name);
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+    std::string read(const std::string &name) const { return readfile(path(name)); }
+    bool exists(const std::string &name) const { return std::ifstream(path(name)).good(); }
+
+    // The names of the files of the directory, sorted.
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> names;
+        for (auto &e : std::filesystem::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+} // namespace filetest
