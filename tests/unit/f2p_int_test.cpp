@@ -8,6 +8,7 @@
 #include "driver/prep.h"
 #include "driver/tree.h"
 #include "filetest.h"
+#include "loadtest.h"
 #include "program/f2p.h"
 #include "treetest.h"
 
@@ -23,18 +24,18 @@
 
 namespace {
 
+using loadtest::section;
 using treetest::T;
 using treetest::W;
 
-std::vector<std::string> elementtexts(const tree *list)
+// The compact texts of the elements of a ";" list.
+std::vector<std::string> elementtexts(tree *list)
 {
     std::vector<std::string> v;
-    for (const tree *e = list; e; e = std::strcmp(e->label, ";") == 0 ? e->right : nullptr)
-        v.push_back(W(std::strcmp(e->label, ";") == 0 ? e->left : e));
+    for (const tree *e : treetest::elements(list))
+        v.push_back(W(e));
     return v;
 }
-
-tree *section(tree *program, int k) { return *PROGsection(program, k); }
 
 using filetest::scratchdir;
 

@@ -46,14 +46,7 @@ inline tree *INITof(tree *p) { return p->right->left; }
 inline tree *TRANSof(tree *p) { return p->right->right->left; }
 inline tree *SPECof(tree *p) { return p->right->right->right->right; }
 
-// The elements of a list (the last one is not wrapped).
-inline std::vector<tree *> elements(tree *list)
-{
-    std::vector<tree *> v;
-    for (tree *l = list; l; l = l->label[0] == ';' ? l->right : nullptr)
-        v.push_back(l->label[0] == ';' ? l->left : l);
-    return v;
-}
+using treetest::elements;
 
 using intstate = std::map<std::string, int64_t>;
 

@@ -1,10 +1,11 @@
 // Test helpers for term trees: a tree parsed from a text (string2tree works
-// on a writable copy), the compact text of a tree (treewrites) and a bare
-// leaf.
+// on a writable copy), the compact text of a tree (treewrites), the
+// elements of a list and a bare leaf.
 #pragma once
 
 #include "driver/tree.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,15 @@ inline std::string W(const tree *t)
     std::string s;
     treewrites(t, s);
     return s;
+}
+
+// The elements of a ";" list (the last one is not wrapped).
+inline std::vector<tree *> elements(tree *list)
+{
+    std::vector<tree *> v;
+    for (tree *e = list; e; e = std::strcmp(e->label, ";") == 0 ? e->right : nullptr)
+        v.push_back(std::strcmp(e->label, ";") == 0 ? e->left : e);
+    return v;
 }
 
 // A new leaf with the given label.
