@@ -5,6 +5,7 @@
 // totality checks against the explicit model.
 #include "symbolic/dmc.h"
 
+#include "filetest.h"
 #include "symtest.h"
 #include "driver/main.h"
 #include "program/tlf.h"
@@ -378,17 +379,11 @@ TEST_F(DmcReachTest, DeadlockCheckOfAnotherType)
 
 TEST_F(DmcReachTest, DeadlockCheckLogLine)
 {
-    FILE *saved = logtbd;
-    logtbd = std::tmpfile();
-    load(program(1, "", "", {"^:" + keep(1)}));
-    t0 = std::time(nullptr);
-    EXPECT_EQ(dmcDFTT(2), 1);
-    std::rewind(logtbd);
-    char buf[64] = {0};
-    size_t k = std::fread(buf, 1, sizeof buf - 1, logtbd);
-    std::fclose(logtbd);
-    logtbd = saved;
-    std::string text(buf, k);
+    std::string text = filetest::logged(logtbd, [] {
+        load(program(1, "", "", {"^:" + keep(1)}));
+        t0 = std::time(nullptr);
+        EXPECT_EQ(dmcDFTT(2), 1);
+    });
     EXPECT_TRUE(text == "DMCstart 0\n0\n" || text == "DMCstart 0\n1\n") << text;
 }
 

@@ -6,6 +6,7 @@
 // are not CTL.
 #include "symbolic/dmc.h"
 
+#include "filetest.h"
 #include "symtest.h"
 #include "driver/main.h"
 #include "symbolic/tbdbw.h"
@@ -356,20 +357,12 @@ TEST_F(DmcTest, ShapeTests)
 
 TEST_F(DmcTest, LogLineAtTheStartOfACheck)
 {
-    FILE *saved = logtbd;
-    logtbd = std::tmpfile();
-    load(program(1, "1", "", {"^:" + keep(1)}));
-    t0 = std::time(nullptr) - 3;
-    {
+    std::string text = filetest::logged(logtbd, [] {
+        load(program(1, "1", "", {"^:" + keep(1)}));
+        t0 = std::time(nullptr) - 3;
         captured quiet;
         EXPECT_EQ(dmc(boolprg::parse("1"), 11), 1);
-    }
-    std::rewind(logtbd);
-    char buf[64] = {0};
-    size_t k = std::fread(buf, 1, sizeof buf - 1, logtbd);
-    std::fclose(logtbd);
-    logtbd = saved;
-    std::string text(buf, k);
+    });
     EXPECT_TRUE(text == "DMCstart 0\n3\n" || text == "DMCstart 0\n4\n") << text;
 }
 

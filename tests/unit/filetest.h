@@ -1,6 +1,7 @@
 // Test helpers for tests that read and write files: the whole text of a
-// file, and a scratch directory for the files of one test (optionally the
-// working directory while it lives), removed with everything in it.
+// file, what a block of code writes to a log stream, and a scratch directory
+// for the files of one test (optionally the working directory while it
+// lives), removed with everything in it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,8 +9,10 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +26,22 @@ inline std::string readfile(const std::string &path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Runs `body` with the log stream `log` on a scratch file; returns what was
+// logged and puts the stream back.
+inline std::string logged(FILE *&log, const std::function<void()> &body)
+{
+    FILE *saved = log;
+    log = std::tmpfile();
+    body();
+    std::string text;
+    std::rewind(log);
+    for (int c; (c = std::fgetc(log)) != EOF;)
+        text += static_cast<char>(c);
+    std::fclose(log);
+    log = saved;
+    return text;
 }
 
 struct scratchdir {

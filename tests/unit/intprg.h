@@ -7,6 +7,7 @@
 
 #include "driver/main.h"
 #include "driver/tree.h"
+#include "filetest.h"
 #include "treetest.h"
 
 #include <gtest/gtest.h>
@@ -26,19 +27,7 @@ using treetest::T;
 using treetest::W;
 
 // Runs `body` with the main log on a scratch file; returns what was logged.
-inline std::string logged(const std::function<void()> &body)
-{
-    FILE *saved = qeblog;
-    qeblog = std::tmpfile();
-    body();
-    std::string text;
-    std::rewind(qeblog);
-    for (int c; (c = std::fgetc(qeblog)) != EOF;)
-        text += static_cast<char>(c);
-    std::fclose(qeblog);
-    qeblog = saved;
-    return text;
-}
+inline std::string logged(const std::function<void()> &body) { return filetest::logged(qeblog, body); }
 
 // The sections of a program tree.
 inline tree *VARof(tree *p) { return p->left; }
