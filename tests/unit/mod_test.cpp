@@ -2,13 +2,13 @@
 // clocks and clock modules, the deadlock-freedom property, the identifier
 // check and MODapply on whole models (golden flat texts in golden/).
 #include "driver/mod.h"
+#include "fataltest.h"
 #include "filetest.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -44,28 +44,6 @@ Applied apply(const std::string &path, int32_t mode = 0, int32_t max = 0, int32_
     std::fflush(stdout);
     return {text, testing::internal::GetCapturedStdout()};
 }
-
-// Regex matching exactly "<tag> error\n" at the end of standard error.
-std::string fatalre(const std::string &tag)
-{
-    std::string re;
-    for (char c : tag) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
-            re += '\\';
-        re += c;
-    }
-    return re + " error\n$";
-}
-
-// Runs a statement that ends the run; its standard output goes to standard
-// error, so that the death test sees both in order.
-#define EXPECT_FATAL(stmt, pattern)                                                                  \
-    EXPECT_EXIT(                                                                                     \
-        {                                                                                            \
-            dup2(2, 1);                                                                              \
-            stmt;                                                                                    \
-        },                                                                                           \
-        ::testing::ExitedWithCode(0), pattern)
 
 // The chain as "kind name" words, in order.
 std::string chainkinds(const module *m)

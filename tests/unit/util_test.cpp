@@ -1,12 +1,10 @@
 // Fatal-error exit, text, label and file utilities.
 #include "driver/util.h"
+#include "fataltest.h"
 #include "filetest.h"
 #include "treetest.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -191,12 +189,7 @@ TEST(Files, NotFoundLine)
               "ERROR:      " + s.dir + "/none.krm not found\nERROR:      (null) not found\n");
     // file2string prints the same line before it stops (standard output
     // sent to standard error here, where the death test reads it)
-    EXPECT_EXIT(
-        {
-            dup2(2, 1);
-            file2string("no/such/file");
-        },
-        ::testing::ExitedWithCode(0), "^ERROR:      no/such/file not found\nfile2string error\n$");
+    EXPECT_FATAL(file2string("no/such/file"), "^ERROR:      no/such/file not found\nfile2string error\n$");
 }
 
 TEST(Files, CpuStopwatch)
