@@ -1,7 +1,7 @@
 // Test helpers for tests that read and write files: the whole text of a
-// file, what a block of code writes to a log stream, and a scratch directory
-// for the files of one test (optionally the working directory while it
-// lives), removed with everything in it.
+// file, what a block of code prints on standard output or writes to a log
+// stream, and a scratch directory for the files of one test (optionally the
+// working directory while it lives), removed with everything in it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +26,15 @@ inline std::string readfile(const std::string &path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// What `body` prints on standard output.
+inline std::string printed(const std::function<void()> &body)
+{
+    testing::internal::CaptureStdout();
+    body();
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
 }
 
 // Runs `body` with the log stream `log` on a scratch file; returns what was

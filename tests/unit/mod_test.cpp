@@ -39,10 +39,9 @@ std::string applyraw(const std::string &path, int32_t mode = 0, int32_t max = 0,
 // The same, with what it prints.
 Applied apply(const std::string &path, int32_t mode = 0, int32_t max = 0, int32_t dlf = 0)
 {
-    testing::internal::CaptureStdout();
-    std::string text = applyraw(path, mode, max, dlf);
-    std::fflush(stdout);
-    return {text, testing::internal::GetCapturedStdout()};
+    std::string text;
+    std::string out = filetest::printed([&] { text = applyraw(path, mode, max, dlf); });
+    return {text, out};
 }
 
 // The chain as "kind name" words, in order.
@@ -435,10 +434,7 @@ TEST(ModClock, ModesOnOneModel)
     };
     for (const Case &c : cases) {
         module *m = flattened(text);
-        testing::internal::CaptureStdout();
-        clockMOD(m, modopts{c.mode, 7, 0});
-        std::fflush(stdout);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.mode;
+        EXPECT_EQ(filetest::printed([&] { clockMOD(m, modopts{c.mode, 7, 0}); }), c.out) << c.mode;
         EXPECT_EQ(m->vars, (std::vector<std::string>{c.vars[0], c.vars[1], c.vars[2], "p1.s : 0..1", "p2.s : 0..1"}))
             << c.mode;
         EXPECT_EQ(m->procs, (std::vector<std::string>{"p1:p1_w()", "p2:p2_w()", "_process_3:_mprocess_3()",
@@ -455,10 +451,7 @@ TEST(ModClock, ModesOnOneModel)
 TEST(ModClock, NoClockStillDropsInv)
 {
     module *m = flattened("KRM m\nVAR\nINIT\nPROC p1 : w();\nMODULE w() VAR s : 0..1; TRANS s=0 : s:=1; INV s=1 : s<2;");
-    testing::internal::CaptureStdout();
-    clockMOD(m, modopts{4, 31, 0});
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(filetest::printed([&] { clockMOD(m, modopts{4, 31, 0}); }), "");
     EXPECT_EQ(m->vars, std::vector<std::string>{"p1.s : 0..1"});
     EXPECT_EQ(chainkinds(m), "KRM  m, MODULE p1_w");
     EXPECT_FALSE(m->next->inv);

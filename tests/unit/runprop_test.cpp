@@ -58,13 +58,7 @@ static std::string inchild(const std::string &input, const std::function<void()>
 // A program tree whose SPEC section holds the given properties.
 static tree *program(const std::string &spec) { return T("v#i#t#f#" + spec); }
 
-static std::string captured(const std::function<void()> &body)
-{
-    testing::internal::CaptureStdout();
-    body();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
+using filetest::printed;
 
 TEST(PropertyChoice, BySelector)
 {
@@ -86,7 +80,7 @@ TEST(PropertyChoice, BySelector)
     for (auto &c : cases) {
         op0.prop = -32;
         tree *r = nullptr;
-        std::string out = captured([&] { r = mgetp(p, c.selector, c.announce); });
+        std::string out = printed([&] { r = mgetp(p, c.selector, c.announce); });
         EXPECT_EQ(W(r), c.result) << c.selector;
         EXPECT_EQ(out, c.out) << c.selector;
         EXPECT_EQ(op0.prop, c.prop) << c.selector;
@@ -97,7 +91,7 @@ TEST(PropertyChoice, BySelector)
     treefree(p);
 
     tree *none = program("");
-    std::string out = captured([&] { EXPECT_EQ(mgetp(none, 1, 1), nullptr); });
+    std::string out = printed([&] { EXPECT_EQ(mgetp(none, 1, 1), nullptr); });
     EXPECT_EQ(out, "error: the selected property does not exist\n");
     treefree(none);
 }
