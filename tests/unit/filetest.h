@@ -1,6 +1,6 @@
 // Test helpers for tests that read and write files: the whole text of a
 // file, what a block of code prints on standard output or writes to a log
-// stream, and a scratch directory for the files of one test (optionally the
+// stream or to a given stream, and a scratch directory for the files of one test (optionally the
 // working directory while it lives), removed with everything in it.
 #pragma once
 
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -35,6 +36,19 @@ inline std::string printed(const std::function<void()> &body)
     body();
     std::fflush(stdout);
     return testing::internal::GetCapturedStdout();
+}
+
+// What `write` writes to the stream it is given (one in memory).
+inline std::string dumped(const std::function<void(FILE *)> &write)
+{
+    char *data = nullptr;
+    size_t size = 0;
+    FILE *f = open_memstream(&data, &size);
+    write(f);
+    std::fclose(f);
+    std::string s(data, size);
+    std::free(data);
+    return s;
 }
 
 // Runs `body` with the log stream `log` on a scratch file; returns what was

@@ -250,17 +250,7 @@ TEST(TransitionDisjunction, SharesTheProcessTableNodes)
     EXPECT_EQ(mgett(&none), nullptr);
 }
 
-static std::string dumped(const std::function<void(FILE *)> &write)
-{
-    char *data = nullptr;
-    size_t size = 0;
-    FILE *f = open_memstream(&data, &size);
-    write(f);
-    std::fclose(f);
-    std::string s(data, size);
-    std::free(data);
-    return s;
-}
+using filetest::dumped;
 
 TEST(Dumps, ProgramAndModel)
 {
