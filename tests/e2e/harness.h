@@ -36,5 +36,10 @@ struct RunSpec {
 RunResult runTamel(const RunSpec &spec);
 inline RunResult runArgs(std::vector<std::string> args) { return runTamel(RunSpec{std::move(args), {}, {}, {}}); }
 
+// The first line of every run's standard output, and the loader's line for
+// a model without int variables.
+inline const std::string VERSION = "VERSION:    tamel 0.1\n";
+inline const std::string INTWIDTH = "INFO:       int=i0\n";
+
 // Contents of tests/e2e/<rel> (fixture models, golden outputs).
 std::string testData(const std::string &rel);
