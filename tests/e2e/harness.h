@@ -41,5 +41,14 @@ inline RunResult runArgs(std::vector<std::string> args) { return runTamel(RunSpe
 inline const std::string VERSION = "VERSION:    tamel 0.1\n";
 inline const std::string INTWIDTH = "INFO:       int=i0\n";
 
+// The last line of a run's output, without its line feed (the verdict line).
+inline std::string lastline(const std::string &out)
+{
+    size_t end = out.size() && out.back() == '\n' ? out.size() - 1 : out.size();
+    size_t start = out.rfind('\n', end ? end - 1 : 0);
+    start = start == std::string::npos ? 0 : start + 1;
+    return out.substr(start, end - start);
+}
+
 // Contents of tests/e2e/<rel> (fixture models, golden outputs).
 std::string testData(const std::string &rel);
