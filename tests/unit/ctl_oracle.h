@@ -120,6 +120,7 @@ inline stateset unite(const stateset &a, const stateset &b)
     return r;
 }
 
+// Whether a holds no state.
 inline bool empty(const stateset &a) { return std::find(a.begin(), a.end(), true) == a.end(); }
 
 // Whether a and b share a state.

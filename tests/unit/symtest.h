@@ -1,8 +1,8 @@
 // Test helper for the checks over symbolic programs: the fixture they run
 // in, transition bodies written the way the Boolean encoding writes
-// next-state equations, the explicit state set of a diagram, and explicit
-// successor relations of a Boolean program (through the oracle of
-// ctl_oracle.h).
+// next-state equations, a random generator of formulas and such bodies, the
+// explicit state set of a diagram, and explicit successor relations of a
+// Boolean program (through the oracle of ctl_oracle.h).
 #pragma once
 
 #include "boolprg.h"
