@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-static const std::string VERSION = "VERSION:    tamel 0.1\n";
-
 TEST(Chan, LevelFourDumpOfAChannelModel)
 {
     RunResult r = runTamel(RunSpec{{"-d", "-d", "-d", "-d", "chan.krm"}, {}, {"chan.krm"}, ""});

@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-static const std::string VERSION = "VERSION:    tamel 0.1\n";
-static const std::string INTWIDTH = "INFO:       int=i0\n";
-
 TEST(CheckMode, ArrayBoundsLevelFourDump)
 {
     RunResult r = runTamel(RunSpec{{"-d", "-d", "-d", "-d", "-ck", "sx", "bounds.krm"}, {}, {"bounds.krm"}, ""});

@@ -152,14 +152,6 @@ std::string oracle(const std::string &text)
     return answer;
 }
 
-std::string lastline(const std::string &out)
-{
-    size_t end = out.size() && out.back() == '\n' ? out.size() - 1 : out.size();
-    size_t start = out.rfind('\n', end ? end - 1 : 0);
-    start = start == std::string::npos ? 0 : start + 1;
-    return out.substr(start, end - start);
-}
-
 std::vector<std::string> models()
 {
     std::vector<std::string> names;

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-static const std::string VERSION = "VERSION:    tamel 0.1\n";
-
 TEST(Driver, HelpTextByteForByte)
 {
     const std::string help = testData("golden/help.txt");

@@ -36,5 +36,19 @@ struct RunSpec {
 RunResult runTamel(const RunSpec &spec);
 inline RunResult runArgs(std::vector<std::string> args) { return runTamel(RunSpec{std::move(args), {}, {}, {}}); }
 
+// The first line of every run's standard output, and the loader's line for
+// a model without int variables.
+inline const std::string VERSION = "VERSION:    tamel 0.1\n";
+inline const std::string INTWIDTH = "INFO:       int=i0\n";
+
+// The last line of a run's output, without its line feed (the verdict line).
+inline std::string lastline(const std::string &out)
+{
+    size_t end = out.size() && out.back() == '\n' ? out.size() - 1 : out.size();
+    size_t start = out.rfind('\n', end ? end - 1 : 0);
+    start = start == std::string::npos ? 0 : start + 1;
+    return out.substr(start, end - start);
+}
+
 // Contents of tests/e2e/<rel> (fixture models, golden outputs).
 std::string testData(const std::string &rel);

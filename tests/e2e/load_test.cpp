@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-static const std::string VERSION = "VERSION:    tamel 0.1\n";
-static const std::string INTWIDTH = "INFO:       int=i0\n";
-
 TEST(Load, LevelFourDumpsTheLoadedModel)
 {
     // flat counter; two processes; three p[i] instances; "running" fairness

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-static const std::string VERSION = "VERSION:    tamel 0.1\n";
-
 TEST(ModLayer, ClockModeLine)
 {
     RunResult r = runTamel(RunSpec{{"-d", "-d", "-d", "-d", "-MAXT", "3", "timer.krm"}, {}, {"timer.krm"}, ""});

@@ -5,10 +5,6 @@
 
 #include <gtest/gtest.h>
 
-static const std::string VERSION = "VERSION:    tamel 0.1\n";
-// The loader's line for a model without int variables.
-static const std::string INTWIDTH = "INFO:       int=i0\n";
-
 TEST(Prep, PreprocessedTextsOfTheFixtures)
 {
     struct {

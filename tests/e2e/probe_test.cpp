@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-static const std::string VERSION = "VERSION:    tamel 0.1\n";
-
 static bool endswith(const std::string &s, const std::string &tail)
 {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;

@@ -7,8 +7,6 @@
 
 namespace {
 
-const std::string HEAD = "VERSION:    tamel 0.1\n";
-
 TEST(Rewrite, LevelThreeDumpsTheRewrittenProgram)
 {
     struct Case {
@@ -36,7 +34,7 @@ TEST(Rewrite, LevelThreeDumpsTheRewrittenProgram)
     for (const Case &c : cases) {
         std::string model = std::string(c.name) + ".krm";
         RunResult r = runTamel(RunSpec{{"-d", "-d", "-d", model}, {}, {model}, ""});
-        EXPECT_EQ(r.out, HEAD + "FILE:       " + model + "\nINFO:       int=i0\nPROPERTY:   " + c.property + "\n")
+        EXPECT_EQ(r.out, VERSION + "FILE:       " + model + "\nINFO:       int=i0\nPROPERTY:   " + c.property + "\n")
             << c.name;
         EXPECT_EQ(r.err, "") << c.name;
         EXPECT_EQ(r.status, 0) << c.name;

@@ -12,14 +12,6 @@ struct Case {
     int status;  // 1 holds, 255 fails, 0 undecided
 };
 
-std::string lastline(const std::string &out)
-{
-    size_t end = out.size() && out.back() == '\n' ? out.size() - 1 : out.size();
-    size_t start = out.rfind('\n', end ? end - 1 : 0);
-    start = start == std::string::npos ? 0 : start + 1;
-    return out.substr(start, end - start);
-}
-
 TEST(Verdict, ExampleModels)
 {
     const Case cases[] = {

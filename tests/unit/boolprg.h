@@ -7,6 +7,7 @@
 
 #include "driver/tree.h"
 #include "program/f2p.h"
+#include "treetest.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,14 +17,8 @@
 
 namespace boolprg {
 
-inline tree *parse(const std::string &text)
-{
-    if (text.empty())
-        return nullptr;
-    std::vector<char> buf(text.begin(), text.end());
-    buf.push_back('\0');
-    return string2tree(buf.data());
-}
+// The tree of a text; nullptr for an empty text (a missing section).
+inline tree *parse(const std::string &text) { return text.empty() ? nullptr : treetest::T(text); }
 
 struct spec {
     int n = 0;                                  // Boolean state variables

@@ -5,12 +5,11 @@
 #include "symbolic/bp2t.h"
 
 #include "boolprg.h"
+#include "fataltest.h"
 #include "symbolic/tbdop.h"
 #include "tbdtruth.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -88,12 +87,7 @@ TEST_F(SymprgTest, AtomsConstantsAndUnknownNames)
     EXPECT_EQ(TPtbdvar(p, "^"), T);
     EXPECT_EXIT(TPtbdvar(p, "21"), ::testing::ExitedWithCode(0), "variable not in the given list error");
     // The name goes to standard output first.
-    EXPECT_EXIT(
-        {
-            dup2(2, 1);
-            TPtbdvar(p, "x7");
-        },
-        ::testing::ExitedWithCode(0), "x7\nvariable not in the given list error");
+    EXPECT_FATAL(TPtbdvar(p, "x7"), "x7\nvariable not in the given list error");
     EXPECT_EXIT(TPfml(p, boolprg::parse("1&(2|Fx)")), ::testing::ExitedWithCode(0),
                 "variable not in the given list error") << "a temporal operator outside A and E";
 }

@@ -3,6 +3,7 @@
 // cases without a path, and the "-optcex" narrowing.
 #include "symbolic/cex.h"
 
+#include "filetest.h"
 #include "symtest.h"
 #include "driver/main.h"
 #include "symbolic/dmc.h"
@@ -13,7 +14,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -27,33 +27,8 @@ namespace {
 const tbd T = TBDtau;
 const tbd F = TBDomg;
 
-struct CexTest : ::testing::Test {
-    std::string dir;
-    void SetUp() override
-    {
-        TBDmminitialize(100);
-        if (logtbd == nullptr)
-            logtbd = std::tmpfile();
-        setdefaults();
-        DMCprocedurewait = 0;
-        char tmpl[] = "/tmp/tamel-cex-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override
-    {
-        ggt = nullptr;
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-    std::string read(const std::string &name) const
-    {
-        std::ifstream f(dir + "/" + name, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-    bool exists(const std::string &name) const { return std::ifstream(dir + "/" + name).good(); }
-};
+// The counterexample files go to a scratch directory of the test.
+struct CexTest : programtest, filetest::scratchdir {};
 
 // A variable of the Boolean VAR section: its name and its bits.
 struct var {

@@ -120,6 +120,12 @@ inline stateset unite(const stateset &a, const stateset &b)
     return r;
 }
 
+// Whether a holds no state.
+inline bool empty(const stateset &a) { return std::find(a.begin(), a.end(), true) == a.end(); }
+
+// Whether a and b share a state.
+inline bool meets(const stateset &a, const stateset &b) { return !empty(meet(a, b)); }
+
 // The states of `within` that reach a state of `goal` along a path inside
 // `within` (goal states count when they lie in `within`).
 inline stateset reach(const model &m, const stateset &within, const stateset &goal)

@@ -5,6 +5,7 @@
 // totality checks against the explicit model.
 #include "symbolic/dmc.h"
 
+#include "filetest.h"
 #include "symtest.h"
 #include "driver/main.h"
 #include "program/tlf.h"
@@ -26,17 +27,7 @@ namespace {
 const tbd T = TBDtau;
 const tbd F = TBDomg;
 
-struct DmcReachTest : ::testing::Test {
-    void SetUp() override
-    {
-        TBDmminitialize(100);
-        if (logtbd == nullptr)
-            logtbd = std::tmpfile();
-        setdefaults();
-        DMCprocedurewait = 0;
-    }
-    void TearDown() override { ggt = nullptr; }
-};
+struct DmcReachTest : programtest {};
 
 std::string pairs(int from, int to)
 {
@@ -173,48 +164,8 @@ TEST_F(DmcReachTest, CollectionDuringTheSearchKeepsTheLayers)
 // ---------------------------------------------------------------------------
 // Random programs
 
-struct generator {
-    std::mt19937 rng;
-    int n = 0;
-    explicit generator(unsigned seed) : rng(seed) {}
-    int pick(int k) { return (int)(rng() % (unsigned)k); }
-    std::string atom() { return std::to_string(1 + pick(n)); }
-    std::string formula(int depth)
-    {
-        switch (depth <= 0 ? pick(2) : pick(4)) {
-        case 0:
-            return atom();
-        case 1:
-            return "!" + atom();
-        case 2:
-            return "(" + formula(depth - 1) + "&" + formula(depth - 1) + ")";
-        default:
-            return "(" + formula(depth - 1) + "|" + formula(depth - 1) + ")";
-        }
-    }
-    std::string body()
-    {
-        switch (pick(5)) {
-        case 0: { // some bits free
-            std::string b = "^";
-            for (int k = 1; k <= n; k++)
-                if (pick(2))
-                    b += "&" + eq(n, k, formula(1));
-            return b;
-        }
-        case 1: // a choice between two assignments
-            return "(" + body() + ")|(" + body() + ")";
-        case 2: // no successor from some states
-            return "(" + body() + ")&" + formula(1);
-        default: {
-            std::map<int, std::string> a;
-            for (int k = 1; k <= n; k++)
-                if (pick(2))
-                    a[k] = formula(2);
-            return assign(n, a);
-        }
-        }
-    }
+struct generator : randomgen {
+    explicit generator(unsigned seed) : randomgen(seed, 4) {}
     boolprg::spec program(bool fair)
     {
         boolprg::spec s;
@@ -235,13 +186,7 @@ struct generator {
     }
 };
 
-bool meets(const ctloracle::stateset &a, const ctloracle::stateset &b)
-{
-    for (size_t s = 0; s < a.size(); s++)
-        if (a[s] && b[s])
-            return true;
-    return false;
-}
+using ctloracle::meets;
 
 // The invariance check agrees with explicit reachability under every code,
 // and its layers form a chain: layer 0 is the initial set and every state of
@@ -434,17 +379,11 @@ TEST_F(DmcReachTest, DeadlockCheckOfAnotherType)
 
 TEST_F(DmcReachTest, DeadlockCheckLogLine)
 {
-    FILE *saved = logtbd;
-    logtbd = std::tmpfile();
-    load(program(1, "", "", {"^:" + keep(1)}));
-    t0 = std::time(nullptr);
-    EXPECT_EQ(dmcDFTT(2), 1);
-    std::rewind(logtbd);
-    char buf[64] = {0};
-    size_t k = std::fread(buf, 1, sizeof buf - 1, logtbd);
-    std::fclose(logtbd);
-    logtbd = saved;
-    std::string text(buf, k);
+    std::string text = filetest::logged(logtbd, [] {
+        load(program(1, "", "", {"^:" + keep(1)}));
+        t0 = std::time(nullptr);
+        EXPECT_EQ(dmcDFTT(2), 1);
+    });
     EXPECT_TRUE(text == "DMCstart 0\n0\n" || text == "DMCstart 0\n1\n") << text;
 }
 

@@ -6,8 +6,8 @@
 // are not CTL.
 #include "symbolic/dmc.h"
 
-#include "boolprg.h"
-#include "ctl_oracle.h"
+#include "filetest.h"
+#include "symtest.h"
 #include "driver/main.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"
@@ -18,111 +18,18 @@
 #include <map>
 #include <random>
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+using namespace symtest;
 
 namespace {
 
 const tbd T = TBDtau;
 
-struct DmcTest : ::testing::Test {
-    void SetUp() override
-    {
-        TBDmminitialize(100);
-        if (logtbd == nullptr)
-            logtbd = std::tmpfile();
-        setdefaults();
-        DMCprocedurewait = 0;
-    }
-    void TearDown() override { ggt = nullptr; }
-};
-
-// Standard output of a block of checks, kept out of the test log.
-struct captured {
-    captured() { testing::internal::CaptureStdout(); }
-    ~captured()
-    {
-        if (!done)
-            testing::internal::GetCapturedStdout();
-    }
-    std::string text()
-    {
-        done = true;
-        std::fflush(stdout);
-        return testing::internal::GetCapturedStdout();
-    }
-    bool done = false;
-};
+struct DmcTest : programtest {};
 
 // ---------------------------------------------------------------------------
 // Programs
-
-// Next bit k of n equals f, written as the Boolean encoding writes equality.
-std::string eq(int n, int k, const std::string &f)
-{
-    std::string nk = std::to_string(n + k);
-    return "(!" + nk + "|" + f + ")&(" + nk + "|!(" + f + "))";
-}
-
-// A body that gives the variables in `a` their new values and keeps the rest.
-std::string assign(int n, const std::map<int, std::string> &a)
-{
-    std::string b;
-    for (int k = 1; k <= n; k++) {
-        auto it = a.find(k);
-        b += (k > 1 ? "&" : "") + eq(n, k, it != a.end() ? it->second : std::to_string(k));
-    }
-    return b;
-}
-
-std::string keep(int n) { return assign(n, {}); }
-
-// The set of a diagram over the odd labels as a state set (fails the test on
-// an even label).
-bool member(tbd x, size_t s, std::unordered_map<tbd, bool> &memo)
-{
-    if (x == TBDtau)
-        return true;
-    if (x == TBDomg)
-        return false;
-    auto it = memo.find(x);
-    if (it != memo.end())
-        return it->second;
-    const tbdnode n = TBDnd(x);
-    int v = n.label < 0 ? -n.label : n.label;
-    EXPECT_EQ(v % 2, 1) << "a state set depends on label " << v;
-    bool bit = (s >> ((v - 1) / 2) & 1) != 0;
-    bool r = member(bit ? n.c1 : n.c0, s, memo) && member(n.c2, s, memo);
-    if (n.label < 0)
-        r = !r;
-    memo.emplace(x, r);
-    return r;
-}
-
-ctloracle::stateset states(tbd x, int n)
-{
-    ctloracle::stateset S((size_t)1 << n);
-    for (size_t s = 0; s < S.size(); s++) {
-        std::unordered_map<tbd, bool> memo;
-        S[s] = member(x, s, memo);
-    }
-    return S;
-}
-
-// One program under test: its explicit model and its symbolic program in ggt.
-struct loaded {
-    ctloracle::model model;
-    tbdprg *symbolic;
-};
-
-loaded load(const boolprg::spec &s)
-{
-    prg *p = boolprg::make(s);
-    loaded l{ctloracle::frombool(p), nullptr};
-    l.symbolic = prg2t(p);
-    ggt = l.symbolic;
-    return l;
-}
 
 // The property decided by dmc (both algorithm codes) and its set by m2prop,
 // each compared with the oracle; returns dmc's verdict for code 11.
@@ -161,17 +68,6 @@ struct handcase {
     // property, expected verdict with the default algorithm code
     std::vector<std::pair<std::string, int>> properties;
 };
-
-boolprg::spec program(int n, const std::string &init, const std::string &fairness,
-                      std::vector<std::string> transitions)
-{
-    boolprg::spec s;
-    s.n = n;
-    s.init = init;
-    s.fairness = fairness;
-    s.procs = {transitions};
-    return s;
-}
 
 std::vector<handcase> handcases()
 {
@@ -330,50 +226,8 @@ TEST_F(DmcTest, HandMadeProgramsAgreeWithTheOracleAndTheExpectedVerdicts)
 // ---------------------------------------------------------------------------
 // Random programs and properties
 
-struct generator {
-    std::mt19937 rng;
-    int n = 0;
-    explicit generator(unsigned seed) : rng(seed) {}
-    int pick(int k) { return (int)(rng() % (unsigned)k); }
-    std::string atom() { return std::to_string(1 + pick(n)); }
-    std::string formula(int depth)
-    {
-        switch (depth <= 0 ? pick(2) : pick(5)) {
-        case 0:
-            return atom();
-        case 1:
-            return "!" + atom();
-        case 2:
-            return "(" + formula(depth - 1) + "&" + formula(depth - 1) + ")";
-        case 3:
-            return "(" + formula(depth - 1) + "|" + formula(depth - 1) + ")";
-        default:
-            return "!(" + formula(depth - 1) + ")";
-        }
-    }
-    std::string body()
-    {
-        switch (pick(5)) {
-        case 0: { // some bits free
-            std::string b = "^";
-            for (int k = 1; k <= n; k++)
-                if (pick(2))
-                    b += "&" + eq(n, k, formula(1));
-            return b;
-        }
-        case 1: // a choice between two assignments
-            return "(" + body() + ")|(" + body() + ")";
-        case 2: // no successor from some states
-            return "(" + body() + ")&" + formula(1);
-        default: {
-            std::map<int, std::string> a;
-            for (int k = 1; k <= n; k++)
-                if (pick(2))
-                    a[k] = formula(2);
-            return assign(n, a);
-        }
-        }
-    }
+struct generator : randomgen {
+    explicit generator(unsigned seed) : randomgen(seed, 5) {}
     boolprg::spec program()
     {
         boolprg::spec s;
@@ -503,20 +357,12 @@ TEST_F(DmcTest, ShapeTests)
 
 TEST_F(DmcTest, LogLineAtTheStartOfACheck)
 {
-    FILE *saved = logtbd;
-    logtbd = std::tmpfile();
-    load(program(1, "1", "", {"^:" + keep(1)}));
-    t0 = std::time(nullptr) - 3;
-    {
+    std::string text = filetest::logged(logtbd, [] {
+        load(program(1, "1", "", {"^:" + keep(1)}));
+        t0 = std::time(nullptr) - 3;
         captured quiet;
         EXPECT_EQ(dmc(boolprg::parse("1"), 11), 1);
-    }
-    std::rewind(logtbd);
-    char buf[64] = {0};
-    size_t k = std::fread(buf, 1, sizeof buf - 1, logtbd);
-    std::fclose(logtbd);
-    logtbd = saved;
-    std::string text(buf, k);
+    });
     EXPECT_TRUE(text == "DMCstart 0\n3\n" || text == "DMCstart 0\n4\n") << text;
 }
 

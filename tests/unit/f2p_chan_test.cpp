@@ -4,6 +4,7 @@
 // starts every channel empty, and transitions keep their nodes.
 #include "driver/tree.h"
 #include "program/f2p.h"
+#include "treetest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,8 @@
 
 namespace {
 
-tree *T(const std::string &text)
-{
-    std::vector<char> buf(text.begin(), text.end());
-    buf.push_back('\0');
-    return string2tree(buf.data());
-}
-
-std::string W(const tree *t)
-{
-    std::string s;
-    treewrites(t, s);
-    return s;
-}
+using treetest::T;
+using treetest::W;
 
 TEST(F2pChan, DeclarationsAndInit)
 {

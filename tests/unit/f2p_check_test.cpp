@@ -7,35 +7,22 @@
 #include "driver/mod.h"
 #include "driver/prep.h"
 #include "driver/tree.h"
+#include "loadtest.h"
 #include "program/f2p.h"
+#include "treetest.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-tree *T(const std::string &text)
-{
-    std::vector<char> buf(text.begin(), text.end());
-    buf.push_back('\0');
-    return string2tree(buf.data());
-}
-
-std::string W(const tree *t)
-{
-    std::string s;
-    treewrites(t, s);
-    return s;
-}
-
-tree *section(tree *program, int k) { return *PROGsection(program, k); }
+using loadtest::section;
+using treetest::T;
+using treetest::W;
 
 // The merged program of a module list (the main module's property part
 // normalised as the loader does it).
@@ -223,24 +210,7 @@ TEST(F2pCheck, ArrayCheckOfTheModules)
    The loader's step
    --------------------------------------------------------------------- */
 
-// f2p0 on a model text in a scratch directory; `name` is the name field.
-ggbdata *loadfile(const std::string &model, int selector, char *name)
-{
-    char dir[] = "/tmp/tamel-check-XXXXXX";
-    EXPECT_NE(mkdtemp(dir), nullptr);
-    std::string path = std::string(dir) + "/m.krm";
-    std::ofstream(path) << model;
-    char cwd[4096];
-    EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    EXPECT_EQ(chdir(dir), 0);
-    setdefaults();
-    MODinit();
-    repinit();
-    ggbdata *g = f2p0(strdup(path.c_str()), selector, name, nullptr, 0);
-    EXPECT_EQ(chdir(cwd), 0);
-    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
-    return g;
-}
+using loadtest::loadfile;
 
 TEST(F2pCheck, LoaderReportsTheProcedureInTheName)
 {

@@ -7,7 +7,10 @@
 #include "driver/mod.h"
 #include "driver/prep.h"
 #include "driver/tree.h"
+#include "filetest.h"
+#include "loadtest.h"
 #include "program/f2p.h"
+#include "treetest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,72 +18,26 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-tree *T(const std::string &text)
-{
-    std::vector<char> buf(text.begin(), text.end());
-    buf.push_back('\0');
-    return string2tree(buf.data());
-}
+using loadtest::section;
+using treetest::T;
+using treetest::W;
 
-std::string W(const tree *t)
-{
-    std::string s;
-    treewrites(t, s);
-    return s;
-}
-
-std::vector<std::string> elementtexts(const tree *list)
+// The compact texts of the elements of a ";" list.
+std::vector<std::string> elementtexts(tree *list)
 {
     std::vector<std::string> v;
-    for (const tree *e = list; e; e = std::strcmp(e->label, ";") == 0 ? e->right : nullptr)
-        v.push_back(W(std::strcmp(e->label, ";") == 0 ? e->left : e));
+    for (const tree *e : treetest::elements(list))
+        v.push_back(W(e));
     return v;
 }
 
-tree *section(tree *program, int k) { return *PROGsection(program, k); }
-
-std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A scratch directory that the test works in; removed with everything in it.
-struct scratch {
-    fs::path dir, back;
-    scratch()
-    {
-        char tmpl[] = "/tmp/tamel-int-XXXXXX";
-        dir = mkdtemp(tmpl);
-        back = fs::current_path();
-        fs::current_path(dir);
-    }
-    ~scratch()
-    {
-        fs::current_path(back);
-        fs::remove_all(dir);
-    }
-    std::vector<std::string> files() const
-    {
-        std::vector<std::string> names;
-        for (auto &e : fs::directory_iterator(dir))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
+using filetest::scratchdir;
 
 /* ---------------------------------------------------------------------
    The text
@@ -143,12 +100,12 @@ TEST(F2pInt, ProbeWords)
 
 TEST(F2pInt, ProbeRunsWithoutAShell)
 {
-    scratch s;
+    scratchdir s(scratchdir::enter);
     // every word reaches the program as it is, one per argument, and the
     // output goes to .log<w>.tmp; nothing else runs
     std::vector<std::string> w = {"printf", "[%s]", "a b;touch x", "$(touch y)", "`touch z`", "'q' \"r\""};
     EXPECT_EQ(intprobeexec("/usr/bin/printf", w, 4), 0);
-    EXPECT_EQ(slurp(s.dir / ".log4.tmp"), "[a b;touch x][$(touch y)][`touch z`]['q' \"r\"]");
+    EXPECT_EQ(s.read(".log4.tmp"), "[a b;touch x][$(touch y)][`touch z`]['q' \"r\"]");
     EXPECT_EQ(s.files(), std::vector<std::string>{".log4.tmp"});
 
     // a width is accepted only for a normal exit with status 1
@@ -167,12 +124,12 @@ TEST(F2pInt, ProbeRunsWithoutAShell)
     EXPECT_EQ(intprobeexec("/nonexistent/tamel", {"tamel"}, 6), 0);
     // the output file is rewritten by each run
     intprobeexec("/usr/bin/printf", {"printf", "new"}, 4);
-    EXPECT_EQ(slurp(s.dir / ".log4.tmp"), "new");
+    EXPECT_EQ(s.read(".log4.tmp"), "new");
 }
 
 TEST(F2pInt, NoProbeWithoutIntOrInAProbeRun)
 {
-    scratch s;
+    scratchdir s(scratchdir::enter);
     std::string text = "KRMx:int#x=0";
     char prog[] = "/nonexistent/tamel";
     char model[] = "m.krm";
@@ -295,7 +252,7 @@ TEST(F2pInt, FlagAndErrorTransitions)
 
 TEST(F2pInt, LoaderOverflowCheckStep)
 {
-    scratch s;
+    scratchdir s(scratchdir::enter);
     std::ofstream("m.krm") << "KRM m\nVAR\n  x : i3;\nINIT\n  x = 0\nTRANS\n  x < 5 : x := x + 1;\n"
                               "  x = 5 : x := 0;\nSPEC\n  AG(x <= 5)\n";
     setdefaults();
@@ -311,7 +268,7 @@ TEST(F2pInt, LoaderOverflowCheckStep)
     ASSERT_EQ(p->PRCNT, 2);
     ASSERT_EQ(p->procs[1]->ntrans, 1);
     EXPECT_EQ(W(p->procs[1]->trans[0]), "((((x+1)>7)&(x<5)):(err_x_=1))");
-    std::string log = slurp(s.dir / "logtmp.tmp");
+    std::string log = s.read("logtmp.tmp");
     EXPECT_NE(log.find("\nf2p trs\n(((x < 5 ): (x = (x + 1 ))); \n(((x = 5 ): (x = 0 )); \n"
                        "((((x + 1 )> 7 )& (x < 5 )): (err_x_ = 1 ))))\n"),
               std::string::npos)

@@ -6,43 +6,23 @@
 #include "driver/mod.h"
 #include "driver/prep.h"
 #include "driver/tree.h"
+#include "loadtest.h"
 #include "program/f2p.h"
+#include "treetest.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-tree *T(const std::string &text)
-{
-    std::vector<char> buf(text.begin(), text.end());
-    buf.push_back('\0');
-    return string2tree(buf.data());
-}
-
-std::string W(const tree *t)
-{
-    std::string s;
-    treewrites(t, s);
-    return s;
-}
-
-std::vector<tree *> elementsof(tree *list)
-{
-    std::vector<tree *> v;
-    for (tree *e = list; e; e = std::strcmp(e->label, ";") == 0 ? e->right : nullptr)
-        v.push_back(std::strcmp(e->label, ";") == 0 ? e->left : e);
-    return v;
-}
-
-tree *section(tree *program, int k) { return *PROGsection(program, k); }
+using loadtest::section;
+using treetest::elements;
+using treetest::T;
+using treetest::W;
 
 // The program of a preprocessed text, as f2p0 makes it without the text
 // layer: modules, for-guards, merge, nested guards, INIT as a conjunction,
@@ -60,7 +40,7 @@ loaded load(const std::string &text)
         PROGreplacefor(m->PROG->right);
     l.program = static_cast<prg *>(std::calloc(1, sizeof(prg)));
     l.program->PROG = PROGmerge(l.modules, l.program);
-    for (tree *t : elementsof(section(l.program->PROG, 2)))
+    for (tree *t : elements(section(l.program->PROG, 2)))
         PROGreplacecolon(t, l.modules);
     treedopostvoid(section(l.program->PROG, 1), PROGreplacesemiand);
     ggbtssplitt(l.program, l.modules);
@@ -282,7 +262,7 @@ TEST(F2pMerge, InstancesJoinedIntoOneProgram)
     // The table entries are the very elements of TRANS, process by process
     // (the last one of process 1 was turned into a list node by the join
     // and repaired).
-    std::vector<tree *> trans = elementsof(section(P, 2));
+    std::vector<tree *> trans = elements(section(P, 2));
     ASSERT_EQ(trans.size(), 4u);
     for (int k = 0; k < 2; k++) {
         ASSERT_EQ(l.program->procs[k]->ntrans, 2);
@@ -292,7 +272,7 @@ TEST(F2pMerge, InstancesJoinedIntoOneProgram)
     }
     // A rewrite through the table is seen in TRANS.
     std::strcpy(l.program->procs[0]->trans[1]->right->right->label, "7");
-    EXPECT_EQ(W(elementsof(section(P, 2))[1]), "((p.s=1):(p.s=7))");
+    EXPECT_EQ(W(elements(section(P, 2))[1]), "((p.s=1):(p.s=7))");
 }
 
 TEST(F2pMerge, PropertiesOfMainOnlyAndMergedModels)
@@ -393,7 +373,7 @@ TEST(F2pTable, CallsSplitOffTransitions)
     EXPECT_EQ(p->calls[2], nullptr);
     EXPECT_EQ(p->calls[3], nullptr);
     // the table still sees the TRANS elements
-    std::vector<tree *> trans = elementsof(section(l.program->PROG, 2));
+    std::vector<tree *> trans = elements(section(l.program->PROG, 2));
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(p->trans[i], trans[i]);
 }
@@ -404,7 +384,7 @@ TEST(F2pTable, AppendedProcessesComeLast)
     ggbdata model{};
     model.prg = l.program;
     tree *extra = T("t=1:t=0;1=1:t=t");
-    std::vector<tree *> added = elementsof(extra);
+    std::vector<tree *> added = elements(extra);
     addtrs2ggb(&model, extra);
     ASSERT_EQ(l.program->PRCNT, 3);
     EXPECT_EQ(l.program->procs[3], nullptr);
@@ -413,7 +393,7 @@ TEST(F2pTable, AppendedProcessesComeLast)
     EXPECT_EQ(p->trans[0], added[0]);
     EXPECT_EQ(p->trans[1], added[1]);
     EXPECT_EQ(p->calls[0], nullptr);
-    std::vector<tree *> trans = elementsof(section(l.program->PROG, 2));
+    std::vector<tree *> trans = elements(section(l.program->PROG, 2));
     ASSERT_EQ(trans.size(), 4u);
     EXPECT_EQ(trans[2], added[0]);
     EXPECT_EQ(trans[3], added[1]);
@@ -428,27 +408,7 @@ TEST(F2pTable, AppendedProcessesComeLast)
    The loader on model files
    --------------------------------------------------------------------- */
 
-// Runs f2p0 on a model text in a scratch directory (the text layer writes
-// "logtmp.tmp" there) and returns the model.
-ggbdata *loadfile(const std::string &model, int selector = -32)
-{
-    char dir[] = "/tmp/tamel-f2p-XXXXXX";
-    EXPECT_NE(mkdtemp(dir), nullptr);
-    std::string path = std::string(dir) + "/m.krm";
-    std::ofstream(path) << model;
-    char cwd[4096];
-    EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    EXPECT_EQ(chdir(dir), 0);
-    setdefaults();
-    MODinit();
-    repinit();
-    char name[16] = "";
-    char *word = strdup(path.c_str());
-    ggbdata *g = f2p0(word, selector, name, nullptr, 0);
-    EXPECT_EQ(chdir(cwd), 0);
-    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
-    return g;
-}
+using loadtest::loadfile;
 
 TEST(F2pLoader, ModelFileToProgram)
 {
@@ -469,7 +429,7 @@ TEST(F2pLoader, ModelFileToProgram)
     EXPECT_EQ(p->procs[1]->ntrans, 2);
     EXPECT_EQ(W(p->VLIST), "((x:0..3);(t:0..2))");
     // Every table entry is the TRANS element in the same place.
-    std::vector<tree *> trans = elementsof(section(P, 2));
+    std::vector<tree *> trans = elements(section(P, 2));
     ASSERT_EQ(trans.size(), 4u);
     size_t i = 0;
     for (int k = 0; k < p->PRCNT; k++)

@@ -1,11 +1,14 @@
 // Test helpers for integer-level program trees after the rewriting passes:
-// parsing from text, writing in compact form, and an evaluator of formulas
-// over a current and a next state, so that tests can compare a rewritten
-// transition with what it is meant to do on every pair of states.
+// parsing from text and writing in compact form (those of treetest.h), and
+// an evaluator of formulas over a current and a next state, so that tests
+// can compare a rewritten transition with what it is meant to do on every
+// pair of states.
 #pragma once
 
 #include "driver/main.h"
 #include "driver/tree.h"
+#include "filetest.h"
+#include "treetest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,36 +23,11 @@
 
 namespace intprg {
 
-inline tree *T(const std::string &text)
-{
-    std::vector<char> buf(text.begin(), text.end());
-    buf.push_back('\0');
-    return string2tree(buf.data());
-}
-
-inline std::string W(const tree *t)
-{
-    if (!t)
-        return "NULL";
-    std::string s;
-    treewrites(t, s);
-    return s;
-}
+using treetest::T;
+using treetest::W;
 
 // Runs `body` with the main log on a scratch file; returns what was logged.
-inline std::string logged(const std::function<void()> &body)
-{
-    FILE *saved = qeblog;
-    qeblog = std::tmpfile();
-    body();
-    std::string text;
-    std::rewind(qeblog);
-    for (int c; (c = std::fgetc(qeblog)) != EOF;)
-        text += static_cast<char>(c);
-    std::fclose(qeblog);
-    qeblog = saved;
-    return text;
-}
+inline std::string logged(const std::function<void()> &body) { return filetest::logged(qeblog, body); }
 
 // The sections of a program tree.
 inline tree *VARof(tree *p) { return p->left; }
@@ -57,14 +35,7 @@ inline tree *INITof(tree *p) { return p->right->left; }
 inline tree *TRANSof(tree *p) { return p->right->right->left; }
 inline tree *SPECof(tree *p) { return p->right->right->right->right; }
 
-// The elements of a list (the last one is not wrapped).
-inline std::vector<tree *> elements(tree *list)
-{
-    std::vector<tree *> v;
-    for (tree *l = list; l; l = l->label[0] == ';' ? l->right : nullptr)
-        v.push_back(l->label[0] == ';' ? l->left : l);
-    return v;
-}
+using treetest::elements;
 
 using intstate = std::map<std::string, int64_t>;
 

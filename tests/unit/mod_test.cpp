@@ -2,41 +2,25 @@
 // clocks and clock modules, the deadlock-freedom property, the identifier
 // check and MODapply on whole models (golden flat texts in golden/).
 #include "driver/mod.h"
+#include "fataltest.h"
+#include "filetest.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 std::string golden(const std::string &name) { return std::string(TAMEL_TEST_DIR) + "/unit/golden/" + name; }
 
-std::string readfile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using filetest::readfile;
 
-// A model text written to a temporary file for MODapply.
-struct TempModel {
+// A model text written to a scratch file for MODapply.
+struct TempModel : filetest::scratchdir {
     std::string path;
-    explicit TempModel(const std::string &text)
-    {
-        char name[] = "/tmp/tamel_mod_XXXXXX";
-        int fd = mkstemp(name);
-        path = name;
-        FILE *f = fdopen(fd, "w");
-        std::fputs(text.c_str(), f);
-        std::fclose(f);
-    }
-    ~TempModel() { std::remove(path.c_str()); }
+    explicit TempModel(const std::string &text) : path(write("m.krm", text)) {}
 };
 
 struct Applied {
@@ -55,33 +39,10 @@ std::string applyraw(const std::string &path, int32_t mode = 0, int32_t max = 0,
 // The same, with what it prints.
 Applied apply(const std::string &path, int32_t mode = 0, int32_t max = 0, int32_t dlf = 0)
 {
-    testing::internal::CaptureStdout();
-    std::string text = applyraw(path, mode, max, dlf);
-    std::fflush(stdout);
-    return {text, testing::internal::GetCapturedStdout()};
+    std::string text;
+    std::string out = filetest::printed([&] { text = applyraw(path, mode, max, dlf); });
+    return {text, out};
 }
-
-// Regex matching exactly "<tag> error\n" at the end of standard error.
-std::string fatalre(const std::string &tag)
-{
-    std::string re;
-    for (char c : tag) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
-            re += '\\';
-        re += c;
-    }
-    return re + " error\n$";
-}
-
-// Runs a statement that ends the run; its standard output goes to standard
-// error, so that the death test sees both in order.
-#define EXPECT_FATAL(stmt, pattern)                                                                  \
-    EXPECT_EXIT(                                                                                     \
-        {                                                                                            \
-            dup2(2, 1);                                                                              \
-            stmt;                                                                                    \
-        },                                                                                           \
-        ::testing::ExitedWithCode(0), pattern)
 
 // The chain as "kind name" words, in order.
 std::string chainkinds(const module *m)
@@ -473,10 +434,7 @@ TEST(ModClock, ModesOnOneModel)
     };
     for (const Case &c : cases) {
         module *m = flattened(text);
-        testing::internal::CaptureStdout();
-        clockMOD(m, modopts{c.mode, 7, 0});
-        std::fflush(stdout);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.mode;
+        EXPECT_EQ(filetest::printed([&] { clockMOD(m, modopts{c.mode, 7, 0}); }), c.out) << c.mode;
         EXPECT_EQ(m->vars, (std::vector<std::string>{c.vars[0], c.vars[1], c.vars[2], "p1.s : 0..1", "p2.s : 0..1"}))
             << c.mode;
         EXPECT_EQ(m->procs, (std::vector<std::string>{"p1:p1_w()", "p2:p2_w()", "_process_3:_mprocess_3()",
@@ -493,10 +451,7 @@ TEST(ModClock, ModesOnOneModel)
 TEST(ModClock, NoClockStillDropsInv)
 {
     module *m = flattened("KRM m\nVAR\nINIT\nPROC p1 : w();\nMODULE w() VAR s : 0..1; TRANS s=0 : s:=1; INV s=1 : s<2;");
-    testing::internal::CaptureStdout();
-    clockMOD(m, modopts{4, 31, 0});
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(filetest::printed([&] { clockMOD(m, modopts{4, 31, 0}); }), "");
     EXPECT_EQ(m->vars, std::vector<std::string>{"p1.s : 0..1"});
     EXPECT_EQ(chainkinds(m), "KRM  m, MODULE p1_w");
     EXPECT_FALSE(m->next->inv);

@@ -2,39 +2,17 @@
 // passes of the model text layer (comments, DEFINE, process-instance names,
 // enumerations, for-loops).
 #include "driver/moddef.h"
+#include "fataltest.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 
 const std::size_t npos = std::string::npos;
-
-// Regex matching exactly "<tag> error\n" on standard error.
-std::string fatalre(const std::string &tag)
-{
-    std::string re = "^";
-    for (char c : tag) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != npos)
-            re += '\\';
-        re += c;
-    }
-    return re + " error\n$";
-}
-
-// Runs a statement that ends the run; what it prints on standard output is
-// sent to standard error, so that the death test sees both in order.
-#define EXPECT_FATAL_WITH_STDOUT(stmt, text)                                   \
-    EXPECT_EXIT(                                                               \
-        {                                                                      \
-            dup2(2, 1);                                                        \
-            stmt;                                                              \
-        },                                                                     \
-        ::testing::ExitedWithCode(0), text)
 
 // ---- Substitution primitives ------------------------------------------------
 
@@ -89,7 +67,7 @@ TEST(ModdefSubstitution, GrowthPastTheTextLimitIsFatal)
 {
     const std::string text(1000, 'x');
     const std::string rep(2000, 'y');
-    EXPECT_EXIT(rmREPanyone(text, "x", rep), ::testing::ExitedWithCode(0), fatalre("model text too long"));
+    EXPECT_EXIT(rmREPanyone(text, "x", rep), ::testing::ExitedWithCode(0), "^" + fatalre("model text too long"));
     // A text already past the limit may still be substituted when it does not grow.
     std::string big(MODTEXTMAX + 10, 'a');
     big[5] = 'x';
@@ -184,8 +162,8 @@ TEST(ModdefScanners, DelimiterCopy)
     std::string out;
     EXPECT_EQ(getTXTuntilcharorend("abc", 1, out, ';'), 3u);
     EXPECT_EQ(out, "bc");
-    EXPECT_EXIT(getTXTuntilchar("abc", 0, out, ';'), ::testing::ExitedWithCode(0), fatalre("getTXTuntilchar"));
-    EXPECT_EXIT(getTXTuntilchar("", 0, out, ';'), ::testing::ExitedWithCode(0), fatalre("getTXTuntilchar"));
+    EXPECT_EXIT(getTXTuntilchar("abc", 0, out, ';'), ::testing::ExitedWithCode(0), "^" + fatalre("getTXTuntilchar"));
+    EXPECT_EXIT(getTXTuntilchar("", 0, out, ';'), ::testing::ExitedWithCode(0), "^" + fatalre("getTXTuntilchar"));
 }
 
 TEST(ModdefScanners, KeywordCopy)
@@ -239,7 +217,7 @@ TEST(ModdefSplitters, StrictList)
     EXPECT_EQ(getTXTanyliststrict("x : 0..3; y : boolean;\n", items, ';'), 2);
     EXPECT_EQ(items, (std::vector<std::string>{"x : 0..3", "y : boolean"}));
     EXPECT_EXIT(getTXTanyliststrict("x : 0..3; y : boolean", items, ';'), ::testing::ExitedWithCode(0),
-                fatalre("getTXTuntilchar"));
+                "^" + fatalre("getTXTuntilchar"));
 }
 
 TEST(ModdefSplitters, WordAndAtomLists)
@@ -253,9 +231,9 @@ TEST(ModdefSplitters, WordAndAtomLists)
     EXPECT_EQ(items, (std::vector<std::string>{"idle", "busy", "done"}));
 
     // The rest of the text after the offending character goes to standard output.
-    EXPECT_FATAL_WITH_STDOUT(getTXTwordlist("a b", items, ','), "^\nmissing delimeter word-list error\n$");
-    EXPECT_FATAL_WITH_STDOUT(getTXTwordlist("a b c", items, ','), "^ c\nmissing delimeter word-list error\n$");
-    EXPECT_FATAL_WITH_STDOUT(getTXTatomlist("a.b, c", items, ','), "^b, c\nmissing delimeter atom-list error\n$");
+    EXPECT_FATAL(getTXTwordlist("a b", items, ','), "^\nmissing delimeter word-list error\n$");
+    EXPECT_FATAL(getTXTwordlist("a b c", items, ','), "^ c\nmissing delimeter word-list error\n$");
+    EXPECT_FATAL(getTXTatomlist("a.b, c", items, ','), "^b, c\nmissing delimeter atom-list error\n$");
 }
 
 TEST(ModdefJoin, BracketsBothSides)
@@ -355,8 +333,8 @@ TEST(ModdefDefine, LongValueUsedOften)
 
 TEST(ModdefDefine, Errors)
 {
-    EXPECT_EXIT(rmDEF("DEFINE\nN 3\nVAR x"), ::testing::ExitedWithCode(0), fatalre("missing = in DEFINE"));
-    EXPECT_EXIT(rmDEF("DEFINE\nN"), ::testing::ExitedWithCode(0), fatalre("missing = in DEFINE"));
+    EXPECT_EXIT(rmDEF("DEFINE\nN 3\nVAR x"), ::testing::ExitedWithCode(0), "^" + fatalre("missing = in DEFINE"));
+    EXPECT_EXIT(rmDEF("DEFINE\nN"), ::testing::ExitedWithCode(0), "^" + fatalre("missing = in DEFINE"));
 
     std::string many = "DEFINE\n";
     for (int i = 0; i < 4096; i++)
@@ -364,12 +342,12 @@ TEST(ModdefDefine, Errors)
     std::vector<std::string> names, values;
     EXPECT_EQ(getdefinitions(many + "VAR", names, values), 4096);
     EXPECT_EXIT(getdefinitions(many + "x = 1\nVAR", names, values), ::testing::ExitedWithCode(0),
-                fatalre("DEFINE table full"));
+                "^" + fatalre("DEFINE table full"));
 
     const std::string value(4095, '7');
     EXPECT_EQ(getdefinitions("DEFINE\nN = " + value + "\nVAR", names, values), 1);
     EXPECT_EXIT(getdefinitions("DEFINE\nN = " + value + "7\nVAR", names, values), ::testing::ExitedWithCode(0),
-                fatalre("DEFINE entry too long"));
+                "^" + fatalre("DEFINE entry too long"));
 }
 
 // ---- Process-instance names ------------------------------------------------------------
@@ -424,18 +402,18 @@ TEST(ModdefEnumerations, Table)
 
 TEST(ModdefEnumerations, Errors)
 {
-    EXPECT_FATAL_WITH_STDOUT(rmENUM("VAR s : {a b};"), "^\nmissing delimeter atom-list error\n$");
-    EXPECT_EXIT(rmENUM("VAR s : {a, b;\nINIT s=a"), ::testing::ExitedWithCode(0), fatalre("getTXTuntilchar"));
+    EXPECT_FATAL(rmENUM("VAR s : {a b};"), "^\nmissing delimeter atom-list error\n$");
+    EXPECT_EXIT(rmENUM("VAR s : {a, b;\nINIT s=a"), ::testing::ExitedWithCode(0), "^" + fatalre("getTXTuntilchar"));
 
     std::string body;
     for (int i = 0; i < 4096; i++)
         body += (i ? ",c" : "c") + std::to_string(i);
     std::vector<std::string> pats, reps;
     EXPECT_EXIT(getENUMdefinitions("VAR s : {" + body + "};", pats, reps), ::testing::ExitedWithCode(0),
-                fatalre("ENUM table full"));
+                "^" + fatalre("ENUM table full"));
     std::string longtype = "VAR s : {" + std::string(4094, 'a') + "};";
     EXPECT_EXIT(getENUMdefinitions(longtype, pats, reps), ::testing::ExitedWithCode(0),
-                fatalre("ENUM entry too long"));
+                "^" + fatalre("ENUM entry too long"));
 }
 
 // ---- For-loops ---------------------------------------------------------------------------------
@@ -524,7 +502,7 @@ TEST(ModdefFor, MalformedStatements)
         {"for (i:[0..1]) {for x}", "FOR"},   // a malformed inner loop
     };
     for (const auto &c : cases)
-        EXPECT_EXIT(rmFOR(c.text), ::testing::ExitedWithCode(0), fatalre(c.tag)) << c.text;
+        EXPECT_EXIT(rmFOR(c.text), ::testing::ExitedWithCode(0), "^" + fatalre(c.tag)) << c.text;
 }
 
 TEST(ModdefFor, Limits)
@@ -534,12 +512,12 @@ TEST(ModdefFor, Limits)
         list += (i ? "," : "") + std::to_string(i);
     EXPECT_EQ(rmFOR("for (v:{" + list + "}) {v:}").size(), list.size() + 1);   // ',' becomes ':'
     EXPECT_EXIT(rmFOR("for (v:{" + list + ",x}) {v:}"), ::testing::ExitedWithCode(0),
-                fatalre("FOR too many values"));
+                "^" + fatalre("FOR too many values"));
 
     const std::string var(1023, 'v');
     EXPECT_EQ(rmFOR("for (" + var + ":[0..1]) {" + var + "}"), "(0)&(1)");
     EXPECT_EXIT(rmFOR("for (" + var + "w:[0..1]) {a}"), ::testing::ExitedWithCode(0),
-                fatalre("FOR variable too long"));
+                "^" + fatalre("FOR variable too long"));
 }
 
 TEST(ModdefFor, LengthCap)
@@ -551,12 +529,12 @@ TEST(ModdefFor, LengthCap)
     // One expansion past the cap; a range with more values than the cap holds
     // characters; two identical statements that pass the cap only together.
     EXPECT_EXIT(rmFOR("for (i:[0..99999]) {x[i]=0 & y[i]=1}"), ::testing::ExitedWithCode(0),
-                fatalre("FOR text too long"));
-    EXPECT_EXIT(rmFOR("for (i:[0..4000000000]) {}"), ::testing::ExitedWithCode(0), fatalre("FOR text too long"));
+                "^" + fatalre("FOR text too long"));
+    EXPECT_EXIT(rmFOR("for (i:[0..4000000000]) {}"), ::testing::ExitedWithCode(0), "^" + fatalre("FOR text too long"));
     EXPECT_EXIT(rmFOR("for (i:[0..99999999999999999999999]) {x}"), ::testing::ExitedWithCode(0),
-                fatalre("FOR text too long"));
+                "^" + fatalre("FOR text too long"));
     const std::string loop = "for (i:[0..59999]) {x[i]=0}";
-    EXPECT_EXIT(rmFOR(loop + " " + loop), ::testing::ExitedWithCode(0), fatalre("FOR text too long"));
+    EXPECT_EXIT(rmFOR(loop + " " + loop), ::testing::ExitedWithCode(0), "^" + fatalre("FOR text too long"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "driver/main.h"
 #include "driver/mod.h"
 #include "driver/prep.h"
+#include "filetest.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +37,9 @@ static WalkResult walk(CommandLine &cl)
 {
     setdefaults();
     repinit();
-    testing::internal::CaptureStdout();
-    char *model = mainparameters(cl.argc(), cl.argv.data());
-    std::fflush(stdout);
-    return {model, testing::internal::GetCapturedStdout()};
+    char *model = nullptr;
+    std::string out = filetest::printed([&] { model = mainparameters(cl.argc(), cl.argv.data()); });
+    return {model, out};
 }
 
 // The macro table's entries in use, as "pattern=replacement".

@@ -13,6 +13,7 @@
 #include "symbolic/bp2t.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"
+#include "treetest.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +27,9 @@
 namespace {
 
 using boolprg::parse;
+using treetest::leaf;
+using treetest::W;
 
-std::string text(const tree *t)
-{
-    std::string s;
-    treewrites(t, s);
-    return s;
-}
-
-tree *leaf(const std::string &label) { return treecompose(label.c_str(), nullptr, nullptr); }
 
 // The selection of element index of array a[lo..hi] as the rewriting passes
 // leave it: M(N(index = lo, a_lo), M(..., N(index = hi, a_hi))).
@@ -149,7 +144,7 @@ void checkoperator(char op, const operand &a, const operand &b)
                 return (y >> (wx + wy - k) & 1) != 0;
             };
             long long got = relation ? (boolprg::eval(f, atom) ? 1 : 0) : value(f, atom);
-            ASSERT_EQ(got, meaning(op, x, y, wa)) << what << " at " << x << ", " << y << ": " << text(f);
+            ASSERT_EQ(got, meaning(op, x, y, wa)) << what << " at " << x << ", " << y << ": " << W(f);
         }
     treefree(f);
     treefree(vlist);
@@ -174,7 +169,7 @@ TEST(Arith, WideComparisonsStaySmall)
     int n = INFOvlist(vlist, 0);
     for (const char *op : {"<", ">", "{", "}", "-"}) {
         tree *f = encode(treecompose(op, leaf("Vx"), leaf("Vy")), vlist, n);
-        std::string t = text(f);
+        std::string t = W(f);
         EXPECT_LT(t.size(), 200000u) << op;
         treefree(f);
     }
@@ -233,37 +228,37 @@ TEST(Arith, ShapesOfTheBuilders)
         tree *vlist = parse("x:0..7;b:0..1");
         int n = INFOvlist(vlist, 0);
         tree *f = encode(parse(c.formula), vlist, n);
-        EXPECT_EQ(text(f), c.encoded) << c.formula;
+        EXPECT_EQ(W(f), c.encoded) << c.formula;
         treefree(f);
         treefree(vlist);
     }
     // With x of two bits, x = 5 is false everywhere: x is zero-extended.
     tree *vlist = parse("x:0..3");
     tree *f = encode(parse("Vx=5"), vlist, INFOvlist(vlist, 0));
-    EXPECT_EQ(text(f), "_");
+    EXPECT_EQ(W(f), "_");
     treefree(f);
     treefree(vlist);
 }
 
 TEST(Arith, BuildingBlocks)
 {
-    EXPECT_EQ(text(BOOLconstructnum(0)), "_");
-    EXPECT_EQ(text(BOOLconstructnum(1)), "^");
-    EXPECT_EQ(text(BOOLconstructnum(5)), "(^;(_;^))");
-    EXPECT_EQ(text(BOOLconstructnum(6)), "(^;(^;_))");
+    EXPECT_EQ(W(BOOLconstructnum(0)), "_");
+    EXPECT_EQ(W(BOOLconstructnum(1)), "^");
+    EXPECT_EQ(W(BOOLconstructnum(5)), "(^;(_;^))");
+    EXPECT_EQ(W(BOOLconstructnum(6)), "(^;(^;_))");
     EXPECT_EQ(bits(BOOLconstructnum(1ULL << 40)).size(), 41u);
 
-    EXPECT_EQ(text(listreduce(parse("_;_;1;_"))), "(1;_)");
-    EXPECT_EQ(text(listreduce(parse("_;_"))), "_");
-    EXPECT_EQ(text(ARITdoublekt(parse("1"), 2)), "(1;(_;_))");
+    EXPECT_EQ(W(listreduce(parse("_;_;1;_"))), "(1;_)");
+    EXPECT_EQ(W(listreduce(parse("_;_"))), "_");
+    EXPECT_EQ(W(ARITdoublekt(parse("1"), 2)), "(1;(_;_))");
 
     tree *a = parse("1;2"), *b = parse("3;4;5;6"), *overflow;
-    EXPECT_EQ(text(ARITsub0(a, b, &overflow)), "(5;6)");
-    EXPECT_EQ(text(overflow), "(3|4)");
-    EXPECT_EQ(text(ARITsub0(b, a, &overflow)), "(1;2)");
+    EXPECT_EQ(W(ARITsub0(a, b, &overflow)), "(5;6)");
+    EXPECT_EQ(W(overflow), "(3|4)");
+    EXPECT_EQ(W(ARITsub0(b, a, &overflow)), "(1;2)");
     EXPECT_EQ(overflow, nullptr);
     EXPECT_EQ(ARITdiv2(a, parse("^;^")), nullptr);
-    EXPECT_EQ(text(ARITdiv2(parse("1"), parse("^;_"))), "_");
+    EXPECT_EQ(W(ARITdiv2(parse("1"), parse("^;_"))), "_");
 }
 
 /* ---------------------------------------------------------------------
@@ -275,7 +270,7 @@ TEST(Boolreplace, NumbersAndVariablesBecomeVectors)
     tree *vlist = parse("x:0..3;a_x_1:0..1;b[0..2]:0..7");
     EXPECT_EQ(INFOvlist(vlist, 0), 6);
     tree *f = BOOLreplace(parse("Vx+Ox<Va_x_1&Vb[1]=4294967296"), vlist, 6);
-    EXPECT_EQ(text(f), "((((1;2)+(7;8))<3)&((4;(5;6))=(^;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;"
+    EXPECT_EQ(W(f), "((((1;2)+(7;8))<3)&((4;(5;6))=(^;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;"
                        "(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;(_;_))))))))))))))))))))))))))))))))))")
         << "a name with [ is found by its text up to the [";
     treefree(f);
@@ -334,7 +329,7 @@ TEST_F(InfoTest, NumberingWidthsAndRangeConstraints)
         t = t->right;
     }
     // Values below a lower bound are not excluded; a boolean allows 1.
-    EXPECT_EQ(text(m->prg->VARC), "(!(Vx>3)&(!(Vy>1)&(!(Vz>4)&(!(Vb>1)&(!(Vk>0)&(!(Vr>5)&!(Vc>2147483647)))))))");
+    EXPECT_EQ(W(m->prg->VARC), "(!(Vx>3)&(!(Vy>1)&(!(Vz>4)&(!(Vb>1)&(!(Vk>0)&(!(Vr>5)&!(Vc>2147483647)))))))");
 }
 
 TEST_F(InfoTest, WidthOfAValueListAndBadDeclarations)
@@ -342,7 +337,7 @@ TEST_F(InfoTest, WidthOfAValueListAndBadDeclarations)
     EXPECT_EQ(INFOvlist_count(parse("a")), 2);
     EXPECT_EQ(INFOvlist_count(parse("a|b|c")), 6);
     tree *vlist = parse("s:(a|b|c);t:(a|b|c|d|e)");
-    EXPECT_EQ(text(INFOconstr_a(vlist)), "(!(Vs>2)&!(Vt>4))");
+    EXPECT_EQ(W(INFOconstr_a(vlist)), "(!(Vs>2)&!(Vt>4))");
     EXPECT_EQ(INFOvlist(vlist, 10), 10 + 2 + 3);
 
     EXPECT_EXIT(INFOvlist(nullptr, 0), ::testing::ExitedWithCode(0), "tree error");
@@ -377,8 +372,8 @@ TEST_F(InfoTest, DeadlockTransition)
 {
     ggbdata *m = model("x:0..3;y:0..1#Vx=0#Vx=1:Ox=2&Oy=Vy;(Vx>1&Vy=0):Ox=0&Oy=1##AG(Vx{3)");
     f2p1INFO(m);
-    EXPECT_EQ(text(m->prg->DLTRANS), "(((VxB1)&((Vx{1)|(VyB0))):((Ox=Vx)&(Oy=Vy)))");
-    EXPECT_EQ(text(m->prg->DEAD), "((VxB1)&((Vx{1)|(VyB0)))");
+    EXPECT_EQ(W(m->prg->DLTRANS), "(((VxB1)&((Vx{1)|(VyB0))):((Ox=Vx)&(Oy=Vy)))");
+    EXPECT_EQ(W(m->prg->DEAD), "((VxB1)&((Vx{1)|(VyB0)))");
     EXPECT_NE(m->prg->DEAD, m->prg->DLTRANS->left) << "a tree of its own";
     EXPECT_EQ(INFOpuret(m->prg->PROG->right->right->left), 1);
     EXPECT_EQ(m->prg->PURETRANS, 1);
@@ -391,11 +386,11 @@ TEST_F(InfoTest, DeadlockTransition)
     // One transition guarded by x = 1: dead exactly where x is not 1.
     ggbdata *one = model("x:0..3#^#Vx=1:Ox=0##^");
     f2p1INFO(one);
-    EXPECT_EQ(text(one->prg->DEAD), "(VxB1)");
+    EXPECT_EQ(W(one->prg->DEAD), "(VxB1)");
     // No transition at all: every state is dead.
     ggbdata *none = model("x:0..3#^##^#^");
     f2p1INFO(none);
-    EXPECT_EQ(text(none->prg->DLTRANS), "(^:(Ox=Vx))");
+    EXPECT_EQ(W(none->prg->DLTRANS), "(^:(Ox=Vx))");
 }
 
 /* ---------------------------------------------------------------------
@@ -448,27 +443,27 @@ TEST_F(P2bpTest, BooleanProgramHasTheShapeTheSymbolicBuilderReads)
     ggbdata *m = counter(true);
     f2p1INFO(m);
     prg *ip = m->prg;
-    std::string before = text(ip->PROG) + text(ip->DLTRANS) + text(ip->procs[0]->trans[0]);
+    std::string before = W(ip->PROG) + W(ip->DLTRANS) + W(ip->procs[0]->trans[0]);
     prg *b = p2bp(ip);
-    EXPECT_EQ(text(ip->PROG) + text(ip->DLTRANS) + text(ip->procs[0]->trans[0]), before)
+    EXPECT_EQ(W(ip->PROG) + W(ip->DLTRANS) + W(ip->procs[0]->trans[0]), before)
         << "the integer program is not changed";
 
     EXPECT_EQ(b->BOOLN, 3);
     EXPECT_EQ(b->PRCNT, 2);
     EXPECT_EQ(b->PURETRANS, 1);
-    EXPECT_EQ(text(b->VLIST), text(ip->VLIST));
+    EXPECT_EQ(W(b->VLIST), W(ip->VLIST));
     EXPECT_NE(b->VLIST, ip->VLIST);
-    EXPECT_EQ(text(b->PROG->left), text(ip->PROG->left)) << "VAR as it is";
+    EXPECT_EQ(W(b->PROG->left), W(ip->PROG->left)) << "VAR as it is";
     EXPECT_EQ(b->PROG->right->right->left, nullptr) << "TRANS is empty";
-    EXPECT_EQ(text(b->PROG->right->left), "((!1&!2)&!3)") << "INIT encoded";
+    EXPECT_EQ(W(b->PROG->right->left), "((!1&!2)&!3)") << "INIT encoded";
     ASSERT_NE(b->procs, nullptr);
     EXPECT_EQ(b->procs[2], nullptr);
     EXPECT_EQ(b->procs[0]->ntrans, 2);
     EXPECT_EQ(b->procs[0]->trans[2], nullptr);
     EXPECT_EQ(b->procs[1]->ntrans, 1);
-    EXPECT_EQ(text(b->procs[1]->calls[0]), "(f:Vx)") << "calls stay in integer form";
+    EXPECT_EQ(W(b->procs[1]->calls[0]), "(f:Vx)") << "calls stay in integer form";
     EXPECT_EQ(b->procs[0]->calls[0], nullptr);
-    EXPECT_EQ(text(b->procs[1]->trans[0]), "(^:((((!4|1)&(4|!1))&((!5|2)&(5|!2)))&6))");
+    EXPECT_EQ(W(b->procs[1]->trans[0]), "(^:((((!4|1)&(4|!1))&((!5|2)&(5|!2)))&6))");
 
     auto anystate = [](int s) { return [s](int k) { return (s >> (k - 1) & 1) != 0; }; };
     for (int s = 0; s < 8; s++)

@@ -2,6 +2,7 @@
 #include "symbolic/report.h"
 
 #include "driver/main.h"
+#include "filetest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,7 @@ static bool matches(const std::string &out, const std::string &expected)
     return true;
 }
 
-template <class F>
-static std::string captured(F f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
+using filetest::printed;
 
 struct ReportCase {
     bool rep;           // "-rep" given
@@ -54,7 +48,7 @@ TEST(Report, ResultLines)
         opNOREP = c.rep ? 0 : 1;
         t0 = std::time(nullptr) - 5;
         int result = 99;
-        std::string out = captured([&] { result = reportresult(c.r, c.bound); });
+        std::string out = printed([&] { result = reportresult(c.r, c.bound); });
         EXPECT_EQ(result, c.r);
         EXPECT_TRUE(matches(out, c.line)) << out << " vs " << c.line;
     }
@@ -64,18 +58,18 @@ TEST(Report, ProgressLines)
 {
     setdefaults();
     t0 = std::time(nullptr);
-    EXPECT_EQ(captured([] { reportprogress(1, 3); reportprogress(0, 3); }), "check:   3  \n----------  \n");
-    EXPECT_EQ(captured([] { reportprogress(1, 1234); }), "check: 1234  \n");
-    EXPECT_EQ(captured([] { reportprogress(2, 3); }), "\n");
+    EXPECT_EQ(printed([] { reportprogress(1, 3); reportprogress(0, 3); }), "check:   3  \n----------  \n");
+    EXPECT_EQ(printed([] { reportprogress(1, 1234); }), "check: 1234  \n");
+    EXPECT_EQ(printed([] { reportprogress(2, 3); }), "\n");
 
     opNOREP = 0;
     t0 = std::time(nullptr) - 5;
-    std::string out = captured([] { reportprogress(1, 3); reportprogress(0, 3); });
+    std::string out = printed([] { reportprogress(1, 3); reportprogress(0, 3); });
     EXPECT_TRUE(matches(out, "check:   3  time = #\n----------  time = #\n")) << out;
 
     for (int dftt : {1, 2}) {
         opDFTT = dftt;
-        EXPECT_EQ(captured([] { reportprogress(1, 3); reportprogress(0, 3); }), "");
+        EXPECT_EQ(printed([] { reportprogress(1, 3); reportprogress(0, 3); }), "");
     }
     setdefaults();
 }

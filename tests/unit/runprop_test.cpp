@@ -1,7 +1,9 @@
 // Run control's property helpers: the property choice with its dialogue, the
 // merge of all properties, the transition disjunction and the dumps.
 #include "driver/main.h"
+#include "filetest.h"
 #include "program/f2p.h"
+#include "treetest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,27 +13,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-static tree *T(const std::string &text)
-{
-    std::vector<char> buf(text.begin(), text.end());
-    buf.push_back('\0');
-    return string2tree(buf.data());
-}
+using treetest::T;
 
-static std::string W(const tree *t)
-{
-    if (!t)
-        return "NULL";
-    std::string s;
-    treewrites(t, s);
-    return s;
-}
+// The compact text of a tree, "NULL" for none: the property choice must tell
+// a missing property from any text.
+static std::string W(const tree *t) { return t ? treetest::W(t) : "NULL"; }
 
 // Runs `body` in a child process whose standard input reads `input`; returns
 // what the child wrote on standard output.
@@ -59,24 +49,16 @@ static std::string inchild(const std::string &input, const std::function<void()>
     waitpid(pid, &st, 0);
     close(fo);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-    std::ifstream f(out, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
+    std::string text = filetest::readfile(out);
     unlink(in);
     unlink(out);
-    return s.str();
+    return text;
 }
 
 // A program tree whose SPEC section holds the given properties.
 static tree *program(const std::string &spec) { return T("v#i#t#f#" + spec); }
 
-static std::string captured(const std::function<void()> &body)
-{
-    testing::internal::CaptureStdout();
-    body();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
+using filetest::printed;
 
 TEST(PropertyChoice, BySelector)
 {
@@ -98,7 +80,7 @@ TEST(PropertyChoice, BySelector)
     for (auto &c : cases) {
         op0.prop = -32;
         tree *r = nullptr;
-        std::string out = captured([&] { r = mgetp(p, c.selector, c.announce); });
+        std::string out = printed([&] { r = mgetp(p, c.selector, c.announce); });
         EXPECT_EQ(W(r), c.result) << c.selector;
         EXPECT_EQ(out, c.out) << c.selector;
         EXPECT_EQ(op0.prop, c.prop) << c.selector;
@@ -109,7 +91,7 @@ TEST(PropertyChoice, BySelector)
     treefree(p);
 
     tree *none = program("");
-    std::string out = captured([&] { EXPECT_EQ(mgetp(none, 1, 1), nullptr); });
+    std::string out = printed([&] { EXPECT_EQ(mgetp(none, 1, 1), nullptr); });
     EXPECT_EQ(out, "error: the selected property does not exist\n");
     treefree(none);
 }
@@ -268,17 +250,7 @@ TEST(TransitionDisjunction, SharesTheProcessTableNodes)
     EXPECT_EQ(mgett(&none), nullptr);
 }
 
-static std::string dumped(const std::function<void(FILE *)> &write)
-{
-    char *data = nullptr;
-    size_t size = 0;
-    FILE *f = open_memstream(&data, &size);
-    write(f);
-    std::fclose(f);
-    std::string s(data, size);
-    std::free(data);
-    return s;
-}
+using filetest::dumped;
 
 TEST(Dumps, ProgramAndModel)
 {

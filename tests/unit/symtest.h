@@ -1,22 +1,42 @@
-// Test helper for the checks over symbolic programs: transition bodies
-// written the way the Boolean encoding writes next-state equations, the
+// Test helper for the checks over symbolic programs: the fixture they run
+// in, transition bodies written the way the Boolean encoding writes
+// next-state equations, a random generator of formulas and such bodies, the
 // explicit state set of a diagram, and explicit successor relations of a
 // Boolean program (through the oracle of ctl_oracle.h).
 #pragma once
 
 #include "boolprg.h"
 #include "ctl_oracle.h"
+#include "driver/main.h"
 #include "symbolic/bp2t.h"
+#include "symbolic/tbdbw.h"
 #include "symbolic/tbdmm.h"
+#include "tbdtruth.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace symtest {
+
+// A fresh store, the equation log on a scratch stream, the default options
+// and no deferred procedure calls; no program is left installed in ggt.
+struct programtest : tbdtest::storetest {
+    void SetUp() override
+    {
+        tbdtest::storetest::SetUp();
+        if (logtbd == nullptr)
+            logtbd = std::tmpfile();
+        setdefaults();
+        DMCprocedurewait = 0;
+    }
+    void TearDown() override { ggt = nullptr; }
+};
 
 // Next bit k of n equals f.
 inline std::string eq(int n, int k, const std::string &f)
@@ -62,6 +82,57 @@ inline std::vector<std::string> counting(int n, unsigned last)
     }
     return t;
 }
+
+// The common part of the random program generators: formulas over the
+// current bits 1..n and transition bodies made of them. `kinds` is the
+// number of formula shapes: 4 (literals, "&", "|") or 5 (also negated
+// subformulas).
+struct randomgen {
+    std::mt19937 rng;
+    int n = 0;
+    int kinds;
+    randomgen(unsigned seed, int kinds) : rng(seed), kinds(kinds) {}
+    int pick(int k) { return (int)(rng() % (unsigned)k); }
+    std::string atom() { return std::to_string(1 + pick(n)); }
+    std::string formula(int depth)
+    {
+        switch (depth <= 0 ? pick(2) : pick(kinds)) {
+        case 0:
+            return atom();
+        case 1:
+            return "!" + atom();
+        case 2:
+            return "(" + formula(depth - 1) + "&" + formula(depth - 1) + ")";
+        case 3:
+            return "(" + formula(depth - 1) + "|" + formula(depth - 1) + ")";
+        default:
+            return "!(" + formula(depth - 1) + ")";
+        }
+    }
+    std::string body()
+    {
+        switch (pick(5)) {
+        case 0: { // some bits free
+            std::string b = "^";
+            for (int k = 1; k <= n; k++)
+                if (pick(2))
+                    b += "&" + eq(n, k, formula(1));
+            return b;
+        }
+        case 1: // a choice between two assignments
+            return "(" + body() + ")|(" + body() + ")";
+        case 2: // no successor from some states
+            return "(" + body() + ")&" + formula(1);
+        default: {
+            std::map<int, std::string> a;
+            for (int k = 1; k <= n; k++)
+                if (pick(2))
+                    a[k] = formula(2);
+            return assign(n, a);
+        }
+        }
+    }
+};
 
 // Explicit states of the program use bit k-1 for variable k.
 inline size_t state(int n, unsigned v)

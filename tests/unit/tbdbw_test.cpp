@@ -7,6 +7,7 @@
 #include "boolprg.h"
 #include "driver/main.h"
 #include "symbolic/tbdop.h"
+#include "symtest.h"
 #include "tbdtruth.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +24,7 @@ namespace {
 const tbd T = TBDtau;
 const tbd F = TBDomg;
 
-struct ImageTest : ::testing::Test {
-    void SetUp() override
-    {
-        TBDmminitialize(100);
-        if (logtbd == nullptr)
-            logtbd = std::tmpfile();
-        setdefaults();
-        DMCprocedurewait = 0;
-    }
-    void TearDown() override { ggt = nullptr; }
-};
+struct ImageTest : symtest::programtest {};
 
 // The relational product as its recursion states it: no cache, no early stop.
 tbd refrp(tbd x, tbd y, int q, int b)
@@ -150,43 +141,19 @@ TEST_F(ImageTest, Renamings)
 
 struct randomprg {
     boolprg::spec spec;
-    std::vector<const tree *> guards, bodies; // per transition, in numbering order
+    std::vector<const tree *> trans; // ":"(guard, body) per transition, in numbering order
     prg *program = nullptr;
 };
 
-struct generator {
-    std::mt19937 rng;
-    int n = 0;
-    explicit generator(unsigned seed) : rng(seed) {}
-    int pick(int k) { return (int)(rng() % (unsigned)k); }
-    std::string cur() { return std::to_string(1 + pick(n)); }
-    std::string formula(int depth)
-    {
-        int c = depth <= 0 ? pick(2) : pick(5);
-        switch (c) {
-        case 0:
-            return cur();
-        case 1:
-            return "!" + cur();
-        case 2:
-            return "(" + formula(depth - 1) + "&" + formula(depth - 1) + ")";
-        case 3:
-            return "(" + formula(depth - 1) + "|" + formula(depth - 1) + ")";
-        default:
-            return "!(" + formula(depth - 1) + ")";
-        }
-    }
-    // next bit k equals f, written as the Boolean encoding writes equality.
-    std::string eq(int k, const std::string &f)
-    {
-        std::string nk = std::to_string(n + k);
-        return "(!" + nk + "|" + f + ")&(" + nk + "|!(" + f + "))";
-    }
+// Formulas of the common generator; bodies of kinds of their own, the
+// relational ones among them.
+struct generator : symtest::randomgen {
+    explicit generator(unsigned seed) : randomgen(seed, 5) {}
     std::string assignment()
     {
         std::string b;
         for (int k = 1; k <= n; k++)
-            b += (k > 1 ? "&" : "") + eq(k, pick(2) ? std::to_string(k) : formula(2));
+            b += (k > 1 ? "&" : "") + symtest::eq(n, k, pick(2) ? std::to_string(k) : formula(2));
         return b;
     }
     std::string body(int &kind)
@@ -200,7 +167,7 @@ struct generator {
             std::string b = "^";
             for (int k = 1; k <= n; k++)
                 if (pick(2))
-                    b += "&" + eq(k, formula(1));
+                    b += "&" + symtest::eq(n, k, formula(1));
             return b;
         }
         case 3: // a value range over the next bits
@@ -229,32 +196,25 @@ struct generator {
             r.spec.procs.push_back(trans);
         }
         r.program = boolprg::make(r.spec);
-        for (int k = 0; k < procs; k++)
-            for (int i = 0; i < r.program->procs[k]->ntrans; i++) {
-                const tree *t = r.program->procs[k]->trans[i];
-                r.guards.push_back(t->left);
-                r.bodies.push_back(t->right);
-            }
+        r.trans = symtest::transitions(r.program);
         return r;
     }
 };
 
-using stateset = std::vector<bool>; // by state; bit k-1 of a state is variable k
+using ctloracle::empty;
+using ctloracle::meet;
+using ctloracle::stateset; // by state; bit k-1 of a state is variable k
+using ctloracle::unite;
 
-// Explicit semantics of a transition: fires from s to t.
-bool fires(const randomprg &r, size_t i, int s, int t)
-{
-    int n = r.spec.n;
-    auto value = [&](int atom) { return atom <= n ? (s >> (atom - 1) & 1) != 0 : (t >> (atom - n - 1) & 1) != 0; };
-    return boolprg::eval(r.guards[i], value) && boolprg::eval(r.bodies[i], value);
-}
+// Explicit semantics of a transition: it leads from s to t.
+bool fires(const randomprg &r, size_t i, size_t s, size_t t) { return symtest::step(r.trans[i], r.spec.n, s, t); }
 
 stateset post(const randomprg &r, size_t i, const stateset &S)
 {
     stateset out(S.size());
     for (size_t s = 0; s < S.size(); s++)
         for (size_t t = 0; S[s] && t < S.size(); t++)
-            if (fires(r, i, (int)s, (int)t))
+            if (fires(r, i, s, t))
                 out[t] = true;
     return out;
 }
@@ -264,28 +224,10 @@ stateset pre(const randomprg &r, size_t i, const stateset &S)
     stateset out(S.size());
     for (size_t s = 0; s < S.size(); s++)
         for (size_t t = 0; t < S.size(); t++)
-            if (S[t] && fires(r, i, (int)s, (int)t))
+            if (S[t] && fires(r, i, s, t))
                 out[s] = true;
     return out;
 }
-
-stateset unite(const stateset &a, const stateset &b)
-{
-    stateset r(a.size());
-    for (size_t i = 0; i < a.size(); i++)
-        r[i] = a[i] || b[i];
-    return r;
-}
-
-stateset meet(const stateset &a, const stateset &b)
-{
-    stateset r(a.size());
-    for (size_t i = 0; i < a.size(); i++)
-        r[i] = a[i] && b[i];
-    return r;
-}
-
-bool empty(const stateset &a) { return std::find(a.begin(), a.end(), true) == a.end(); }
 
 tbd diagram(const stateset &S, int n)
 {
@@ -332,7 +274,7 @@ stateset randomset(std::mt19937 &rng, int n)
 bool deterministic(const randomprg &r, const tbdprg *p)
 {
     int states = 1 << r.spec.n;
-    for (size_t i = 0; i < r.bodies.size(); i++) {
+    for (size_t i = 0; i < r.trans.size(); i++) {
         if (p->trs[i].guard == F)
             continue;
         int n = r.spec.n;
@@ -342,7 +284,7 @@ bool deterministic(const randomprg &r, const tbdprg *p)
                 auto value = [&](int atom) {
                     return atom <= n ? (s >> (atom - 1) & 1) != 0 : (t >> (atom - n - 1) & 1) != 0;
                 };
-                count += boolprg::eval(r.bodies[i], value);
+                count += boolprg::eval(r.trans[i]->right, value);
             }
             if (count != 1)
                 return false;
@@ -361,7 +303,7 @@ TEST_F(ImageTest, ImagesOfRandomProgramsMatchExplicitSuccessors)
         tbdprg *p = prg2t(r.program);
         ggt = p;
         int n = r.spec.n;
-        ASSERT_EQ(p->ntrs, (int)r.bodies.size());
+        ASSERT_EQ(p->ntrs, (int)r.trans.size());
         bool expect = r.spec.puretrans && deterministic(r, p);
         ASSERT_EQ(p->functional != 0, expect) << "round " << round;
         (expect ? functional : relational)++;
@@ -370,7 +312,7 @@ TEST_F(ImageTest, ImagesOfRandomProgramsMatchExplicitSuccessors)
             if (set == 0)
                 S.assign(S.size(), true);
             stateset succ(S.size()), pred(S.size());
-            for (size_t i = 0; i < r.bodies.size(); i++) {
+            for (size_t i = 0; i < r.trans.size(); i++) {
                 succ = unite(succ, post(r, i, S));
                 pred = unite(pred, pre(r, i, S));
             }
@@ -401,7 +343,7 @@ TEST_F(ImageTest, SelectionsOfRandomPrograms)
 
         // Forward: the first transition whose image of S meets T.
         int want = -1;
-        for (size_t i = 0; i < r.bodies.size() && want < 0; i++)
+        for (size_t i = 0; i < r.trans.size() && want < 0; i++)
             if (!empty(meet(post(r, i, S), Tset)))
                 want = (int)i;
         if (want >= 0) {
@@ -418,7 +360,7 @@ TEST_F(ImageTest, SelectionsOfRandomPrograms)
 
         // Backward: the first transition from some state of S into T.
         want = -1;
-        for (size_t i = 0; i < r.bodies.size() && want < 0; i++)
+        for (size_t i = 0; i < r.trans.size() && want < 0; i++)
             if (!empty(meet(pre(r, i, Tset), S)))
                 want = (int)i;
         if (want >= 0) {

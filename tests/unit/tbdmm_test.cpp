@@ -2,6 +2,7 @@
 // counts, repeat tags, node counts and garbage collection.
 #include "symbolic/tbdmm.h"
 #include "symbolic/tbdop.h"
+#include "tbdtruth.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,7 @@ namespace {
 const tbd T = TBDtau;
 const tbd F = TBDomg;
 
-struct StoreTest : ::testing::Test {
-    void SetUp() override { TBDmminitialize(100); }
-};
+struct StoreTest : tbdtest::storetest {};
 
 // A diagram with shared sub-diagrams over the labels from..from+3.
 tbd sample(int from)

@@ -3,71 +3,22 @@
 // shapes of small operations.
 #include "symbolic/tbdop.h"
 
+#include "tbdtruth.h"
+
 #include <gtest/gtest.h>
 
-#include <bitset>
 #include <random>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-namespace {
+using namespace tbdtest;
 
-constexpr int NV = 8; // variables 1..8, assignment bit v-1 is variable v
-using table = std::bitset<1 << NV>;
+namespace {
 
 const tbd T = TBDtau;
 const tbd F = TBDomg;
 
-struct OpTest : ::testing::Test {
-    void SetUp() override { TBDmminitialize(100); }
-};
-
-table litmask(int v)
-{
-    table t;
-    for (int i = 0; i < (1 << NV); i++)
-        if (i >> (v - 1) & 1)
-            t.set(i);
-    return t;
-}
-
-// The set of assignments that satisfy x.
-table truth(tbd x, std::unordered_map<tbd, table> &memo)
-{
-    if (x == T)
-        return table().set();
-    if (x == F)
-        return table();
-    auto it = memo.find(x);
-    if (it != memo.end())
-        return it->second;
-    const tbdnode n = TBDnd(x);
-    int v = n.label < 0 ? -n.label : n.label;
-    table lit = litmask(v);
-    table r = ((~lit & truth(n.c0, memo)) | (lit & truth(n.c1, memo))) & truth(n.c2, memo);
-    if (n.label < 0)
-        r = ~r;
-    memo.emplace(x, r);
-    return r;
-}
-
-table truth(tbd x)
-{
-    std::unordered_map<tbd, table> memo;
-    return truth(x, memo);
-}
-
-table restricted(const table &t, int l)
-{
-    int b = (l < 0 ? -l : l) - 1;
-    table r;
-    for (int i = 0; i < (1 << NV); i++) {
-        int j = l > 0 ? (i | 1 << b) : (i & ~(1 << b));
-        r[i] = t[j];
-    }
-    return r;
-}
+struct OpTest : storetest {};
 
 // Structural invariants every diagram keeps: children present, labels growing
 // strictly along edges, no node with both branches true or a false common part.

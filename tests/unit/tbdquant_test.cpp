@@ -19,9 +19,7 @@ namespace {
 const tbd T = TBDtau;
 const tbd F = TBDomg;
 
-struct QuantTest : ::testing::Test {
-    void SetUp() override { TBDmminitialize(100); }
-};
+struct QuantTest : storetest {};
 
 // Every node reachable from x has mark 0.
 bool marksatrest(tbd x)

@@ -1,10 +1,12 @@
-// Test helpers for the diagram operations: truth tables of diagrams over the
-// labels 1..8, random diagrams with their tables, and a plain rendering of
-// the elimination steps (no cache, no skipped labels) that the optimised
-// operations must reproduce node for node.
+// Test helpers for the diagram operations: a fixture with a fresh store,
+// truth tables of diagrams over the labels 1..8, random diagrams with their
+// tables, and a plain rendering of the elimination steps (no cache, no
+// skipped labels) that the optimised operations must reproduce node for node.
 #pragma once
 
 #include "symbolic/tbdop.h"
+
+#include <gtest/gtest.h>
 
 #include <bitset>
 #include <random>
@@ -13,6 +15,11 @@
 #include <vector>
 
 namespace tbdtest {
+
+// Every test starts with a fresh diagram store.
+struct storetest : ::testing::Test {
+    void SetUp() override { TBDmminitialize(100); }
+};
 
 constexpr int NV = 8; // labels 1..8; bit l-1 of an assignment index is label l
 using table = std::bitset<1 << NV>;

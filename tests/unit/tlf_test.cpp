@@ -3,6 +3,7 @@
 #include "driver/main.h"
 #include "driver/tree.h"
 #include "program/tlf.h"
+#include "treetest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +15,8 @@
 #include <string>
 #include <vector>
 
-// Parses a text (without blanks) into a new tree.
-static tree *T(const std::string &text)
-{
-    std::vector<char> buf(text.begin(), text.end());
-    buf.push_back('\0');
-    return string2tree(buf.data());
-}
-
-static std::string W(const tree *t)
-{
-    std::string s;
-    treewrites(t, s);
-    return s;
-}
+using treetest::T;
+using treetest::W;
 
 static tree *node(const char *label, tree *l, tree *r) { return treecompose(label, l, r); }
 

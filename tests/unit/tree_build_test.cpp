@@ -1,24 +1,14 @@
 // Bit-vector combinations and state-formula builders.
 #include "driver/tree.h"
+#include "treetest.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-static tree *T(const std::string &text)
-{
-    std::vector<char> buf(text.begin(), text.end());
-    buf.push_back('\0');
-    return string2tree(buf.data());
-}
-
-static std::string W(const tree *t)
-{
-    std::string s;
-    treewrites(t, s);
-    return s;
-}
+using treetest::T;
+using treetest::W;
 
 // Records each call as "x,y,acc" and returns a leaf "r<n>" in place of acc.
 static std::vector<std::string> calls;

@@ -1,5 +1,6 @@
 // Lists, walkers, tree searches and in-place replacements.
 #include "driver/tree.h"
+#include "treetest.h"
 
 #include <gtest/gtest.h>
 
@@ -7,22 +8,9 @@
 #include <string>
 #include <vector>
 
-// Parses a text (without blanks) into a new tree.
-static tree *T(const std::string &text)
-{
-    std::vector<char> buf(text.begin(), text.end());
-    buf.push_back('\0');
-    return string2tree(buf.data());
-}
-
-static tree *leaf(const char *label) { return treecompose(label, nullptr, nullptr); }
-
-static std::string W(const tree *t)
-{
-    std::string s;
-    treewrites(t, s);
-    return s;
-}
+using treetest::leaf;
+using treetest::T;
+using treetest::W;
 
 static std::string labels(const std::vector<tree *> &v)
 {

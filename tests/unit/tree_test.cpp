@@ -1,5 +1,7 @@
 // Term trees: the parser, the writers, copy and release.
 #include "driver/tree.h"
+#include "filetest.h"
+#include "treetest.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +25,7 @@ static std::string show(const tree *t)
 
 static std::string parse(const std::string &text)
 {
-    std::vector<char> buf(text.begin(), text.end());
-    buf.push_back('\0');
-    tree *t = string2tree(buf.data());
+    tree *t = treetest::T(text);
     std::string s = show(t);
     treefree(t);
     return s;
@@ -33,14 +33,7 @@ static std::string parse(const std::string &text)
 
 static std::string written(const tree *t)
 {
-    char *data = nullptr;
-    size_t size = 0;
-    FILE *f = open_memstream(&data, &size);
-    treewrite(t, f);
-    std::fclose(f);
-    std::string s(data, size);
-    std::free(data);
-    return s;
+    return filetest::dumped([&](FILE *f) { treewrite(t, f); });
 }
 
 struct ParseCase {

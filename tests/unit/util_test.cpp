@@ -1,14 +1,13 @@
 // Fatal-error exit, text, label and file utilities.
 #include "driver/util.h"
+#include "fataltest.h"
+#include "filetest.h"
+#include "treetest.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 TEST(Fatal, PrintsTagAndExitsZero)
@@ -50,7 +49,7 @@ TEST(Texts, InPlaceEdits)
     }
 }
 
-static tree *leaf(const char *label) { return treecompose(label, nullptr, nullptr); }
+using treetest::leaf;
 
 TEST(Labels, PrefixReplacement)
 {
@@ -144,26 +143,11 @@ TEST(Files, DerivedNames)
     EXPECT_EQ(gfilename(longpath), longpath.substr(0, longpath.size() - 4));
 }
 
-// A scratch directory for the file tests, removed at the end.
-struct Scratch {
-    std::string dir;
-    Scratch()
-    {
-        char tmpl[] = "/tmp/tamel-util-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    ~Scratch() { std::system(("rm -rf '" + dir + "'").c_str()); }
-    std::string write(const std::string &name, const std::string &content)
-    {
-        std::string p = dir + "/" + name;
-        std::ofstream(p, std::ios::binary) << content;
-        return p;
-    }
-};
+using filetest::scratchdir;
 
 TEST(Files, WholeFileReader)
 {
-    Scratch s;
+    scratchdir s;
     struct {
         const char *content, *text;
     } cases[] = {
@@ -194,7 +178,7 @@ TEST(Files, WholeFileReader)
 
 TEST(Files, NotFoundLine)
 {
-    Scratch s;
+    scratchdir s;
     std::string p = s.write("m.krm", "KRM m\n");
     testing::internal::CaptureStdout();
     EXPECT_EQ(fileok(p.c_str()), 1);
@@ -205,12 +189,7 @@ TEST(Files, NotFoundLine)
               "ERROR:      " + s.dir + "/none.krm not found\nERROR:      (null) not found\n");
     // file2string prints the same line before it stops (standard output
     // sent to standard error here, where the death test reads it)
-    EXPECT_EXIT(
-        {
-            dup2(2, 1);
-            file2string("no/such/file");
-        },
-        ::testing::ExitedWithCode(0), "^ERROR:      no/such/file not found\nfile2string error\n$");
+    EXPECT_FATAL(file2string("no/such/file"), "^ERROR:      no/such/file not found\nfile2string error\n$");
 }
 
 TEST(Files, CpuStopwatch)

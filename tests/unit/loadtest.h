@@ -1,0 +1,34 @@
+// Test helpers for the loader tests: a section of a program tree, and the
+// loader (f2p0) run on a model text from a scratch directory.
+#pragma once
+
+#include "driver/main.h"
+#include "driver/mod.h"
+#include "driver/prep.h"
+#include "filetest.h"
+#include "program/f2p.h"
+
+#include <cstring>
+#include <string>
+
+namespace loadtest {
+
+// Section k of a program tree: 0 VAR, 1 INIT, 2 TRANS, 3 FAIRNESS, 4 SPEC.
+inline tree *section(tree *program, int k) { return *PROGsection(program, k); }
+
+// Runs f2p0 with the default options on a model text written to m.krm in a
+// scratch directory, which is the working directory meanwhile (the text
+// layer writes "logtmp.tmp" there); `name` is the name field, "" when none
+// is given.
+inline ggbdata *loadfile(const std::string &model, int selector = -32, char *name = nullptr)
+{
+    filetest::scratchdir s(filetest::scratchdir::enter);
+    std::string path = s.write("m.krm", model);
+    setdefaults();
+    MODinit();
+    repinit();
+    char none[16] = "";
+    return f2p0(strdup(path.c_str()), selector, name ? name : none, nullptr, 0);
+}
+
+} // namespace loadtest
