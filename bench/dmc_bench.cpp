@@ -9,7 +9,7 @@
 //   mutex/N     N processes passing a turn token; mutual exclusion (holds)
 // Reports the search steps, nodes created and the peak resident memory.
 #include "../tests/unit/boolprg.h"
-#include "driver/main.h"
+#include "cli/main.h"
 #include "program/f2p.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/cex.h"

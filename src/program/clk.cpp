@@ -3,7 +3,7 @@
 // unit, and the clock process that the loader appends as the last process.
 #include "program/clk.h"
 
-#include "driver/util.h"
+#include "base/util.h"
 #include "program/f2p.h"
 #include "program/tlf.h"
 

@@ -13,7 +13,7 @@
 // process, and by the procedure programs for the types alone.
 #pragma once
 
-#include "driver/tree.h"
+#include "base/tree.h"
 
 #include <cstdint>
 

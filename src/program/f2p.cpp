@@ -5,8 +5,8 @@
 // f2p0 once per run and keeps the result in `ggb`.
 #include "program/f2p.h"
 
-#include "driver/prep.h"
-#include "driver/util.h"
+#include "text/prep.h"
+#include "base/util.h"
 #include "program/clk.h"
 
 #include <cstdarg>

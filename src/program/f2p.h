@@ -26,7 +26,7 @@
 // overflow check).  Discrete clocks and types are in clk.h.
 #pragma once
 
-#include "driver/tree.h"
+#include "base/tree.h"
 
 #include <string>
 #include <vector>

@@ -11,9 +11,9 @@
 // stack, so long lists and deep formulas cannot exhaust the call stack.
 #include "program/f2p1.h"
 
-#include "driver/main.h"
-#include "driver/tree.h"
-#include "driver/util.h"
+#include "cli/main.h"
+#include "base/tree.h"
+#include "base/util.h"
 #include "program/tlf.h"
 
 #include <cstdio>

@@ -32,7 +32,7 @@
 // to standard output first.
 #pragma once
 
-#include "driver/tree.h"
+#include "base/tree.h"
 
 #include <vector>
 

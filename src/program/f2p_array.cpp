@@ -15,8 +15,8 @@
 // references are rewritten row-major and expanded into selections as well.
 #include "program/f2p1.h"
 
-#include "driver/tree.h"
-#include "driver/util.h"
+#include "base/tree.h"
+#include "base/util.h"
 
 #include <climits>
 #include <cstdio>

@@ -10,7 +10,7 @@
 // described in f2p.h).
 #include "program/f2p.h"
 
-#include "driver/util.h"
+#include "base/util.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -10,7 +10,7 @@
 // first in the main module's property list.
 #include "program/f2p.h"
 
-#include "driver/util.h"
+#include "base/util.h"
 #include "program/clk.h"
 #include "program/tlf.h"
 

@@ -18,8 +18,8 @@
 // procedure's return flag set by every error transition.
 #include "program/f2p.h"
 
-#include "driver/main.h"
-#include "driver/util.h"
+#include "cli/main.h"
+#include "base/util.h"
 #include "symbolic/report.h"
 
 #include <fcntl.h>

@@ -11,7 +11,7 @@
 // table keeps seeing the element that stands in TRANS.
 #include "program/f2p.h"
 
-#include "driver/util.h"
+#include "base/util.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 // symbolic program builder (prg2t) and bounded checking read it.
 #include "program/p2bp.h"
 
-#include "driver/util.h"
+#include "base/util.h"
 #include "program/f2p.h"
 #include "program/tlf.h"
 

@@ -37,7 +37,7 @@
 // procedure programs use the numbering steps and the encoding the same way.
 #pragma once
 
-#include "driver/tree.h"
+#include "base/tree.h"
 
 struct ggbdata;
 struct prg;

@@ -7,8 +7,8 @@
 #include "program/p2bp.h"
 #include "program/f2p1.h"
 
-#include "driver/main.h"
-#include "driver/util.h"
+#include "cli/main.h"
+#include "base/util.h"
 #include "program/f2p.h"
 #include "program/tlf.h"
 

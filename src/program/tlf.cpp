@@ -12,8 +12,8 @@
 // in one pass.
 #include "program/tlf.h"
 
-#include "driver/main.h"
-#include "driver/util.h"
+#include "cli/main.h"
+#include "base/util.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -21,7 +21,7 @@
 // only read.
 #pragma once
 
-#include "driver/tree.h"
+#include "base/tree.h"
 
 /* ---------------------------------------------------------------------
    Negation, normal form and simplification (tlf.cpp)

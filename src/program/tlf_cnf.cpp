@@ -27,7 +27,7 @@
 // right-nested chains and are walked in loops.
 #include "program/tlf.h"
 
-#include "driver/util.h"
+#include "base/util.h"
 
 #include <algorithm>
 #include <cstdint>

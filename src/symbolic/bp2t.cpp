@@ -10,7 +10,7 @@
 // backward relations and back to the normal labelling, where it stays.
 #include "symbolic/bp2t.h"
 
-#include "driver/util.h"
+#include "base/util.h"
 #include "program/f2p.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"

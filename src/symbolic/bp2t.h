@@ -16,7 +16,7 @@
 // (every diagram is protected in the store's keep list).
 #pragma once
 
-#include "driver/tree.h"
+#include "base/tree.h"
 #include "symbolic/tbdmm.h"
 
 struct prg;

@@ -9,8 +9,8 @@
 // with a transition into the state chosen after it.
 #include "symbolic/cex.h"
 
-#include "driver/main.h"
-#include "driver/util.h"
+#include "cli/main.h"
+#include "base/util.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"

@@ -10,7 +10,7 @@
 // a check leaves a store. The store is never freed.
 #pragma once
 
-#include "driver/tree.h"
+#include "base/tree.h"
 #include "symbolic/tbdmm.h"
 
 #include <cstdio>

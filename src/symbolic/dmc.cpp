@@ -8,8 +8,8 @@
 // returns stays registered as a root of the store until the process ends.
 #include "symbolic/dmc.h"
 
-#include "driver/main.h"
-#include "driver/util.h"
+#include "cli/main.h"
+#include "base/util.h"
 #include "program/tlf.h"
 #include "symbolic/report.h"
 #include "symbolic/tbdbw.h"

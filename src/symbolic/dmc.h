@@ -26,7 +26,7 @@
 // loop ends with no tags left.
 #pragma once
 
-#include "driver/tree.h"
+#include "base/tree.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/tbdmm.h"
 

@@ -10,7 +10,7 @@
 // deadlocked states there.
 #include "symbolic/dmc.h"
 
-#include "driver/util.h"
+#include "base/util.h"
 #include "symbolic/cex.h"
 #include "symbolic/report.h"
 #include "symbolic/tbdbw.h"

@@ -2,7 +2,7 @@
 // seconds since the start time t0 of the run.
 #include "symbolic/report.h"
 
-#include "driver/main.h"
+#include "cli/main.h"
 
 #include <climits>
 #include <cstdio>

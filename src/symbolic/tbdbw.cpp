@@ -11,7 +11,7 @@
 // ties the new values on the odd labels to them, and the even labels go.
 #include "symbolic/tbdbw.h"
 
-#include "driver/util.h"
+#include "base/util.h"
 #include "symbolic/report.h"
 #include "symbolic/tbdop.h"
 

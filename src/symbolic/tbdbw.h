@@ -10,7 +10,7 @@
 // or, for the backward relations, the other way round (bp2t.h).
 #pragma once
 
-#include "driver/tree.h"
+#include "base/tree.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/tbdmm.h"
 

@@ -10,7 +10,7 @@
 // entries are only ever released all at once by a collection.
 #include "symbolic/tbdmm.h"
 
-#include "driver/util.h"
+#include "base/util.h"
 
 #include <cstdlib>
 #include <cstring>

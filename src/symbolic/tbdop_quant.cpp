@@ -15,7 +15,7 @@
 // occur), the step would have returned its operand unchanged.
 #include "symbolic/tbdop.h"
 
-#include "driver/util.h"
+#include "base/util.h"
 
 #include <vector>
 

@@ -16,8 +16,8 @@
 #include "harness.h"
 
 #include "../unit/ctl_oracle.h"
-#include "driver/main.h"
-#include "driver/prep.h"
+#include "cli/main.h"
+#include "text/prep.h"
 #include "program/f2p.h"
 #include "program/f2p1.h"
 #include "program/p2bp.h"

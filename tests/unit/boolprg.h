@@ -5,7 +5,7 @@
 // and an evaluator of such formulas on explicit assignments.
 #pragma once
 
-#include "driver/tree.h"
+#include "base/tree.h"
 #include "program/f2p.h"
 #include "treetest.h"
 

@@ -5,7 +5,7 @@
 
 #include "filetest.h"
 #include "symtest.h"
-#include "driver/main.h"
+#include "cli/main.h"
 #include "symbolic/dmc.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"

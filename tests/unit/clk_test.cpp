@@ -1,7 +1,7 @@
 // Types and discrete clocks: fractions of decimal numbers, the common time
 // unit and the scaled constants, clock ranges, time conditions, the clock
 // process, and the checked arithmetic.
-#include "driver/tree.h"
+#include "base/tree.h"
 #include "program/clk.h"
 #include "program/f2p.h"
 #include "treetest.h"

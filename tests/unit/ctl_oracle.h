@@ -22,7 +22,7 @@
 #pragma once
 
 #include "boolprg.h"
-#include "driver/tree.h"
+#include "base/tree.h"
 #include "program/f2p.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 
 #include "filetest.h"
 #include "symtest.h"
-#include "driver/main.h"
+#include "cli/main.h"
 #include "program/tlf.h"
 #include "symbolic/cex.h"
 #include "symbolic/tbdbw.h"

@@ -8,7 +8,7 @@
 
 #include "filetest.h"
 #include "symtest.h"
-#include "driver/main.h"
+#include "cli/main.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"
 

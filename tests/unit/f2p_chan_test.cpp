@@ -2,7 +2,7 @@
 // sends and receives become conjunctions over them (run here by a small
 // interpreter to check the FIFO order and when each is possible), INIT
 // starts every channel empty, and transitions keep their nodes.
-#include "driver/tree.h"
+#include "base/tree.h"
 #include "program/f2p.h"
 #include "treetest.h"
 

@@ -3,10 +3,10 @@
 // part) and the array-bounds check (bound conditions of bodies and guards,
 // the error transitions in their order, the flag and property 1, modules
 // and procedures).
-#include "driver/main.h"
-#include "driver/mod.h"
-#include "driver/prep.h"
-#include "driver/tree.h"
+#include "cli/main.h"
+#include "text/mod.h"
+#include "text/prep.h"
+#include "base/tree.h"
 #include "loadtest.h"
 #include "program/f2p.h"
 #include "treetest.h"

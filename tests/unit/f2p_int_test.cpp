@@ -3,10 +3,10 @@
 // shell, its output file, the statuses that accept a width), the constants
 // paired with int variables, the overflow conditions, the error flag, the
 // error transitions in their order, and the loader's overflow-check step.
-#include "driver/main.h"
-#include "driver/mod.h"
-#include "driver/prep.h"
-#include "driver/tree.h"
+#include "cli/main.h"
+#include "text/mod.h"
+#include "text/prep.h"
+#include "base/tree.h"
 #include "filetest.h"
 #include "loadtest.h"
 #include "program/f2p.h"

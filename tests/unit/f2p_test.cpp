@@ -2,10 +2,10 @@
 // numbering, merging, nested guards, the process table with its identity
 // invariant and the call split, "running" fairness, and the loader as a
 // whole on model files.
-#include "driver/main.h"
-#include "driver/mod.h"
-#include "driver/prep.h"
-#include "driver/tree.h"
+#include "cli/main.h"
+#include "text/mod.h"
+#include "text/prep.h"
+#include "base/tree.h"
 #include "loadtest.h"
 #include "program/f2p.h"
 #include "treetest.h"

@@ -5,8 +5,8 @@
 // pair of states.
 #pragma once
 
-#include "driver/main.h"
-#include "driver/tree.h"
+#include "cli/main.h"
+#include "base/tree.h"
 #include "filetest.h"
 #include "treetest.h"
 

@@ -2,9 +2,9 @@
 // loader (f2p0) run on a model text from a scratch directory.
 #pragma once
 
-#include "driver/main.h"
-#include "driver/mod.h"
-#include "driver/prep.h"
+#include "cli/main.h"
+#include "text/mod.h"
+#include "text/prep.h"
 #include "filetest.h"
 #include "program/f2p.h"
 

@@ -1,7 +1,7 @@
 // Module layer: section parser and flat-model writer, process flattening,
 // clocks and clock modules, the deadlock-freedom property, the identifier
 // check and MODapply on whole models (golden flat texts in golden/).
-#include "driver/mod.h"
+#include "text/mod.h"
 #include "fataltest.h"
 #include "filetest.h"
 

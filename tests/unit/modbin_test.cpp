@@ -1,6 +1,6 @@
 // Local-clock transitions: binomial counts and unranking, the guard and
 // action texts, and the order of the sets.
-#include "driver/modbin.h"
+#include "text/modbin.h"
 
 #include <gtest/gtest.h>
 

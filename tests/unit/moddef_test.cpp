@@ -1,7 +1,7 @@
 // Text scanners, substitution primitives, list splitters and the whole-text
 // passes of the model text layer (comments, DEFINE, process-instance names,
 // enumerations, for-loops).
-#include "driver/moddef.h"
+#include "text/moddef.h"
 #include "fataltest.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The option walk: what each command line leaves in the option record, the
 // option globals and the module-layer options, and what it prints.
-#include "driver/main.h"
-#include "driver/mod.h"
-#include "driver/prep.h"
+#include "cli/main.h"
+#include "text/mod.h"
+#include "text/prep.h"
 #include "filetest.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "program/p2bp.h"
 
 #include "boolprg.h"
-#include "driver/main.h"
+#include "cli/main.h"
 #include "program/f2p.h"
 #include "program/tlf.h"
 #include "symbolic/bp2t.h"

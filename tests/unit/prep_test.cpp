@@ -1,8 +1,8 @@
 // The macro table (definitions and their folding, the built-in keywords, the
 // expansion pass) and the preprocessing passes over the model text.
-#include "driver/prep.h"
+#include "text/prep.h"
 
-#include "driver/util.h"
+#include "base/util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Result and progress lines, with and without elapsed times.
 #include "symbolic/report.h"
 
-#include "driver/main.h"
+#include "cli/main.h"
 #include "filetest.h"
 
 #include <gtest/gtest.h>

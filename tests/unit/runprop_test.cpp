@@ -1,6 +1,6 @@
 // Run control's property helpers: the property choice with its dialogue, the
 // merge of all properties, the transition disjunction and the dumps.
-#include "driver/main.h"
+#include "cli/main.h"
 #include "filetest.h"
 #include "program/f2p.h"
 #include "treetest.h"

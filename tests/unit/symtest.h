@@ -7,7 +7,7 @@
 
 #include "boolprg.h"
 #include "ctl_oracle.h"
-#include "driver/main.h"
+#include "cli/main.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdmm.h"

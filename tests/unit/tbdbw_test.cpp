@@ -5,7 +5,7 @@
 #include "symbolic/tbdbw.h"
 
 #include "boolprg.h"
-#include "driver/main.h"
+#include "cli/main.h"
 #include "symbolic/tbdop.h"
 #include "symtest.h"
 #include "tbdtruth.h"

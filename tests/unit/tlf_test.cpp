@@ -1,7 +1,7 @@
 // Formula toolkit: negation, normal forms, simplification, reduction, clause
 // and cube normal forms, classification.
-#include "driver/main.h"
-#include "driver/tree.h"
+#include "cli/main.h"
+#include "base/tree.h"
 #include "program/tlf.h"
 #include "treetest.h"
 

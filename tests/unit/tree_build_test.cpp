@@ -1,5 +1,5 @@
 // Bit-vector combinations and state-formula builders.
-#include "driver/tree.h"
+#include "base/tree.h"
 #include "treetest.h"
 
 #include <gtest/gtest.h>

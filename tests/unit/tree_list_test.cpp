@@ -1,5 +1,5 @@
 // Lists, walkers, tree searches and in-place replacements.
-#include "driver/tree.h"
+#include "base/tree.h"
 #include "treetest.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Term trees: the parser, the writers, copy and release.
-#include "driver/tree.h"
+#include "base/tree.h"
 #include "filetest.h"
 #include "treetest.h"
 

@@ -3,7 +3,7 @@
 // elements of a list and a bare leaf.
 #pragma once
 
-#include "driver/tree.h"
+#include "base/tree.h"
 
 #include <cstring>
 #include <string>

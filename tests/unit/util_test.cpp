@@ -1,5 +1,5 @@
 // Fatal-error exit, text, label and file utilities.
-#include "driver/util.h"
+#include "base/util.h"
 #include "fataltest.h"
 #include "filetest.h"
 #include "treetest.h"

@@ -15,7 +15,7 @@
 // prep_record.cpp (records and tuple assignments).
 #pragma once
 
-#include "driver/tree.h"
+#include "base/tree.h"
 
 #include <cstddef>
 #include <string>

@@ -1,5 +1,5 @@
 // Text, name and file utilities shared by every unit, and the fatal-error exit.
-#include "driver/util.h"
+#include "base/util.h"
 
 #include <sys/times.h>
 #include <unistd.h>

@@ -3,10 +3,10 @@
 // search of record chains, and the writer of the flat model text.  Called by
 // MODapply (mod.cpp); the flattening and clock passes rewrite the chain in
 // between.
-#include "driver/mod.h"
+#include "text/mod.h"
 
-#include "driver/moddef.h"
-#include "driver/util.h"
+#include "text/moddef.h"
+#include "base/util.h"
 
 #include <algorithm>
 

@@ -4,11 +4,11 @@
 // carries the local-clock transitions of modbin), and the INV parts are
 // dropped.  The clock mode and the largest clock value come from MODopt.
 // Called by MODapply (mod.cpp), after the flattening.
-#include "driver/mod.h"
+#include "text/mod.h"
 
-#include "driver/modbin.h"
-#include "driver/moddef.h"
-#include "driver/util.h"
+#include "text/modbin.h"
+#include "text/moddef.h"
+#include "base/util.h"
 
 #include <cstdio>
 

@@ -3,9 +3,9 @@
 // before it is split into sections (comments, DEFINE, process-instance names,
 // enumerated types, for-loops). Called by the module layer; every fatal error
 // goes through fatal(tag).
-#include "driver/moddef.h"
+#include "text/moddef.h"
 
-#include "driver/util.h"
+#include "base/util.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,10 +4,10 @@
 // the instance name and the formal parameters replaced by the actual
 // arguments.  The definitions themselves are dropped.  Called by MODapply
 // (mod.cpp).
-#include "driver/mod.h"
+#include "text/mod.h"
 
-#include "driver/moddef.h"
-#include "driver/util.h"
+#include "text/moddef.h"
+#include "base/util.h"
 
 // Most actual arguments of one process item.
 static const std::size_t ARGMAX = 4096;

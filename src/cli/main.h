@@ -7,7 +7,7 @@
 // the debug levels in runprop.cpp.
 #pragma once
 
-#include "driver/tree.h"
+#include "base/tree.h"
 
 #include <cstdint>
 #include <cstdio>

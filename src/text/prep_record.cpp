@@ -3,9 +3,9 @@
 // variable per field ('r.a' reads 'r_a'); a tuple assignment becomes a
 // conjunction of single assignments.  Both run on the expanded model text
 // before its blanks are removed (PREPfile2txt, prep_pass.cpp).
-#include "driver/prep.h"
+#include "text/prep.h"
 
-#include "driver/util.h"
+#include "base/util.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 // and keep the 63-character label limit.
 #pragma once
 
-#include "driver/tree.h"
+#include "base/tree.h"
 
 #include <string>
 

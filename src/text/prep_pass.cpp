@@ -8,10 +8,10 @@
 // The enumeration pass is the last user of the macro table and releases it,
 // so PREPfile2txt runs once per process (the driver calls it, later the
 // loader).
-#include "driver/prep.h"
+#include "text/prep.h"
 
-#include "driver/mod.h"
-#include "driver/util.h"
+#include "text/mod.h"
+#include "base/util.h"
 
 #include <cstdio>
 #include <cstring>

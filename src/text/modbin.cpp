@@ -1,10 +1,10 @@
 // Local-clock transitions of the clock processes: enumeration of the sets of
 // local clocks by binomial unranking, and the guard and action texts of one
 // set.  Called by createclockmodule (modclock.cpp).
-#include "driver/modbin.h"
+#include "text/modbin.h"
 
-#include "driver/moddef.h"
-#include "driver/util.h"
+#include "text/moddef.h"
+#include "base/util.h"
 
 #include <string>
 

@@ -3,10 +3,10 @@
 // `qeblog`, the start time `t0` and the loaded model `ggb`; the option record
 // and globals are set in options.cpp, the property helpers live in
 // runprop.cpp.
-#include "driver/main.h"
+#include "cli/main.h"
 
-#include "driver/prep.h"
-#include "driver/util.h"
+#include "text/prep.h"
+#include "base/util.h"
 #include "program/f2p.h"
 #include "program/f2p1.h"
 #include "program/p2bp.h"

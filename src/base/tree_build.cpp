@@ -3,7 +3,7 @@
 // combination of two bit vectors, equality of state variables and of whole
 // state vectors over numbered Boolean variables, moving a formula between
 // state windows, dummy constants and range constraints.
-#include "driver/tree.h"
+#include "base/tree.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,10 +5,10 @@
 // The table is owned here; the option walk fills it through repadddef, the
 // enumeration pass adds the built-in, DEFINE and enumeration entries, expands
 // the model text and releases the table.
-#include "driver/prep.h"
+#include "text/prep.h"
 
-#include "driver/moddef.h"
-#include "driver/util.h"
+#include "text/moddef.h"
+#include "base/util.h"
 
 #include <algorithm>
 #include <climits>

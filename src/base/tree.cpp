@@ -9,9 +9,9 @@
 // same bracket depth), so its parse starts at level k; and the right operand
 // is parsed in a loop rather than by recursion, so a list of any length
 // needs no deeper stack than one element.
-#include "driver/tree.h"
+#include "base/tree.h"
 
-#include "driver/util.h"
+#include "base/util.h"
 
 #include <cstdlib>
 #include <cstring>

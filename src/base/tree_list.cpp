@@ -5,9 +5,9 @@
 // Lists are right-nested ";" chains and can be long, so every walk here
 // follows the right spine in a loop, and whole-tree walks use explicit
 // stacks instead of recursion.
-#include "driver/tree.h"
+#include "base/tree.h"
 
-#include "driver/util.h"
+#include "base/util.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,11 +3,11 @@
 // deadlock-freedom property and the identifier check.  The section records
 // are in modrec.cpp, the flattening in modflat.cpp, the clocks in
 // modclock.cpp.
-#include "driver/mod.h"
+#include "text/mod.h"
 
-#include "driver/main.h"
-#include "driver/moddef.h"
-#include "driver/util.h"
+#include "cli/main.h"
+#include "text/moddef.h"
+#include "base/util.h"
 
 #include <cctype>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // into one, the disjunction of all transitions that bounded checking needs,
 // and the two dumps written to the main log at the debug levels.  Called by
 // the stages of tamelmain after loading.
-#include "driver/main.h"
+#include "cli/main.h"
 
 #include "program/f2p.h"
 

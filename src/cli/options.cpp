@@ -5,11 +5,11 @@
 // Numbers on the command line never overflow: every number is read with
 // paramint, which clamps to the int range, and each option then applies its
 // own conversion ("-ck" keeps the low eight bits, "-T" clamps the seconds).
-#include "driver/main.h"
+#include "cli/main.h"
 
-#include "driver/mod.h"
-#include "driver/prep.h"
-#include "driver/util.h"
+#include "text/mod.h"
+#include "text/prep.h"
+#include "base/util.h"
 
 #include <climits>
 #include <cstdlib>
