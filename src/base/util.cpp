@@ -249,3 +249,25 @@ double utiltime(int flag)
     static const long ticks = sysconf(_SC_CLK_TCK);
     return static_cast<double>(t.tms_utime - start) / static_cast<double>(ticks > 0 ? ticks : 100);
 }
+
+int paramint(const char *s)
+{
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+        s++;
+    bool neg = false;
+    if (*s == '+' || *s == '-')
+        neg = *s++ == '-';
+    long long v = 0;  // magnitude, saturated just past the int range
+    for (; *s >= '0' && *s <= '9'; s++) {
+        v = v * 10 + (*s - '0');
+        if (v > LLONG_MAX / 100)
+            v = LLONG_MAX / 100;
+    }
+    if (neg)
+        v = -v;
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
+}

@@ -74,3 +74,8 @@ int fileok(const char *path);
 // flag 0: records the user CPU time of the process as the start and returns
 // 0; any other flag: the user CPU seconds since that start.
 double utiltime(int flag);
+
+// A decimal number with an optional sign at the start of a command-line word
+// (leading blanks skipped, no digits: 0); values beyond the int range are
+// clamped to INT_MIN or INT_MAX.
+int paramint(const char *s);

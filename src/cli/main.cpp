@@ -13,14 +13,12 @@
 #include "symbolic/bp2t.h"
 #include "symbolic/cex.h"
 #include "symbolic/dmc.h"
-#include "symbolic/report.h"
+#include "base/report.h"
 
 #include <cstdio>
 #include <ctime>
 #include <string>
 
-FILE *qeblog;
-time_t t0;
 ggbdata *ggb;
 
 // The run is an integer-overflow check run of the integer-width probe ("-ck"

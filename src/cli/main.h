@@ -7,6 +7,7 @@
 // the debug levels in runprop.cpp.
 #pragma once
 
+#include "base/context.h"
 #include "base/tree.h"
 
 #include <cstdint>
@@ -15,46 +16,6 @@
 
 struct ggbdata;
 struct prg;
-
-// Run options, filled by the option walk; some fields are written back
-// later in the run (the loader `name`, the property choice `prop`, the
-// counterexample preparation `optlo`/`opthi`, bounded checking `mode` and
-// `bound`).  Text pointers point into the command line itself.
-struct opdata {
-    uint8_t mode;      // 0 symbolic; bounded: 1 QBF, 2 SAT, 3 QBF with SAT side, 4 diameter test, 8 chosen by the property
-    int8_t prop;       // 1..127 n-th property; 0 ask; -32 all merged; -1 array-index, -2 procedure, -3 overflow check
-    int ag;            // -1: procedure calls are always run instead of summarised
-    uint8_t Om;        // cone-of-influence reduction for the chosen property
-    uint8_t Ovord;     // variable order by dependencies
-    int alg;           // algorithm code of the symbolic checker; thousands digit: partial-order reduction
-    char name[16];     // variable-order file ("-v") or procedure name ("-ck"), at most 15 characters
-    char *cfile;       // KRC program to translate first ("-c")
-    char *sp;          // assertion file of the translator ("-sp")
-    char *fsp;         // function-specification file of the translator ("-fsp")
-    int lbound;        // first bound of bounded checking
-    int bound;         // last bound; bounded checking writes the bound reached back
-    char *qbfsolver;   // external QBF solver program, NULL: internal
-    char *satsolver;   // external SAT solver program, NULL: internal
-    char optcex[64];   // variable the counterexample optimisation minimises, at most 63 characters
-    int optlo;         // its first Boolean variable number
-    int opthi;         // its last Boolean variable number
-    char *sym;         // state-space restriction file ("-SYM")
-};
-
-extern opdata op0;
-
-extern int PAR_debug;  // number of "-d" words: dumps and early stops
-extern int PAR_tm;     // time limit of bounded checking in seconds, 0: none
-extern int opNOREP;    // 1 (default): no elapsed times on result and progress lines; "-rep" flips it
-extern int opDFTT;     // "-ck df" 1 deadlock-freeness, "-ck tt" 2 totality, "-ck dl" 3
-extern int opLIN;      // linear encoding of bounded checking: "-LIN" 64, "-LIN2" 128
-extern int Xce;        // "-dcx": no counterexample file
-
-// Main log "logqeb.tmp", opened at start-up; NULL when it could not be
-// opened (then nothing is written to it).
-extern FILE *qeblog;
-// Wall-clock start time; every reported time is measured from it.
-extern time_t t0;
 
 // The loaded model, set by run control from the loader's result and kept
 // until the process ends.
@@ -78,11 +39,6 @@ char *mainparameters(int argc, char **argv);
 int param0(char **argv, int i);
 int param1(char **argv, int i);
 int param2(char **argv, int i);
-
-// A decimal number with an optional sign at the start of a command-line word
-// (leading blanks skipped, no digits: 0); values beyond the int range are
-// clamped to INT_MIN or INT_MAX.
-int paramint(const char *s);
 
 // The whole run; returns the exit status (1 holds, -1 fails, 0 undecided or
 // stopped early).

@@ -16,14 +16,6 @@
 #include <cstring>
 #include <string>
 
-opdata op0;
-int PAR_debug;
-int PAR_tm;
-int opNOREP = 1;
-int opDFTT;
-int opLIN;
-int Xce;
-
 // Longest selector of the overflow-check form of "-ck" ("i8", ...).
 static const size_t CK_INT_MAX = 27;
 
@@ -45,28 +37,6 @@ void setdefaults()
     opLIN = 0;
     Xce = 0;
     MODinit();
-}
-
-int paramint(const char *s)
-{
-    while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
-        s++;
-    bool neg = false;
-    if (*s == '+' || *s == '-')
-        neg = *s++ == '-';
-    long long v = 0;  // magnitude, saturated just past the int range
-    for (; *s >= '0' && *s <= '9'; s++) {
-        v = v * 10 + (*s - '0');
-        if (v > LLONG_MAX / 100)
-            v = LLONG_MAX / 100;
-    }
-    if (neg)
-        v = -v;
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(v);
 }
 
 static bool isdigitc(char c) { return c >= '0' && c <= '9'; }

@@ -11,7 +11,7 @@
 // stack, so long lists and deep formulas cannot exhaust the call stack.
 #include "program/f2p1.h"
 
-#include "cli/main.h"
+#include "base/context.h"
 #include "base/tree.h"
 #include "base/util.h"
 #include "program/tlf.h"

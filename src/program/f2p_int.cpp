@@ -18,9 +18,9 @@
 // procedure's return flag set by every error transition.
 #include "program/f2p.h"
 
-#include "cli/main.h"
+#include "base/context.h"
 #include "base/util.h"
-#include "symbolic/report.h"
+#include "base/report.h"
 
 #include <fcntl.h>
 #include <spawn.h>

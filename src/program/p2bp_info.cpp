@@ -7,7 +7,7 @@
 #include "program/p2bp.h"
 #include "program/f2p1.h"
 
-#include "cli/main.h"
+#include "base/context.h"
 #include "base/util.h"
 #include "program/f2p.h"
 #include "program/tlf.h"

@@ -12,7 +12,7 @@
 // in one pass.
 #include "program/tlf.h"
 
-#include "cli/main.h"
+#include "base/context.h"
 #include "base/util.h"
 
 #include <cstdint>

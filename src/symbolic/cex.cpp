@@ -9,7 +9,7 @@
 // with a transition into the state chosen after it.
 #include "symbolic/cex.h"
 
-#include "cli/main.h"
+#include "base/context.h"
 #include "base/util.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/tbdbw.h"

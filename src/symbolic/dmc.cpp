@@ -8,10 +8,10 @@
 // returns stays registered as a root of the store until the process ends.
 #include "symbolic/dmc.h"
 
-#include "cli/main.h"
+#include "base/context.h"
 #include "base/util.h"
 #include "program/tlf.h"
-#include "symbolic/report.h"
+#include "base/report.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"
 

@@ -12,7 +12,7 @@
 
 #include "base/util.h"
 #include "symbolic/cex.h"
-#include "symbolic/report.h"
+#include "base/report.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"
 

@@ -6,7 +6,7 @@
 // TBDrsetckerrorpo and SYMred.
 #include "symbolic/dmc.h"
 
-#include "symbolic/report.h"
+#include "base/report.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"
 

@@ -12,7 +12,7 @@
 #include "symbolic/tbdbw.h"
 
 #include "base/util.h"
-#include "symbolic/report.h"
+#include "base/report.h"
 #include "symbolic/tbdop.h"
 
 #include <new>

@@ -5,7 +5,7 @@
 // modclock.cpp.
 #include "text/mod.h"
 
-#include "cli/main.h"
+#include "base/util.h"
 #include "text/moddef.h"
 #include "base/util.h"
 

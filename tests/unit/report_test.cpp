@@ -1,5 +1,5 @@
 // Result and progress lines, with and without elapsed times.
-#include "symbolic/report.h"
+#include "base/report.h"
 
 #include "cli/main.h"
 #include "filetest.h"

@@ -1,8 +1,8 @@
 // Result and progress lines on standard output; elapsed times are whole
 // seconds since the start time t0 of the run.
-#include "symbolic/report.h"
+#include "base/report.h"
 
-#include "cli/main.h"
+#include "base/context.h"
 
 #include <climits>
 #include <cstdio>
