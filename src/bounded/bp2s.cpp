@@ -10,7 +10,6 @@
 #include "program/tlf.h"
 
 #include <cstdlib>
-#include <cstring>
 
 using namespace bp2sutil;
 
@@ -290,19 +289,9 @@ static cnfmodel *finish(const tree *program, tree *g, int N, int k, int P)
     cnfmodel *sys = CNFsys2model(init ? *init : nullptr, trans ? *trans : nullptr, N, k, P);
     intbuf out;
     int top = CNFnnf2cnf(g, sys->nvars, out);
-    if (static_cast<long long>(sys->nints) + static_cast<long long>(out.n) > INT_MAX)
-        fatal("MAXSTRING");
-    size_t total = static_cast<size_t>(sys->nints) + out.n;
-    int *lits = static_cast<int *>(std::realloc(sys->lits, (total ? total : 1) * sizeof(int)));
-    if (!lits)
-        fatal("MAXSTRING");
-    if (out.n)
-        std::memcpy(lits + sys->nints, out.v, out.n * sizeof(int));
-    sys->lits = lits;
-    sys->nints = static_cast<int>(total);
-    sys->nclauses += out.zeros;
-    if (top > sys->nvars)
-        sys->nvars = top;
+    cnfmodel *prop = makemodel(out, top);
+    cnfmodelappend(sys, prop);
+    cnfmodelfree(prop);
     return sys;
 }
 

@@ -17,25 +17,6 @@
 
 using namespace bp2sutil;
 
-// d + t*h as a path count; past the int range the encoding cannot number
-// its paths.
-static int offset(int d, long long t, long long h)
-{
-    long long v = d + t * h;
-    if (h < 0 || t < 0 || v > INT_MAX)
-        fatal("bp2s paths");
-    return static_cast<int>(v);
-}
-
-// The leaf at position e of path c.
-static tree *leafat(const tree *f, int k, int N, int c, int e)
-{
-    if (e < 0 || e > k)
-        fatal("bp2s state");
-    long long s = (k != 0 && c != 0) ? (c - 1LL) * (k + 1LL) + e : e;
-    return shifted(f, s * N);
-}
-
 // The loop condition of path c: some state at a position from..k repeats
 // later on the path (lastonly: the last state repeats one of them).  The
 // disjunction is built in the order (from, from+1), (from, from+2) ..
@@ -76,9 +57,7 @@ static tree *newpath(Enc enc, const tree *f, int k, int N, int d, int c, int e)
 template <typename Enc>
 static tree *boundedG(Enc enc, const tree *f, int k, int N, int d, int c, int e)
 {
-    long long n = 0;
-    for (const char *s = f->left->label; *s >= '0' && *s <= '9' && n <= k; s++)
-        n = n * 10 + (*s - '0');
+    long long n = boundedcount(f, k);
     if (n > k || e + n > k)
         return treeconst(0);
     if (n <= 0)

@@ -223,14 +223,6 @@ tree *SPEClin2f0(const tree *f, int k, int loopstart, int N, int p, long long m,
    The counterexample polarity under "-LIN"
    --------------------------------------------------------------------- */
 
-static int offset(int d, long long t, long long h)
-{
-    long long v = d + t * h;
-    if (h < 0 || t < 0 || v > INT_MAX)
-        fatal("bp2s paths");
-    return static_cast<int>(v);
-}
-
 // The last state of path c repeats one at a position from..k-1.
 static tree *lastrepeats(int c, int k, int from)
 {
@@ -266,9 +258,7 @@ tree *LINactl2f0a(const tree *f, int k, int N, int d, int c, int e, const tree *
     case 'G': {
         if (isnum(phi)) {
             // The bounded G as in actl2f0a.
-            long long n = 0;
-            for (const char *s = phi->label; *s >= '0' && *s <= '9' && n <= k; s++)
-                n = n * 10 + (*s - '0');
+            long long n = boundedcount(f, k);
             if (n > k || e + n > k)
                 return treeconst(0);
             tree *acc = enc(psi, d, e);
@@ -305,11 +295,6 @@ tree *LINactl2f0a(const tree *f, int k, int N, int d, int c, int e, const tree *
         }
         return acc;
     }
-    default: {
-        if (e < 0 || e > k)
-            fatal("bp2s state");
-        long long s = (k != 0 && c != 0) ? (c - 1LL) * (k + 1LL) + e : e;
-        return shifted(f, s * N);
-    }
+    default: return leafat(f, k, N, c, e);
     }
 }

@@ -30,6 +30,35 @@ inline tree *shifted(const tree *f, long long add)
     return treeaddnumber(treecopy(f), static_cast<int>(add));
 }
 
+// d + t*h as a path count; past the int range the encoding cannot number
+// its paths.
+inline int offset(int d, long long t, long long h)
+{
+    long long v = d + t * h;
+    if (h < 0 || t < 0 || v > INT_MAX)
+        fatal("bp2s paths");
+    return static_cast<int>(v);
+}
+
+// The leaf at position e of path c (path 0: outside every quantifier; at
+// k = 0 every leaf belongs to state 0).
+inline tree *leafat(const tree *f, int k, int N, int c, int e)
+{
+    if (e < 0 || e > k)
+        fatal("bp2s state");
+    long long s = (k != 0 && c != 0) ? (c - 1LL) * (k + 1LL) + e : e;
+    return shifted(f, s * N);
+}
+
+// The count n of a bounded G (its left child), read up to just past k.
+inline long long boundedcount(const tree *g, int k)
+{
+    long long n = 0;
+    for (const char *s = g->left->label; *s >= '0' && *s <= '9' && n <= k; s++)
+        n = n * 10 + (*s - '0');
+    return n;
+}
+
 // The chain op(e[0], op(e[1], .. e[n-1])) nested to the right; NULL for an
 // empty list.
 inline tree *chainright(const std::vector<tree *> &e, char op)
