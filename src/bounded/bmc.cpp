@@ -10,6 +10,7 @@
 #include "base/util.h"
 #include "bounded/bp2s.h"
 #include "program/tlf.h"
+#include "solvers/satis.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -70,13 +71,6 @@ int SOLVEapply_0(const char *program)
     return code == 10 ? 1 : code == 20 ? 0 : -1;
 }
 
-// The internal SAT solver is not part of this build yet: a run that needs
-// it ends undecided.
-static int internalsat(cnfmodel *)
-{
-    return -1;
-}
-
 int SOLVEapply(const char *setting, cnfmodel *cnf, int polarity)
 {
     int a;
@@ -91,7 +85,7 @@ int SOLVEapply(const char *setting, cnfmodel *cnf, int polarity)
         std::remove("logsat.cex");
         a = SOLVEapply_0(setting);
     } else {
-        a = internalsat(cnf);
+        a = SATapply(cnf);
     }
     if (a < 0)
         return 0;
@@ -140,11 +134,6 @@ int satbmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
     const char *solver = op0.satsolver;
     if (!isdump(solver))
         std::printf("INFO:       applying %s\n", solver ? solver : "an internal SAT-solver");
-    if (!isexternal(solver) && !isdump(solver)) {
-        std::printf("ERROR:      the internal SAT-solver is not available; name one with -satsolver\n");
-        op0.bound = op0.lbound;
-        return 0;
-    }
     int k = op0.lbound;
     for (; k <= op0.bound; k++) {
         for (int polarity = 1; polarity >= 0; polarity--) {

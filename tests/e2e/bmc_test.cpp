@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,14 @@
 namespace {
 
 const std::string MINISAT = "/usr/bin/minisat";
+
+// The text with every elapsed time ("time=3", "time = 3") shown as T, so
+// that a slow run compares like a fast one.
+std::string notime(const std::string &text)
+{
+    static const std::regex t("time( ?= ?)[0-9]+");
+    return std::regex_replace(text, t, "time$1T");
+}
 
 // The name of a fixture model inside the run directory.
 std::string base(const std::string &fixture) { return fixture.substr(fixture.rfind('/') + 1); }
@@ -147,9 +156,36 @@ const std::vector<verdictrow> nestedrows = {
     {"ctl/nested.krm", 9, false},  // A X A X: true
 };
 
-TEST(BoundedVerdicts, FlatPropertiesWithAnExternalSolver) { expectagreement(flatrows, {"-satsolver", MINISAT}); }
+TEST(BoundedVerdicts, FlatPropertiesWithTheInternalSolver) { expectagreement(flatrows, {}); }
 
-TEST(BoundedVerdicts, NestedPropertiesWithAnExternalSolver) { expectagreement(nestedrows, {"-satsolver", MINISAT}); }
+TEST(BoundedVerdicts, NestedPropertiesWithTheInternalSolver) { expectagreement(nestedrows, {}); }
+
+// The same with an external solver program, one row of each kind (every
+// external run starts a process per bound and polarity).
+TEST(BoundedVerdicts, WithAnExternalSolver)
+{
+    expectagreement({flatrows[0], flatrows[3], flatrows[7], nestedrows[0], nestedrows[3]}, {"-satsolver", MINISAT});
+}
+
+// The counterexample of the internal solver: the model it writes decides
+// every value of the file, and every step is a step of the 2-bit counter.
+TEST(BoundedVerdicts, InternalSolverCounterexampleReplays)
+{
+    RunResult r = run({"-SAT", "-rep", "-ck", "1", "c2.krm"}, "bmc/c2.krm");
+    EXPECT_NE(notime(r.out).find("PROPERTY:   A G (x < 3 )\nINFO:       applying an internal SAT-solver\ncheck:   0  time = T\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(notime(lastline(r.out)), "CONCLUSION: FALSE (time=T bound=3)");
+    EXPECT_EQ(r.status, 255);
+    cexfile c = readcex(r.file("c2.cex"));
+    ASSERT_EQ(c.size(), 1u);
+    ASSERT_EQ(c[1].size(), 4u);
+    for (size_t j = 0; j < 4; j++)
+        EXPECT_EQ(c[1][j].at("x"), static_cast<int>(j));
+    RunResult quiet = run({"-SAT", "-dcx", "-ck", "1", "c2.krm"}, "bmc/c2.krm");
+    EXPECT_EQ(quiet.status, 255);
+    EXPECT_FALSE(quiet.exists("c2.cex"));
+}
 
 // A failing A G p is found at the length of the symbolic engine's shortest
 // counterexample, and its file replays as real steps of the model.
@@ -184,7 +220,10 @@ TEST(BoundedVerdicts, NestedCounterexampleHasTwoPathsThatReplay)
 {
     // choice.krm, A G (x = 0 | A F (x = 3)): x = 0 -> 1 | 2, 1 -> 3 (y := 1),
     // 2 -> 0, 3 -> 3.
-    RunResult r = run({"-SAT", "-satsolver", MINISAT, "-ck", "6", "choice.krm"}, "ctl/choice.krm");
+    for (std::vector<std::string> solver : {std::vector<std::string>{}, {"-satsolver", MINISAT}, {"-LIN"}}) {
+    std::vector<std::string> args{"-SAT", "-ck", "6", "choice.krm"};
+    args.insert(args.begin() + 1, solver.begin(), solver.end());
+    RunResult r = run(args, "ctl/choice.krm");
     EXPECT_EQ(r.status, 255);
     std::string log = r.file("logqeb.tmp");
     size_t at = log.rfind("PAT ");
@@ -202,6 +241,12 @@ TEST(BoundedVerdicts, NestedCounterexampleHasTwoPathsThatReplay)
             EXPECT_TRUE(step(states[j], states[j + 1])) << "path " << p << " step " << j;
     EXPECT_EQ(c[1][0].at("x"), 0);
     EXPECT_EQ(c[1][0].at("y"), 0);
+    if (solver.size() == 1) {
+        // "-LIN": E F E G (x != 3) on one long path, the second path
+        // continuing the first
+        EXPECT_TRUE(step(c[1].back(), c[2][0]));
+        continue;
+    }
     // the second path starts at a state of the first with x != 0 and
     // never reaches x = 3 on its own steps
     bool starts = false;
@@ -211,6 +256,7 @@ TEST(BoundedVerdicts, NestedCounterexampleHasTwoPathsThatReplay)
     EXPECT_NE(c[2][0].at("x"), 0);
     for (auto &s : c[2])
         EXPECT_NE(s.at("x"), 3);
+    }
 
     RunResult quiet = run({"-dcx", "-SAT", "-satsolver", MINISAT, "-ck", "6", "choice.krm"}, "ctl/choice.krm");
     EXPECT_EQ(quiet.status, 255);
@@ -234,21 +280,21 @@ TEST(SolverProtocol, ExitCodesSignalsAndPaths)
         const char *args;    // what the program was given
     } rows[] = {
         // 10 at polarity 1 is "not proved", then 10 at polarity 0 a counterexample
-        {"sat", stub("exit 10"), "CONCLUSION: FALSE (time=0 bound=0)", 255, "1 logvbs.tmp \n"},
+        {"sat", stub("exit 10"), "CONCLUSION: FALSE (time=T bound=0)", 255, "1 logvbs.tmp \n"},
         // 20 at polarity 1 proves the property
-        {"unsat", stub("exit 20"), "CONCLUSION: TRUE (time=0 bound=0)", 1, "1 logvbs.tmp \n"},
+        {"unsat", stub("exit 20"), "CONCLUSION: TRUE (time=T bound=0)", 1, "1 logvbs.tmp \n"},
         // anything else is no answer, also a signal: the loop goes on
-        {"other", stub("exit 3"), "CONCLUSION: UNKNOWN (time=0 bound=1)", 0, "1 logvbs.tmp \n"},
-        {"killed", stub("kill -9 $$"), "CONCLUSION: UNKNOWN (time=0 bound=1)", 0, "1 logvbs.tmp \n"},
+        {"other", stub("exit 3"), "CONCLUSION: UNKNOWN (time=T bound=1)", 0, "1 logvbs.tmp \n"},
+        {"killed", stub("kill -9 $$"), "CONCLUSION: UNKNOWN (time=T bound=1)", 0, "1 logvbs.tmp \n"},
         // a name ending in "minisat" also gets the model file
-        {"myminisat", stub("exit 20"), "CONCLUSION: TRUE (time=0 bound=0)", 1, "2 logvbs.tmp logsat.cex\n"},
+        {"myminisat", stub("exit 20"), "CONCLUSION: TRUE (time=T bound=0)", 1, "2 logvbs.tmp logsat.cex\n"},
         // a path with a blank and ";" is that very file, no shell command
-        {"a b;touch pwned", stub("exit 20"), "CONCLUSION: TRUE (time=0 bound=0)", 1, "1 logvbs.tmp \n"},
+        {"a b;touch pwned", stub("exit 20"), "CONCLUSION: TRUE (time=T bound=0)", 1, "1 logvbs.tmp \n"},
     };
     for (const row &r : rows) {
         RunResult res = run({"-SAT", "-rep", "-satsolver", r.name, "-bound", "1", "-ck", "1", "c2.krm"}, "bmc/c2.krm",
                             {{r.name, r.script}});
-        EXPECT_EQ(lastline(res.out), r.verdict) << r.name;
+        EXPECT_EQ(notime(lastline(res.out)), r.verdict) << r.name;
         EXPECT_EQ(res.status, r.status) << r.name;
         EXPECT_EQ(res.file("args"), r.args) << r.name;
         EXPECT_EQ(res.file("logsat.tmp"), "solver output\n") << r.name;
@@ -288,16 +334,16 @@ TEST(BoundedLoop, BoundsTimeLimitAndMethods)
         // no bound to check: nothing is built, the bound shown is lbound - 1
         {{"-lbound", "3", "-bound", "2", "-satsolver", "_"}, "FILE:       c2.krm\nINFO:       int=i0\n"
                                                               "PROPERTY:   A G (x < 3 )\n"
-                                                              "CONCLUSION: UNKNOWN (time=0 bound=2)\n",
+                                                              "CONCLUSION: UNKNOWN (time=T bound=2)\n",
          0},
         // a time limit already passed stops before the first encoding
         {{"-T-1", "-lbound", "2", "-bound", "5", "-satsolver", MINISAT}, "INFO:       applying /usr/bin/minisat\n"
-                                                                         "CONCLUSION: UNKNOWN (time=0 bound=1)\n",
+                                                                         "CONCLUSION: UNKNOWN (time=T bound=1)\n",
          0},
         // the dumps of "_": every bound, no verdict
-        {{"-bound", "1", "-satsolver", "_"}, "check:   0  time = 0\n----------  time = 0\n"
-                                             "check:   1  time = 0\n----------  time = 0\n"
-                                             "CONCLUSION: UNKNOWN (time=0 bound=1)\n",
+        {{"-bound", "1", "-satsolver", "_"}, "check:   0  time = T\n----------  time = T\n"
+                                             "check:   1  time = T\n----------  time = T\n"
+                                             "CONCLUSION: UNKNOWN (time=T bound=1)\n",
          0},
     };
     for (const row &r : rows) {
@@ -305,8 +351,8 @@ TEST(BoundedLoop, BoundsTimeLimitAndMethods)
         args.insert(args.end(), r.args.begin(), r.args.end());
         args.push_back("c2.krm");
         RunResult res = run(args, "bmc/c2.krm");
-        ASSERT_GE(res.out.size(), r.tail.size());
-        EXPECT_EQ(res.out.substr(res.out.size() - r.tail.size()), r.tail) << r.args[0];
+        ASSERT_GE(notime(res.out).size(), r.tail.size());
+        EXPECT_EQ(notime(res.out).substr(notime(res.out).size() - r.tail.size()), r.tail) << r.args[0];
         EXPECT_EQ(res.status, r.status) << r.args[0];
         EXPECT_FALSE(res.exists(".tamel_1.003"));
     }
@@ -319,16 +365,21 @@ TEST(BoundedLoop, PropertyClasses)
 {
     // "-SAT" refuses a property with E
     RunResult e = run({"-SAT", "-rep", "-satsolver", MINISAT, "-ck", "4", "c2.krm"}, "bmc/c2.krm");
-    EXPECT_NE(e.out.find("ERROR:      invalid options\nCONCLUSION: UNKNOWN (time=0 bound=-1)\n"), std::string::npos)
+    EXPECT_NE(notime(e.out).find("ERROR:      invalid options\nCONCLUSION: UNKNOWN (time=T bound=-1)\n"), std::string::npos)
         << e.out;
     EXPECT_EQ(e.status, 0);
     // an LTL property: G (x < 3) fails at bound 3, F (x = 2) holds at 2
     RunResult g = run({"-SAT", "-rep", "-satsolver", MINISAT, "-ck", "3", "c2.krm"}, "bmc/c2.krm");
-    EXPECT_EQ(lastline(g.out), "CONCLUSION: FALSE (time=0 bound=3)");
+    EXPECT_EQ(notime(lastline(g.out)), "CONCLUSION: FALSE (time=T bound=3)");
     EXPECT_EQ(g.status, 255);
     RunResult f = run({"-bcc", "-rep", "-satsolver", MINISAT, "-ck", "2", "c2.krm"}, "bmc/c2.krm");
-    EXPECT_EQ(lastline(f.out), "CONCLUSION: TRUE (time=0 bound=2)");
+    EXPECT_EQ(notime(lastline(f.out)), "CONCLUSION: TRUE (time=T bound=2)");
     EXPECT_NE(f.out.find("INFO:       applying /usr/bin/minisat\n"), std::string::npos);
+    // "-bcc" keeps an ACTL property on the SAT side, with the internal solver
+    RunResult a = run({"-bcc", "-ck", "1", "c2.krm"}, "bmc/c2.krm");
+    EXPECT_NE(a.out.find("INFO:       applying an internal SAT-solver\n"), std::string::npos) << a.out;
+    EXPECT_EQ(lastline(a.out), "CONCLUSION: FALSE");
+    EXPECT_TRUE(a.exists("c2.cex"));
     // "-bcc" sends an E-only property to the QBF side
     RunResult q = run({"-bcc", "-satsolver", MINISAT, "-ck", "4", "c2.krm"}, "bmc/c2.krm");
     EXPECT_NE(q.out.find("QBF-based bounded checking"), std::string::npos) << q.out;
