@@ -156,6 +156,10 @@ bool c2k(const char *program, const char *sp, const char *fsp)
             return false;
     }
     std::vector<fun *> entries = fsp ? file2fsp(fsptext) : std::vector<fun *>{};
+    // The parser reads the text as the file utilities give it, without a
+    // final line feed.
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
     file2fun(text);
 
     c2kout out;
