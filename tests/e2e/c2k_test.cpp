@@ -135,3 +135,16 @@ TEST(C2k, EmptyFiles)
     EXPECT_EQ(r.file("e.krc"), "");
     EXPECT_EQ(r.file("c2k.log"), "");
 }
+
+TEST(C2k, ExampleProgramHolds)
+{
+    RunResult r = runTamel(RunSpec{{"-c", "sum.c", "-sp", "sum.sp", "sum.krm"},
+                                   {{"sum.c", testData("../../examples/sum.c")}, {"sum.sp", testData("../../examples/sum.sp")}},
+                                   {},
+                                   ""});
+    EXPECT_NE(r.out.find("PROPERTY:   A G ((! (pc = 1 )| ((i < 5 )& ((s + i ){ 10 )))& (! (pc = 2 )| (s } i )))\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(lastline(r.out), "CONCLUSION: TRUE");
+    EXPECT_EQ(r.status, 1);
+}
