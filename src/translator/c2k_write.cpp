@@ -144,7 +144,7 @@ struct c2kctx {
     c2kout &out;
 };
 
-void reg(c2kctx &c, stm *n, int P) { kk(n, P, true, c.first); }
+void registerat(c2kctx &c, stm *n, int P) { kk(n, P, true, c.first); }
 
 void c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret);
 
@@ -155,7 +155,7 @@ void c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret);
 void c2seq(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret)
 {
     for (; n && n->kw == ";" && kk(n->left, P, false, c.first) == 0; n = n->right)
-        reg(c, n->left, P);
+        registerat(c, n->left, P);
     if (!n || n->kw != ";") {
         c2stm(c, n, P, cont, brk, next, ret);
         return;
@@ -168,9 +168,9 @@ void c2seq(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret)
         int k = kk(S, V, false, c.first);
         rest -= k;
         if (k == 0) {
-            reg(c, S, V);
+            registerat(c, S, V);
         } else if (rest == 0) {
-            reg(c, n->right, V);
+            registerat(c, n->right, V);
             c2stm(c, S, V, cont, brk, next, ret);
             break;
         } else {
@@ -200,7 +200,7 @@ void c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret)
         // stays at P while the condition holds.
         int b = kk(n->left, P, false, c.first);
         if (b == 0)
-            reg(c, n->left, P);
+            registerat(c, n->left, P);
         put(L, "pc=%i:\t%s (%s)\n", P, kw.c_str(), text);
         put(M, "\tpc=%i&(%s):\t(pc):=(%i);\n", P, text, b == 0 ? P : P + 1);
         c2stm(c, n->left, P + 1, P, next, P, ret);
@@ -209,7 +209,7 @@ void c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret)
         // Not translated: control that reaches P stays there, and the
         // assertions inside are checked there.
         put(c.out.log, "IGNORED: %s\n", kw.c_str());
-        reg(c, n, P);
+        registerat(c, n, P);
     } else if (kw == "break" || kw == "continue") {
         put(L, "pc=%i:\t%s;\n", P, kw.c_str());
         put(M, "\tpc=%i:\t(pc):=(%i);\n", P, kw == "break" ? brk : cont);
@@ -227,7 +227,7 @@ void c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret)
         // straight to next, and its assertions are checked at P.
         int t = kk(n->left, P, false, c.first);
         if (t == 0)
-            reg(c, n->left, P);
+            registerat(c, n->left, P);
         put(M, "\tpc=%i&(%s):\t(pc):=(%i);\n", P, text, t == 0 ? next : P + 1);
         put(L, "pc=%i:\t%s (%s)\n", P, kw.c_str(), text);
         c2stm(c, n->left, P + 1, cont, brk, next, ret);
@@ -237,7 +237,7 @@ void c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret)
             int E = P + 1 + t;
             int r = kk(n->right, P, false, c.first);
             if (r == 0)
-                reg(c, n->right, P);
+                registerat(c, n->right, P);
             put(M, "\tpc=%i&!(%s):\t(pc):=(%i);\n", P, text, r == 0 ? next : E);
             put(L, "pc=%i:\telse \t\t\t/* !(%s) */\n", P, written.c_str());
             c2stm(c, n->right, E, cont, brk, next, ret);
@@ -268,7 +268,7 @@ void c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret)
             put(M, "\tpc=%i:\t%s%s)&(pc):=(%i);\n", P, rhs.c_str(), lhs.c_str(), next);
         }
     } else if (kw == "tamel_assertion") {
-        reg(c, n, P);
+        registerat(c, n, P);
     }
 }
 

@@ -58,7 +58,7 @@ TEST(C2k, IgnoredStatementsAndSyntaxErrors)
     EXPECT_FALSE(bad.exists("b.krm"));
 }
 
-TEST(C2k, AssertionsAreChecked)
+TEST(C2k, AssertionThatHolds)
 {
     RunResult holds = runTamel(RunSpec{{"-c", "w.c", "-sp", "w.sp", "x"}, {{"w.c", W}, {"w.sp", "4: x <= 3\n"}}, {}, ""});
     EXPECT_NE(holds.out.find("FILE:       w.krm\n"), std::string::npos) << holds.out;
@@ -69,7 +69,10 @@ TEST(C2k, AssertionsAreChecked)
     // the listing replaces the copy with the inserted assertion
     EXPECT_EQ(holds.file("w.krc"), testData("golden/c2k/w.krc"));
     EXPECT_FALSE(holds.exists("w.cex"));
+}
 
+TEST(C2k, FailingAssertionWritesCounterexample)
+{
     RunResult fails = runTamel(RunSpec{{"-c", "w.c", "-sp", "w.sp", "x"}, {{"w.c", W}, {"w.sp", "4: x < 2"}}, {}, ""});
     EXPECT_NE(fails.out.find("The property is false, preparing w.cex ...\n"), std::string::npos) << fails.out;
     EXPECT_EQ(lastline(fails.out), "CONCLUSION: FALSE");

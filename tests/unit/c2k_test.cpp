@@ -258,7 +258,7 @@ TEST(C2kAssertions, CopyWithAssertions)
     EXPECT_NE(model.find("SPEC\n\tAG(!(pc=0)|(a=1));\n"), std::string::npos) << model;
 }
 
-TEST(C2kLimits, PastALimitIsAClearError)
+TEST(C2kLimits, RecordTextsAndNesting)
 {
     const std::string a128(128, 'a'), a1024(1024, 'a');
     const std::string err = "^ERROR:      ";
@@ -271,6 +271,18 @@ TEST(C2kLimits, PastALimitIsAClearError)
     EXPECT_FATAL(file2fun("int main() " + std::string(1002, '{')), err + "statements nested deeper than 1000\n");
     EXPECT_FATAL(file2fsp("FUNCTION " + std::string(16, 'r') + "= f() GUARANTEE r;"),
                  err + "result name longer than 15 characters");
+
+    // right at the limits: accepted
+    EXPECT_EQ(file2fun("int " + std::string(127, 'a') + ";")->vars[0].name.size(), 127u);
+    std::string nested = std::string(1000, '{') + ".";
+    for (int i = 0; i < 1000; i++)
+        nested += ";}";
+    EXPECT_EQ(parsed("int main() " + std::string(1001, '{')), "int|main|||" + nested + "\n");
+}
+
+TEST(C2kLimits, ArraysSpecificationTextsAndAssertionFiles)
+{
+    const std::string err = "^ERROR:      ";
     EXPECT_FATAL(translated("int main() { int a[1048577]; }"), err + "array a\\[1048577\\] has more than 1048576 elements");
     EXPECT_FATAL(translated("int main() { } int f(int a) { }", "FUNCTION r= f(x) GUARANTEE " + std::string(1015, 'y') + "+x+x;"),
                  err + "specification text longer than 1023 characters");
@@ -282,10 +294,6 @@ TEST(C2kLimits, PastALimitIsAClearError)
     EXPECT_FATAL(spput(std::string(4095, 'x'), {}), err + "program line longer than 4094 characters");
 
     // right at the limits: accepted
-    EXPECT_EQ(file2fun("int " + std::string(127, 'a') + ";")->vars[0].name.size(), 127u);
     EXPECT_EQ(spget("1: " + std::string(4091, 'x')).size(), 1u);
-    std::string nested = std::string(1000, '{') + ".";
-    for (int i = 0; i < 1000; i++)
-        nested += ";}";
-    EXPECT_EQ(parsed("int main() " + std::string(1001, '{')), "int|main|||" + nested + "\n");
+    EXPECT_EQ(spget(many.substr(5)).size(), 1024u);
 }
