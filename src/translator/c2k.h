@@ -129,7 +129,8 @@ std::vector<spentry> spget(const std::string &text);
 std::string spput(const std::string &program, const std::vector<spentry> &entries);
 // Translates the program at path (with the optional assertion and
 // specification files; NULL for none) into <base>.krm, the listing
-// <base>.krc and "c2k.log".  Returns false, with a message on standard
-// output and no file touched, when a file is missing or the translation
-// would write over one of its inputs.
+// <base>.krc and "c2k.log".  Returns false with a message on standard
+// output when a file is missing or the translation would write over one of
+// its inputs (nothing is written then), or when an output cannot be
+// written.
 bool c2k(const char *program, const char *sp, const char *fsp);
