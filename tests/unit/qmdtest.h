@@ -225,9 +225,14 @@ struct gen {
     std::mt19937 rng;
     int maxvars;      // variables in all
     int maxdepth;     // nesting of nodes
+    int maxblock;     // variables of one block
+    int maxlits;      // literals of one AND/OR node
     int nvars = 0;    // variables used so far
 
-    gen(unsigned seed, int maxvars_ = 10, int maxdepth_ = 5) : rng(seed), maxvars(maxvars_), maxdepth(maxdepth_) {}
+    gen(unsigned seed, int maxvars_ = 10, int maxdepth_ = 5, int maxblock_ = 3, int maxlits_ = 3)
+        : rng(seed), maxvars(maxvars_), maxdepth(maxdepth_), maxblock(maxblock_), maxlits(maxlits_)
+    {
+    }
 
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
 
@@ -235,7 +240,7 @@ struct gen {
     {
         const int kind = pick(2) ? 'a' : 'e';
         std::vector<int> vars;
-        const int n = 1 + pick(3);
+        const int n = 1 + pick(maxblock);
         for (int i = 0; i < n && nvars < maxvars; i++)
             vars.push_back(++nvars);
         if (vars.empty())
@@ -262,7 +267,7 @@ struct gen {
             return node(pick(2) ? 'c' : 'd', {v, -v}); // a constant
         }
         std::vector<int> lits;
-        const int nl = pick(4);
+        const int nl = pick(maxlits + 1);
         for (int i = 0; i < nl; i++) {
             const int r = pick(6);
             if (r == 0 && !lits.empty())
@@ -293,5 +298,39 @@ struct gen {
         return block(scope, 0);
     }
 };
+
+// A random prenex formula: nblocks blocks of alternating kinds (the first
+// one random) over the variables 1..nvars in order, and as matrix an AND of
+// nclauses OR nodes of 1..width literals, one in five with an AND of two
+// literals as a sub-formula.
+inline qmdata *prenex(unsigned seed, int nvars, int nclauses, int nblocks, int width)
+{
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto literal = [&] {
+        const int v = 1 + pick(nvars);
+        return pick(2) ? v : -v;
+    };
+    std::vector<qmdata *> clauses;
+    for (int c = 0; c < nclauses; c++) {
+        std::vector<int> lits;
+        for (int k = 1 + pick(width); k > 0; k--)
+            lits.push_back(literal());
+        if (pick(5) == 0)
+            clauses.push_back(node('d', lits, {node('c', {literal(), literal()})}));
+        else
+            clauses.push_back(node('d', lits));
+    }
+    qmdata *f = node('c', {}, clauses);
+    const int first = pick(2);
+    for (int b = nblocks - 1; b >= 0; b--) {
+        std::vector<int> vars;
+        for (int v = b * nvars / nblocks + 1; v <= (b + 1) * nvars / nblocks; v++)
+            vars.push_back(v);
+        if (!vars.empty())
+            f = node((b + first) % 2 ? 'a' : 'e', vars, {f});
+    }
+    return f;
+}
 
 } // namespace qmdtest
