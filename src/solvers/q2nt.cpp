@@ -4,6 +4,7 @@
 // stacks, so the depth of a formula is limited by memory only.
 #include "solvers/q2nt.h"
 
+#include "solvers/q0cnf.h"
 #include "solvers/qbf.h"
 
 #include <algorithm>
@@ -17,13 +18,7 @@ bool isblock(const qmdata *x) { return x->items != nullptr && (x->items[0] == QM
 bool isandor(const qmdata *x) { return x->items != nullptr && (x->items[0] == QMDand || x->items[0] == QMDor); }
 
 // Number of entries after the kind.
-int entries(const qmdata *x)
-{
-    int n = 0;
-    while (x->items[1 + n] != 0)
-        n++;
-    return n;
-}
+int entries(const qmdata *x) { return intlen(x->items + 1); }
 
 // Calls f on every sub-formula of an AND/OR node (the non-null child of the
 // node and of each chain cell), in order.
