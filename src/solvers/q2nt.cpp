@@ -273,32 +273,31 @@ int qmdlen(const qmdata *tree)
 
 void quicksort_abf_head(float *keys, int *items, int lo, int hi, int limit)
 {
-    // The ranges left to sort are disjoint, so the order in which they are
-    // taken does not change the result; a stack of ranges keeps the depth
-    // bounded whatever the keys.
-    std::vector<std::pair<int, int>> ranges{{lo, hi}};
-    auto swap = [&](int a, int b) {
-        std::swap(keys[a], keys[b]);
-        std::swap(items[a], items[b]);
-    };
-    while (!ranges.empty()) {
-        auto [l, h] = ranges.back();
-        ranges.pop_back();
-        while (l < h && l < limit) {
-            const float pivot = keys[h];
-            int i = l - 1, j = h;
-            for (;;) {
-                while (keys[++i] > pivot) {
-                }
-                while (--j >= l && keys[j] < pivot) {
-                }
-                if (i >= j)
-                    break;
-                swap(i, j);
+    // The two parts of a partition are disjoint, so the order in which they
+    // are sorted does not change the result: the smaller part is sorted by
+    // recursion and the larger one by the loop, which bounds the depth by
+    // the logarithm of the length.
+    while (lo < hi && lo < limit) {
+        const float pivot = keys[hi];
+        int i = lo - 1, j = hi;
+        for (;;) {
+            while (keys[++i] > pivot) {
             }
-            swap(i, h);
-            ranges.push_back({l, i - 1});
-            l = i + 1;
+            while (--j >= lo && keys[j] < pivot) {
+            }
+            if (i >= j)
+                break;
+            std::swap(keys[i], keys[j]);
+            std::swap(items[i], items[j]);
+        }
+        std::swap(keys[i], keys[hi]);
+        std::swap(items[i], items[hi]);
+        if (i - lo < hi - i) {
+            quicksort_abf_head(keys, items, lo, i - 1, limit);
+            lo = i + 1;
+        } else {
+            quicksort_abf_head(keys, items, i + 1, hi, limit);
+            hi = i - 1;
         }
     }
 }

@@ -134,6 +134,8 @@ qwdata *sd2wd(const qinfo *qi)
     w->dec.assign(nv + 2, 0);
     w->lvstart.assign(nv + 3, 0);
     w->lvundo.assign(nv + 3, 0);
+    w->undo.assign(2 * (qi->nints + qi->nnodes) + 2, 0);
+    w->nundo = 0;
     w->counts.resize(qi->nnodes);
     for (int j = 0; j < qi->nnodes; j++)
         w->counts[j] = qi->nodes[j].count;
@@ -162,13 +164,11 @@ static void unmarkfrom(qwdata *w, int from)
 
 static void undoto(qwdata *w, int len)
 {
-    std::vector<int> &u = w->undo;
-    while (static_cast<int>(u.size()) > len) {
-        const int old = u.back();
-        u.pop_back();
-        w->counts[u.back()] = old;
-        u.pop_back();
-    }
+    const int *u = w->undo.data();
+    int *counts = w->counts.data();
+    for (int k = w->nundo; k > len; k -= 2)
+        counts[u[k - 2]] = u[k - 1];
+    w->nundo = len;
 }
 
 int *wdbranch0(qwdata *w, int lit)
@@ -181,7 +181,7 @@ int *wdbranch0(qwdata *w, int lit)
     }
     w->dec[w->top - 1] = lit;
     w->lvstart[w->top] = w->cur;
-    w->lvundo[w->top] = static_cast<int>(w->undo.size());
+    w->lvundo[w->top] = w->nundo;
     qwappend(w, lit);
     return w->counts.data();
 }

@@ -72,9 +72,12 @@ struct qwdata {
     // number of its entries not yet assigned, for an undecided block its
     // count; 0 once decided.
     std::vector<int> counts;
-    // Undo log: (node, old counter) pairs; lvundo[l] is the log length when
-    // level l was opened.
+    // Undo log: (node, old counter) pairs, nundo ints in use; lvundo[l] is
+    // nundo when level l was opened. Every change lowers a counter and no
+    // counter rises while levels are open, so the changes of all open levels
+    // together number at most the entries of all lists.
     std::vector<int> undo;
+    int nundo;
     std::vector<int> lvundo;
     // Per variable: the block binding it, -1 for none, -2 for several.
     std::vector<int> binder;

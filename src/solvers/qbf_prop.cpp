@@ -34,20 +34,22 @@ template <bool LU> void lower(qwdata *w, int c)
 template <bool LU> int prop0(qinfo *qi, int stop, int c, int v)
 {
     qwdata *w = qi->work;
+    const qclause *nodes = qi->nodes;
+    const int *counts = w->counts.data();
     for (;;) {
-        const int p = qi->nodes[c].parent;
+        const int p = nodes[c].parent;
         if (c == stop || p == -1)
             return v - 2;
-        if (w->counts[c] == 0)
+        if (counts[c] == 0)
             fatal("qunitprop0 clen");
         qwsetcount(w, c, 0);
         const int id = qi->nvars + c;
         if ((w->mark[id] & 12) == 0)
             qwqueue(w, id);
-        const int cp = w->counts[p];
+        const int cp = counts[p];
         if (cp == 0)
             return 0;
-        const int kp = qi->nodes[p].kind;
+        const int kp = nodes[p].kind;
         if (((kp == QMDand && v == 1) || (kp == QMDor && v == 0)) && cp != 1) {
             lower<LU>(w, p);
             return 0;
@@ -97,16 +99,17 @@ template <bool LU> int prop1(qinfo *qi, int stop, int flag, int id)
 {
     qwdata *w = qi->work;
     const sdata *sd = qi->occ;
+    const qclause *nodes = qi->nodes;
+    const int *counts = w->counts.data(); // stays in place while propagating
     const int v = 1 - flag;
     const int *run = sd->occ + sd->start[id];
     const int n = sd->cnt[id];
     for (int k = 0; k < n; k++) {
         const int c = run[k];
-        const int cc = w->counts[c];
+        const int cc = counts[c];
         if (cc == 0)
             continue;
-        const int kind = qi->nodes[c].kind;
-        const bool decides = kind == QMDand ? v == 0 : v == 1;
+        const bool decides = nodes[c].kind == QMDand ? v == 0 : v == 1;
         if (cc > 1 && !decides) {
             lower<LU>(w, c);
             if (cc == 2) {

@@ -22,19 +22,18 @@ std::vector<int> *QBFtrace = nullptr;
 
 float ev0(const qinfo *qi, int v)
 {
+    // Weight of a node by its counter: decided nodes nothing, short open
+    // nodes most. Each term is a double added to the single-precision sum.
+    static const double weight[11] = {0,          1.0 / 2,   1.0 / 4,   1.0 / 8,   1.0 / 16,  1.0 / 32,
+                                      1.0 / 64,   1.0 / 128, 1.0 / 256, 1.0 / 512, 1.0 / 1024};
     const sdata *sd = qi->occ;
     const int *counts = qi->work->counts.data();
-    // Decided nodes weigh nothing, short open nodes most. Each term is formed
-    // in double precision and added to the single-precision sum.
     auto sum = [&](int id) {
         float s = 0;
         const int *run = sd->occ + sd->start[id];
         for (int k = 0, n = sd->cnt[id]; k < n; k++) {
             const int c = counts[run[k]];
-            if (c > 10)
-                s += 1.0 / 1024;
-            else if (c > 0)
-                s += 1.0 / (1 << c);
+            s += weight[c > 10 ? 10 : c];
         }
         return s;
     };

@@ -25,7 +25,9 @@ inline void qwqueue(qwdata *w, int x)
 // Sets the counter of node i, logging its old value for the current level.
 inline void qwsetcount(qwdata *w, int i, int value)
 {
-    w->undo.push_back(i);
-    w->undo.push_back(w->counts[i]);
+    int *u = w->undo.data() + w->nundo;
+    u[0] = i;
+    u[1] = w->counts[i];
+    w->nundo += 2;
     w->counts[i] = value;
 }
