@@ -11,6 +11,7 @@
 //               true under one hidden assignment (size and memory)
 // Reports the verdict, the variables, the formula's nodes, the decisions of
 // the search and the peak resident memory of the process.
+#include "peakmb.h"
 #include "solvers/qbf.h"
 
 #include "../tests/unit/qmdtest.h"
@@ -29,20 +30,6 @@
 #include <vector>
 
 using namespace qmdtest;
-
-static double peakmb()
-{
-    FILE *f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr)
-        return 0;
-    char line[256];
-    double kb = 0;
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kb = std::atof(line + 6);
-    std::fclose(f);
-    return kb / 1024.0;
-}
 
 namespace {
 

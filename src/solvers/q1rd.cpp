@@ -6,7 +6,6 @@
 
 #include "solvers/q0cnf.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -21,20 +20,6 @@ bool isblock(const qmdata *x)
 bool isandor(const qmdata *x)
 {
     return x != nullptr && x->items != nullptr && (x->items[0] == QMDand || x->items[0] == QMDor);
-}
-
-// The sub-formulas of x (a block's body; an AND/OR node's child and the
-// child of each chain cell), pushed so that the first comes out first.
-void pushsubs(std::vector<qmdata *> &todo, const qmdata *x)
-{
-    const size_t mark = todo.size();
-    if (x->child != nullptr)
-        todo.push_back(x->child);
-    if (isandor(x))
-        for (const qmdata *c = x->next; c != nullptr; c = c->next)
-            if (c->child != nullptr)
-                todo.push_back(c->child);
-    std::reverse(todo.begin() + static_cast<long>(mark), todo.end());
 }
 
 // Steps 2 and 3 at node x, whose sub-formulas are all done: merge the first
@@ -104,17 +89,11 @@ int prep1md0(qmdata *x, int kind)
 
 void prep0md0(qmdata *f)
 {
-    std::vector<qmdata *> todo;
-    if (f != nullptr)
-        todo.push_back(f);
-    while (!todo.empty()) {
-        qmdata *x = todo.back();
-        todo.pop_back();
+    qmdeach(f, [](qmdata *x) {
         if (isblock(x))
             while (prep1md0(x, x->items[0]) != 0) {
             }
-        pushsubs(todo, x);
-    }
+    });
 }
 
 void prep0md(qmdata *f)
@@ -136,11 +115,13 @@ void prep0md(qmdata *f)
             settle(it.x);
             continue;
         }
+        // The sub-formulas go on the stack last first, so the first is
+        // settled first.
         todo.push_back({it.x, true});
         subs.clear();
-        pushsubs(subs, it.x);
-        for (qmdata *s : subs)
-            todo.push_back({s, false});
+        qmdsubs(it.x, [&](qmdata *s) { subs.push_back(s); });
+        for (size_t k = subs.size(); k-- > 0;)
+            todo.push_back({subs[k], false});
     }
 }
 
@@ -169,18 +150,12 @@ void prep1rename(qmdata *f, const int *from, const int *to)
     std::unordered_map<int, int> map;
     for (int i = 0; from[i] != 0; i++)
         map[from[i]] = to[i];
-    std::vector<qmdata *> todo;
-    if (f != nullptr)
-        todo.push_back(f);
-    while (!todo.empty()) {
-        qmdata *x = todo.back();
-        todo.pop_back();
+    qmdeach(f, [&](qmdata *x) {
         if (isandor(x))
             for (int *p = x->items + 1; *p != 0; p++) {
                 auto it = map.find(*p > 0 ? *p : -*p);
                 if (it != map.end())
                     *p = *p > 0 ? it->second : -it->second;
             }
-        pushsubs(todo, x);
-    }
+    });
 }

@@ -20,17 +20,6 @@ bool isandor(const qmdata *x) { return x->items != nullptr && (x->items[0] == QM
 // Number of entries after the kind.
 int entries(const qmdata *x) { return intlen(x->items + 1); }
 
-// Calls f on every sub-formula of an AND/OR node (the non-null child of the
-// node and of each chain cell), in order.
-template <class F> void eachsub(const qmdata *x, F f)
-{
-    if (x->child != nullptr)
-        f(x->child);
-    for (const qmdata *c = x->next; c != nullptr; c = c->next)
-        if (c->child != nullptr)
-            f(c->child);
-}
-
 } // namespace
 
 int *qmdalloc(int n)
@@ -125,7 +114,7 @@ void qmdwrite1(const qmdata *node, FILE *f, int mark)
             pnintwrite(x->items + 1, f);
             todo.push_back({nullptr, 0, kind});
             subs.clear();
-            eachsub(x, [&](const qmdata *y) { subs.push_back(y); });
+            qmdsubs(x, [&](const qmdata *y) { subs.push_back(y); });
             for (size_t i = subs.size(); i-- > 0;)
                 todo.push_back({subs[i], 0, 0});
         }
@@ -173,16 +162,11 @@ void mdmoveup1(qmdata *node, qmdata *cell, qmdata *other)
 
 void qmdsimp(qmdata *tree, qinfo *qi)
 {
-    std::vector<qmdata *> todo;
-    if (tree != nullptr)
-        todo.push_back(tree);
-    while (!todo.empty()) {
-        qmdata *node = todo.back();
-        todo.pop_back();
-        while (node != nullptr && isblock(node))
-            node = node->child;
-        if (node == nullptr || !isandor(node))
-            continue;
+    // Each AND/OR node takes in its mergeable sub-formulas before the walk
+    // goes on to the sub-formulas left.
+    qmdeach(tree, [qi](qmdata *node) {
+        if (!isandor(node))
+            return;
         const int kind = node->items[0];
         // Same kind, or a childless node of one literal (a single literal
         // belongs in either kind of list).
@@ -201,9 +185,6 @@ void qmdsimp(qmdata *tree, qinfo *qi)
 
         while (node->child != nullptr && mergeable(node->child))
             merge(node);
-        if (node->child != nullptr)
-            todo.push_back(node->child);
-
         qmdata *prev = node;
         qmdata *cell = node->next;
         while (cell != nullptr) {
@@ -216,11 +197,10 @@ void qmdsimp(qmdata *tree, qinfo *qi)
                 merge(cell);
                 continue;
             }
-            todo.push_back(cell->child);
             prev = cell;
             cell = cell->next;
         }
-    }
+    });
 }
 
 // ---- Counts ---------------------------------------------------------------------
@@ -228,44 +208,21 @@ void qmdsimp(qmdata *tree, qinfo *qi)
 int qmdclauses(const qmdata *tree)
 {
     int n = 0;
-    std::vector<const qmdata *> todo;
-    if (tree != nullptr)
-        todo.push_back(tree);
-    while (!todo.empty()) {
-        const qmdata *x = todo.back();
-        todo.pop_back();
-        n++;
-        if (isblock(x)) {
-            if (x->child != nullptr)
-                todo.push_back(x->child);
-        } else if (isandor(x)) {
-            eachsub(x, [&](const qmdata *y) { todo.push_back(y); });
-        }
-    }
+    qmdeach(tree, [&](const qmdata *) { n++; });
     return n;
 }
 
 int qmdlen(const qmdata *tree)
 {
     int n = 0;
-    std::vector<const qmdata *> todo;
-    if (tree != nullptr)
-        todo.push_back(tree);
-    while (!todo.empty()) {
-        const qmdata *x = todo.back();
-        todo.pop_back();
+    qmdeach(tree, [&](const qmdata *x) {
         if (isblock(x)) {
             n += entries(x) + 2;
-            if (x->child != nullptr)
-                todo.push_back(x->child);
         } else if (isandor(x)) {
             n += entries(x) + 1;
-            eachsub(x, [&](const qmdata *y) {
-                n += 1;
-                todo.push_back(y);
-            });
+            qmdsubs(x, [&](const qmdata *) { n++; });
         }
-    }
+    });
     return n;
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <vector>
 
 struct qinfo;
 
@@ -53,6 +54,44 @@ qmdata *qmdcell(qmdata *sub, qmdata *next = nullptr);
 // Releases a tree: its child sub-tree, its next sub-tree, its item list and
 // the node. A null tree is nothing to release.
 void freeqmdata(qmdata *tree);
+
+// ---- Walks --------------------------------------------------------------------
+
+// Calls f on each sub-formula of node x in order: a block's body; an AND/OR
+// node's child, then the child of each chain cell. Null ones are skipped; a
+// node of another kind has none. T is qmdata or const qmdata.
+template <class T, class F> void qmdsubs(T *x, F f)
+{
+    if (x->items == nullptr)
+        return;
+    const int kind = x->items[0];
+    if (kind == QMDall || kind == QMDexists) {
+        if (x->child != nullptr)
+            f(x->child);
+    } else if (kind == QMDand || kind == QMDor) {
+        if (x->child != nullptr)
+            f(x->child);
+        for (T *c = x->next; c != nullptr; c = c->next)
+            if (c->child != nullptr)
+                f(c->child);
+    }
+}
+
+// Calls f on every node of the tree (chain cells are not nodes), in no
+// particular order except that f sees a node before its sub-formulas, which
+// it may change. The walk keeps its own stack, so any depth is fine.
+template <class T, class F> void qmdeach(T *tree, F f)
+{
+    std::vector<T *> todo;
+    if (tree != nullptr)
+        todo.push_back(tree);
+    while (!todo.empty()) {
+        T *x = todo.back();
+        todo.pop_back();
+        f(x);
+        qmdsubs(x, [&](T *y) { todo.push_back(y); });
+    }
+}
 
 // ---- Text form ------------------------------------------------------------------
 

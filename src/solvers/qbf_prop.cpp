@@ -225,9 +225,11 @@ int assignable(const qinfo *qi, int c, int l)
     return 0;
 }
 
-// Both tests are symmetric in the positions of the pair, so short lists are
-// scanned pairwise and long ones sorted.
-int pnclause(const int *list)
+// Whether some entry of the 0-ended list occurs again (complement false) or
+// occurs with its complement (complement true). Both are symmetric in the
+// positions of the pair, so short lists are scanned pairwise and long ones
+// sorted.
+static int haspair(const int *list, bool complement)
 {
     int n = 0;
     while (list[n] != 0)
@@ -235,34 +237,20 @@ int pnclause(const int *list)
     if (n <= 32) {
         for (int i = 0; i < n; i++)
             for (int j = i + 1; j < n; j++)
-                if (list[j] == -list[i])
+                if (list[j] == (complement ? -list[i] : list[i]))
                     return 1;
         return 0;
     }
     std::vector<int> s(list, list + n);
     std::sort(s.begin(), s.end());
-    for (int x : s)
-        if (x > 0 && std::binary_search(s.begin(), s.end(), -x))
+    for (int k = 0; k < n; k++)
+        if (complement ? s[k] > 0 && std::binary_search(s.begin(), s.end(), -s[k]) : k > 0 && s[k] == s[k - 1])
             return 1;
     return 0;
 }
 
-int ppclause(const int *list)
-{
-    int n = 0;
-    while (list[n] != 0)
-        n++;
-    if (n <= 32) {
-        for (int i = 0; i < n; i++)
-            for (int j = i + 1; j < n; j++)
-                if (list[j] == list[i])
-                    return 1;
-        return 0;
-    }
-    std::vector<int> s(list, list + n);
-    std::sort(s.begin(), s.end());
-    return std::adjacent_find(s.begin(), s.end()) != s.end() ? 1 : 0;
-}
+int pnclause(const int *list) { return haspair(list, true); }
+int ppclause(const int *list) { return haspair(list, false); }
 
 void checkconsistency(const qinfo *qi)
 {
