@@ -134,6 +134,13 @@ struct frame {
     int b;
 };
 
+// The fresh frame of a search of node j.
+frame fresh(const qinfo *qi, int j)
+{
+    const int k = qi->nodes[j].kind;
+    return {j, k == QMDexists ? -1 : k == QMDall ? -2 : 0, 0, 0, 0};
+}
+
 void decide(qinfo *qi, int lit, bool second)
 {
     if (second)
@@ -150,10 +157,7 @@ int run(qinfo *qi, frame first)
     qwdata *w = qi->work;
     const int nv = qi->nvars;
     std::vector<frame> st{first};
-    auto enter = [&](int j) {
-        const int k = qi->nodes[j].kind;
-        st.push_back({j, k == QMDexists ? -1 : k == QMDall ? -2 : 0, 0, 0, 0});
-    };
+    auto enter = [&](int j) { st.push_back(fresh(qi, j)); };
     // The result of the frame popped last (or of the step just taken).
     int r = 0;
     while (!st.empty()) {
@@ -231,8 +235,7 @@ int run(qinfo *qi, frame first)
 
 int qbranching(int j, qinfo *qi)
 {
-    const int k = qi->nodes[j].kind;
-    return run(qi, {j, k == QMDexists ? -1 : k == QMDall ? -2 : 0, 0, 0, 0});
+    return run(qi, fresh(qi, j));
 }
 
 int qbranchingea(int v, int j, qinfo *qi)
