@@ -233,32 +233,13 @@ int satbmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
    The QBF loops
    --------------------------------------------------------------------- */
 
-// The subtrees under path quantifiers of the letter q replaced by the
-// constant `value` (in place; returns the root).
-static tree *quantto(tree *f, char q, int value)
-{
-    if (!f)
-        return nullptr;
-    if (f->label[0] == q && f->label[1] == '\0') {
-        treefree(f);
-        return treeconst(value);
-    }
-    f->left = quantto(f->left, q, value);
-    f->right = quantto(f->right, q, value);
-    return f;
-}
-
 int satbmc0(tree *property, tree *program, tree *fairness, tree *VARC, int n)
 {
     const char *solver = op0.satsolver;
     for (int polarity = 1; polarity >= 0; polarity--) {
         tree *g = treecopy(property);
-        // A single state shows no fair path: under fairness an E of the
-        // formula a polarity decides (the property, or its negation) is
-        // false at bound 0, so E is false in the proof polarity and A true
-        // in the counterexample polarity.
         if (fairness)
-            g = polarity ? quantto(g, 'E', 0) : quantto(g, 'A', 1);
+            g = k0fair(g, polarity);
         g = k0simplify2(g, polarity);
         cnfmodel *cnf = bp2s(program, VARC, g, n, 0, polarity, opLIN);
         int r = 0;

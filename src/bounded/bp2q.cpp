@@ -11,9 +11,11 @@
 // quantifier's own kind is that kind, the start state simply joins the
 // quantifier's blocks; otherwise (E in the proof polarity, A in the
 // counterexample polarity) the quantifier is encoded as if nested at its
-// start state under a block of that kind.  A propositional part of the
-// property outside every path quantifier is evaluated the same way, on a
-// start state of its own.
+// start state under a block of that kind.  The top-level AND of the proof
+// polarity and OR of the counterexample polarity give each operand a start
+// state of its own (the start state's block distributes over them); the
+// other connective, and a propositional part outside every path
+// quantifier, is evaluated on one start state shared by its operands.
 //
 // Positions. A temporal operator directly under a path quantifier refers
 // to that quantifier's path: position 0 is the current state, position j >= 1
@@ -171,9 +173,14 @@ static qmdata *onstartstate(qinfo *qi, const tree *program, const tree *fairness
 qmdata *bp2q0(qinfo *qi, const tree *program, const tree *fairness, const tree *f, int n, int k, int b, int depth)
 {
     if (isop(f, '&') || isop(f, '|')) {
+        int op = isop(f, '&') ? QMDand : QMDor;
+        // The start state's block distributes over AND (universal) or OR
+        // (existential) only.
+        if (depth == 0 && op != (startkind == QMDall ? QMDand : QMDor))
+            return onstartstate(qi, program, fairness, f, n, k);
         qmdata *l = bp2q0(qi, program, fairness, f->left, n, k, b, depth);
         qmdata *r = bp2q0(qi, program, fairness, f->right, n, k, b, depth);
-        return mdcompose(isop(f, '&') ? QMDand : QMDor, l, r);
+        return mdcompose(op, l, r);
     }
     bool quant = isop(f, 'A') || isop(f, 'E');
     int kind = isop(f, 'A') ? QMDall : QMDexists;
@@ -398,6 +405,8 @@ qmdata *bp2qntm(int n, int k, int b0, int b1, int o, int d, int g)
 qmdata *bp2qk0(qinfo *qi, const tree *program, const tree *fairness, const tree *property, int n, int polarity)
 {
     tree *g = treecopy(property);
+    if (fairness)
+        g = k0fair(g, polarity);
     if (!polarity)
         g = TLFnegate(g);
     g = k0simplify(g);

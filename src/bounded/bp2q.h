@@ -62,6 +62,11 @@ tree *k0simplify1(tree *f, int flag);
 // The bound-0 property of a polarity: k0simplify1 with flag 1, or for
 // polarity 0 the same with flag 0 between two negations.  Returns the root.
 tree *k0simplify2(tree *f, int polarity);
+// A single state shows no fair path, so under fairness no E of the formula
+// that a polarity decides (the property, or its negation) has a witness at
+// bound 0: every E subformula of f becomes "_" for polarity 1 and every A
+// subformula "^" for polarity 0 (in place; returns the root).
+tree *k0fair(tree *f, int polarity);
 
 // ---- Property encodings (bp2q.cpp) ---------------------------------------------
 

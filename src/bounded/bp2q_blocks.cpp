@@ -37,28 +37,31 @@ static int atomliteral(const tree *t)
 
 qmdata *tree2md(const tree *t)
 {
-    // Along the right spine of an "&"/"|" chain the next node goes into the
-    // chain cell of the one before, so only left operands recurse.
+    // An explicit stack: TRANS is a chain of "|" nested to the left, other
+    // formulas nest to the right, and either may be long.
     qmdata *root = nullptr;
-    qmdata **hole = &root;
-    for (; t; t = t->right) {
-        if (isop(t, '&') || isop(t, '|')) {
-            qmdata *x = qmdnew(isop(t, '&') ? QMDand : QMDor);
-            x->child = tree2md(t->left);
-            x->next = qmdcell(nullptr);
-            *hole = x;
-            hole = &x->next->child;
-            continue;
-        }
-        if (isop(t, '^'))
+    std::vector<std::pair<const tree *, qmdata **>> todo;
+    if (t)
+        todo.emplace_back(t, &root);
+    while (!todo.empty()) {
+        auto [x, hole] = todo.back();
+        todo.pop_back();
+        if (isop(x, '&') || isop(x, '|')) {
+            qmdata *y = qmdnew(isop(x, '&') ? QMDand : QMDor);
+            y->next = qmdcell(nullptr);
+            *hole = y;
+            if (x->right)
+                todo.emplace_back(x->right, &y->next->child);
+            if (x->left)
+                todo.emplace_back(x->left, &y->child);
+        } else if (isop(x, '^')) {
             *hole = qmdnew(QMDor, {1, -1});
-        else if (isop(t, '_'))
+        } else if (isop(x, '_')) {
             *hole = qmdnew(QMDand, {1, -1});
-        else {
-            int l = atomliteral(t);
+        } else {
+            int l = atomliteral(x);
             *hole = l ? qmdnew(QMDor, {l}) : qmdnew(QMDor);
         }
-        break;
     }
     return root;
 }
@@ -239,4 +242,17 @@ tree *k0simplify2(tree *f, int polarity)
     if (polarity)
         return k0simplify1(f, 1);
     return TLFnegate(k0simplify1(TLFnegate(f), 0));
+}
+
+tree *k0fair(tree *f, int polarity)
+{
+    if (!f)
+        return nullptr;
+    if (isop(f, polarity ? 'E' : 'A')) {
+        treefree(f);
+        return treeconst(polarity ? 0 : 1);
+    }
+    f->left = k0fair(f->left, polarity);
+    f->right = k0fair(f->right, polarity);
+    return f;
 }
