@@ -531,8 +531,9 @@ TEST(QbfSoundness, PairsOfPathOperators)
             int truth = ctloracle::verdict(c.model, oracle, -1);
             for (int k = 1; k <= 3; k++)
                 for (int polarity = 1; polarity >= 0; polarity--) {
-                    if (solve(c, prop, k, polarity) == 1)
+                    if (solve(c, prop, k, polarity) == 1) {
                         EXPECT_EQ(truth, polarity) << round << " " << pair << p << " k=" << k;
+                    }
                 }
             treefree(prop);
             treefree(oracle);
