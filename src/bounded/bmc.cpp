@@ -124,8 +124,9 @@ void dumpcnf(const cnfmodel *cnf, int polarity, int k)
 // negation normal form and simplified, definition variables above nvars.
 static cnfmodel *md2cnf(const qmdata *f, int nvars)
 {
-    tree *t = md2tree(f);
-    t = treedopost(t, TLFnnf);
+    // TLFnnf normalises the whole tree below the node it is given, so one
+    // call at the root does what a call at every node would.
+    tree *t = TLFnnf(md2tree(f));
     t = treedopost(t, TLFnnfsimp);
     cnfmodel *cnf = CNFspec2model(t, nvars);
     treefree(t);

@@ -380,10 +380,13 @@ TEST(BoundedLoop, PropertyClasses)
     EXPECT_NE(a.out.find("INFO:       applying an internal SAT-solver\n"), std::string::npos) << a.out;
     EXPECT_EQ(lastline(a.out), "CONCLUSION: FALSE");
     EXPECT_TRUE(a.exists("c2.cex"));
-    // "-bcc" sends an E-only property to the QBF side
+    // "-bcc" sends an E-only property to the QBF side (bound 0 with the
+    // SAT solver named)
     RunResult q = run({"-bcc", "-satsolver", MINISAT, "-ck", "4", "c2.krm"}, "bmc/c2.krm");
-    EXPECT_NE(q.out.find("QBF-based bounded checking"), std::string::npos) << q.out;
-    EXPECT_EQ(lastline(q.out), "CONCLUSION: UNKNOWN");
+    EXPECT_NE(q.out.find("SATSOLVER:  /usr/bin/minisat\nINFO:       applying an internal QBF-solver\n"),
+              std::string::npos)
+        << q.out;
+    EXPECT_EQ(lastline(q.out), "CONCLUSION: TRUE");
 }
 
 } // namespace
