@@ -52,14 +52,8 @@ static cnfmodel *makemodel(intbuf &b, long long highest)
 {
     if (highest > INT_MAX)
         fatal("bp2s variable");
-    cnfmodel *m = static_cast<cnfmodel *>(std::malloc(sizeof(cnfmodel)));
-    if (!m)
-        fatal("MAXSTRING");
-    m->nvars = static_cast<int>(highest);
-    m->nclauses = b.zeros;
-    m->nints = static_cast<int>(b.n);
-    m->lits = b.release();
-    return m;
+    int nints = static_cast<int>(b.n), zeros = b.zeros;
+    return new cnfmodel{static_cast<int>(highest), zeros, nints, b.release()};
 }
 
 /* ---------------------------------------------------------------------

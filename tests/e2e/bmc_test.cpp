@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cctype>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,8 +23,18 @@ const std::string MINISAT = "/usr/bin/minisat";
 // that a slow run compares like a fast one.
 std::string notime(const std::string &text)
 {
-    static const std::regex t("time( ?= ?)[0-9]+");
-    return std::regex_replace(text, t, "time$1T");
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        size_t n = text.compare(i, 5, "time=") == 0 ? 5 : text.compare(i, 7, "time = ") == 0 ? 7 : 0;
+        if (n && i + n < text.size() && std::isdigit(static_cast<unsigned char>(text[i + n]))) {
+            out += text.substr(i, n) + "T";
+            for (i += n; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));)
+                i++;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
 }
 
 // The name of a fixture model inside the run directory.

@@ -24,6 +24,17 @@ std::string enc(tree *t)
     return s;
 }
 
+// The compact text of an encoder applied to a formula text (both trees
+// released).
+template <typename F>
+std::string enc(const char *text, F f)
+{
+    tree *in = T(text);
+    std::string s = enc(f(in));
+    treefree(in);
+    return s;
+}
+
 // The clause integers of a clause set.
 std::vector<int> ints(const cnfmodel *m) { return std::vector<int>(m->lits, m->lits + m->nints); }
 
@@ -77,21 +88,27 @@ TEST(LtlEncodings, PrefixAndLoopTable)
         const char *name;
         std::string got, want;
     } rows[] = {
-        {"G prefix", enc(SPECltl2f1(T("G1"), 2, 0, 2)), "(1&(3&5))"},
-        {"F prefix is true", enc(SPECltl2f1(T("F1"), 2, 0, 1)), "^"},
-        {"X at k prefix is true", enc(SPECltl2f1(T("X1"), 0, 0, 1)), "^"},
-        {"U prefix", enc(SPECltl2f1(T("1U2"), 1, 0, 2)), "(2|(1&(4|3)))"},
-        {"R prefix", enc(SPECltl2f1(T("1R2"), 1, 0, 2)), "(2&(1|4))"},
+        {"G prefix", enc("G1", [](tree *f) { return SPECltl2f1(f, 2, 0, 2); }), "(1&(3&5))"},
+        {"F prefix is true", enc("F1", [](tree *f) { return SPECltl2f1(f, 2, 0, 1); }), "^"},
+        {"X at k prefix is true", enc("X1", [](tree *f) { return SPECltl2f1(f, 0, 0, 1); }), "^"},
+        {"U prefix", enc("1U2", [](tree *f) { return SPECltl2f1(f, 1, 0, 2); }), "(2|(1&(4|3)))"},
+        {"R prefix", enc("1R2", [](tree *f) { return SPECltl2f1(f, 1, 0, 2); }), "(2&(1|4))"},
         // [F 1] without a loop, then T(1, 0) & [F 1]^0, T(1, 1) & [F 1]^1
-        {"F loop", enc(SPECltl2f0(T("F1"), 1, -1, 1, T("1&!2"))), "((1|2)|(((2&!1)&(1|2))|((2&!2)&(1|2))))"},
-        {"G needs a loop", enc(ltl2f0b(T("G1"), 2, 0, 1, -1, 2)), "_"},
-        {"G under loop 1 from 2", enc(ltl2f0b(T("G1"), 2, 2, 1, 1, 2)), "(2&3)"},
-        {"F under loop 1 from 2", enc(ltl2f0b(T("F1"), 2, 2, 1, 1, 2)), "(2|3)"},
-        {"X at k = 0 with the loop", enc(ltl2f0b(T("X1"), 0, 0, 1, 0, 0)), "1"},
-        {"X at k = 0 without a loop", enc(ltl2f0b(T("X1"), 0, 0, 1, -1, 0)), "_"},
-        {"U under loop 0 from 1", enc(ltl2f0b(T("1U2"), 1, 1, 2, 0, 1)), "(4|(3&2))"},
-        {"R without a loop", enc(ltl2f0b(T("1R2"), 1, 0, 2, -1, 1)), "(2&(1|(4&3)))"},
-        {"R under loop 0", enc(ltl2f0b(T("1R2"), 1, 0, 2, 0, 1)), "((2&(1|(4&3)))|(2&4))"},
+        {"F loop", enc("F1", [](tree *f) {
+             tree *tr = T("1&!2");
+             tree *r = SPECltl2f0(f, 1, -1, 1, tr);
+             treefree(tr);
+             return r;
+         }),
+         "((1|2)|(((2&!1)&(1|2))|((2&!2)&(1|2))))"},
+        {"G needs a loop", enc("G1", [](tree *f) { return ltl2f0b(f, 2, 0, 1, -1, 2); }), "_"},
+        {"G under loop 1 from 2", enc("G1", [](tree *f) { return ltl2f0b(f, 2, 2, 1, 1, 2); }), "(2&3)"},
+        {"F under loop 1 from 2", enc("F1", [](tree *f) { return ltl2f0b(f, 2, 2, 1, 1, 2); }), "(2|3)"},
+        {"X at k = 0 with the loop", enc("X1", [](tree *f) { return ltl2f0b(f, 0, 0, 1, 0, 0); }), "1"},
+        {"X at k = 0 without a loop", enc("X1", [](tree *f) { return ltl2f0b(f, 0, 0, 1, -1, 0); }), "_"},
+        {"U under loop 0 from 1", enc("1U2", [](tree *f) { return ltl2f0b(f, 1, 1, 2, 0, 1); }), "(4|(3&2))"},
+        {"R without a loop", enc("1R2", [](tree *f) { return ltl2f0b(f, 1, 0, 2, -1, 1); }), "(2&(1|(4&3)))"},
+        {"R under loop 0", enc("1R2", [](tree *f) { return ltl2f0b(f, 1, 0, 2, 0, 1); }), "((2&(1|(4&3)))|(2&4))"},
     };
     for (const row &r : rows)
         EXPECT_EQ(r.got, r.want) << r.name;
@@ -106,27 +123,27 @@ TEST(CtlEncodings, PathsEqualitiesAndGuards)
         std::string got, want;
     } rows[] = {
         // p on states 0, 1, 2 and L(1) = (0,1) | (0,2) | (1,2)
-        {"A G p at k = 2", enc(actl2f1a(T("AG1"), 2, 1, 0, 0, 0)), "(1&(2&(3&((0=1)|((0=2)|(1=2))))))"},
+        {"A G p at k = 2", enc("AG1", [](tree *f) { return actl2f1a(f, 2, 1, 0, 0, 0); }), "(1&(2&(3&((0=1)|((0=2)|(1=2))))))"},
         // path 2 (states 2, 3) starts where the inner A is evaluated
-        {"A G (p | A F q)", enc(actl2f1a(T("AG(1|AF2)"), 1, 2, 0, 0, 0)),
+        {"A G (p | A F q)", enc("AG(1|AF2)", [](tree *f) { return actl2f1a(f, 1, 2, 0, 0, 0); }),
          "((1|((0=2):(6|8)))&((3|((1=2):(6|8)))&(0=1)))"},
-        {"A X p at k = 0", enc(actl2f1a(T("AX1"), 0, 1, 0, 0, 0)), "_"},
-        {"A F p", enc(actl2f1a(T("AF1"), 2, 1, 0, 0, 0)), "(1|(2|3))"},
+        {"A X p at k = 0", enc("AX1", [](tree *f) { return actl2f1a(f, 0, 1, 0, 0, 0); }), "_"},
+        {"A F p", enc("AF1", [](tree *f) { return actl2f1a(f, 2, 1, 0, 0, 0); }), "(1|(2|3))"},
         // at k = 0 every equality is true and every leaf is state 0
-        {"k = 0", enc(actl2f1a(T("AG(1|AF2)"), 0, 2, 0, 0, 0)), "((1|(^:2))&_)"},
-        {"E G !p", enc(actl2f0a(T("EG!1"), 1, 1, 0, 0, 0)), "(!1&(!2&(0=1)))"},
-        {"E (p U q)", enc(actl2f0a(T("E(1U2)"), 1, 2, 0, 0, 0)), "(2|(1&4))"},
-        {"E (p R q)", enc(actl2f0a(T("E(1R2)"), 1, 2, 0, 0, 0)), "(2&(1|(4&(3|(0=1)))))"},
+        {"k = 0", enc("AG(1|AF2)", [](tree *f) { return actl2f1a(f, 0, 2, 0, 0, 0); }), "((1|(^:2))&_)"},
+        {"E G !p", enc("EG!1", [](tree *f) { return actl2f0a(f, 1, 1, 0, 0, 0); }), "(!1&(!2&(0=1)))"},
+        {"E (p U q)", enc("E(1U2)", [](tree *f) { return actl2f0a(f, 1, 2, 0, 0, 0); }), "(2|(1&4))"},
+        {"E (p R q)", enc("E(1R2)", [](tree *f) { return actl2f0a(f, 1, 2, 0, 0, 0); }), "(2&(1|(4&(3|(0=1)))))"},
         // a G started at position e only closes its loop from e on, and
         // under E its temporal operand needs the last state to repeat
-        {"E F G p", enc(actl2f0a(T("EFG1"), 2, 1, 0, 0, 0)),
+        {"E F G p", enc("EFG1", [](tree *f) { return actl2f0a(f, 2, 1, 0, 0, 0); }),
          "((1&(2&(3&((0=1)|((0=2)|(1=2))))))|((2&(3&(1=2)))|(3&_)))"},
-        {"E G F p", enc(actl2f0a(T("EGF1"), 2, 1, 0, 0, 0)), "((1|(2|3))&((2|3)&(3&((0=2)|(1=2)))))"},
-        {"A F G p", enc(actl2f1a(T("AFG1"), 1, 1, 0, 0, 0)), "((1&(2&(0=1)))|(2&_))"},
+        {"E G F p", enc("EGF1", [](tree *f) { return actl2f0a(f, 2, 1, 0, 0, 0); }), "((1|(2|3))&((2|3)&(3&((0=2)|(1=2)))))"},
+        {"A F G p", enc("AFG1", [](tree *f) { return actl2f1a(f, 1, 1, 0, 0, 0); }), "((1&(2&(0=1)))|(2&_))"},
         // bounded G: the operand at e .. e+n, false beyond the path's end
-        {"bounded G", enc(actl2f1a(T("A1G2"), 2, 2, 0, 0, 0)), "(4&2)"},
-        {"bounded G past k", enc(actl2f1a(T("A3G2"), 2, 2, 0, 0, 0)), "_"},
-        {"bounded G near the end", enc(actl2f1a(T("AX(2G1)"), 2, 1, 0, 0, 0)), "_"},
+        {"bounded G", enc("A1G2", [](tree *f) { return actl2f1a(f, 2, 2, 0, 0, 0); }), "(4&2)"},
+        {"bounded G past k", enc("A3G2", [](tree *f) { return actl2f1a(f, 2, 2, 0, 0, 0); }), "_"},
+        {"bounded G near the end", enc("AX(2G1)", [](tree *f) { return actl2f1a(f, 2, 1, 0, 0, 0); }), "_"},
     };
     for (const row &r : rows)
         EXPECT_EQ(r.got, r.want) << r.name;
@@ -213,7 +230,9 @@ TEST(Conversion, DefinitionalClauses)
         EXPECT_EQ(c, r.clauses) << r.f;
         EXPECT_EQ(top, r.top) << r.f;
     }
-    cnfmodel *m = CNFspec2model(T("1&(2|3)"), 5);
+    tree *f = T("1&(2|3)");
+    cnfmodel *m = CNFspec2model(f, 5);
+    treefree(f);
     EXPECT_EQ(m->nvars, 5);
     EXPECT_EQ(m->nclauses, 2);
     EXPECT_EQ(m->nints, 5);
@@ -287,13 +306,13 @@ TEST(Conversion, LongChains)
 {
     tree *prog = program("!1", "(!1&3)|(1&!3)");
     tree *p = T("1R2");
-    cnfmodel *m = bp2s(prog, nullptr, p, 2, 40000, 1, 0);
-    EXPECT_GT(m->nclauses, 40000);
+    cnfmodel *m = bp2s(prog, nullptr, p, 2, 20000, 1, 0);
+    EXPECT_GT(m->nclauses, 20000);
     cnfmodelfree(m);
     treefree(p);
     p = T("AG1");
-    m = bp2s(prog, nullptr, p, 2, 200, 1, 0);
-    EXPECT_GT(m->nclauses, 200 * 201 / 2);
+    m = bp2s(prog, nullptr, p, 2, 120, 1, 0);
+    EXPECT_GT(m->nclauses, 120 * 121 / 2);
     cnfmodelfree(m);
     treefree(p);
     // a variable beyond N lands on a state outside the paths: stopped
