@@ -13,6 +13,7 @@
 #include "symbolic/bp2t.h"
 #include "symbolic/cex.h"
 #include "symbolic/dmc.h"
+#include "symbolic/sym.h"
 #include "base/report.h"
 
 #include <cstdio>
@@ -32,8 +33,9 @@ static bool overflowrun;
 static int symbolicroad(tree *property)
 {
     ggt = prg2t(ggb->bprg);
-    // The restriction file ("-SYM") is read here once its unit arrives:
-    // SYMcreate(op0.sym, VAR section of the Boolean program tree).
+    // The restriction file ("-SYM"); one that cannot be opened stops the run.
+    if (!SYMcreate(op0.sym, ggb->bprg->PROG->left))
+        return 0;
     int f = opDFTT ? dmcDFTT(opDFTT) : dmc(property, op0.alg);
 
     // The counterexample file, when the check left a store: always at debug
