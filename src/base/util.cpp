@@ -4,6 +4,7 @@
 #include <sys/times.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -190,7 +191,9 @@ std::string gfilename(const std::string &path)
     return path;
 }
 
-bool filetext(const std::string &path, std::string &text)
+// The whole file, byte for byte; false, with `text` empty, when it cannot
+// be read.
+static bool readall(const std::string &path, std::string &text)
 {
     text.clear();
     std::FILE *f = std::fopen(path.c_str(), "rb");
@@ -202,10 +205,15 @@ bool filetext(const std::string &path, std::string &text)
         text.append(buf, n);
     bool ok = !std::ferror(f);  // a directory opens but does not read
     std::fclose(f);
-    if (!ok) {
+    if (!ok)
         text.clear();
+    return ok;
+}
+
+bool filetext(const std::string &path, std::string &text)
+{
+    if (!readall(path, text))
         return false;
-    }
     if (!text.empty() && text.back() == '\n')
         text.pop_back();
     return true;
@@ -224,6 +232,20 @@ std::string file2string(const char *path)
         fatal("file2string");
     }
     return text;
+}
+
+bool filelines(const char *path, std::vector<std::string> &lines)
+{
+    lines.clear();
+    std::string text;
+    if (!path || !readall(path, text)) {
+        notfound(path);
+        return false;
+    }
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, std::min(end, text.find('\0', start)) - start));
+    return true;
 }
 
 int fileok(const char *path)

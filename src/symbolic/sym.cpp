@@ -36,23 +36,6 @@ struct dataline {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The lines of the file that end with a newline, each cut at its first NUL
-// byte.
-std::vector<std::string> filelines(FILE *in)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    for (int c; (c = std::fgetc(in)) != EOF;) {
-        if (c == '\n') {
-            lines.push_back(line.substr(0, line.find('\0')));
-            line.clear();
-        } else {
-            line += static_cast<char>(c);
-        }
-    }
-    return lines;
-}
-
 // "[" becomes "_x_", "]" is dropped.  A result past the label limit ends the
 // run, naming the line.
 std::string flatname(const std::string &s, const char *path, int lineno)
@@ -163,13 +146,9 @@ int SYMcreate(const char *path, tree *vlist)
     SYMrcnt = SYMscnt = SYMccnt = SYMconcnt = 0;
     SYMcutpos = 0;
 
-    FILE *in = std::fopen(path, "rb");
-    if (in == nullptr) {
-        std::printf("ERROR:      %s not found\n", path);
+    std::vector<std::string> lines;
+    if (!filelines(path, lines))
         return 0;
-    }
-    std::vector<std::string> lines = filelines(in);
-    std::fclose(in);
 
     std::vector<tbd> res, left;
     section part = SYM;
