@@ -8,6 +8,7 @@
 #include "text/prep.h"
 #include "base/util.h"
 #include "program/f2p.h"
+#include "program/coi.h"
 #include "program/f2p1.h"
 #include "program/p2bp.h"
 #include "symbolic/bp2t.h"
@@ -16,6 +17,7 @@
 #include "symbolic/sym.h"
 #include "base/report.h"
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -146,8 +148,25 @@ int tamelmain(int argc, char **argv)
     }
 
     // Stage 15: a variable-order file ("-v"), the dependency order
-    // ("-Ovord") and the cone of influence ("-Om") rearrange the program
-    // here once their units arrive.
+    // ("-Ovord") and the cone of influence ("-Om") rearrange the program.
+    // The name field holds a file when it begins with a letter (a procedure
+    // check has put its status code there).  The deadlock and totality
+    // checks look at every transition, so nothing is pruned for them.
+    if (isalpha(static_cast<unsigned char>(op0.name[0])) && !var_order(ggb->prg, op0.name))
+        return 0;
+    if (op0.Ovord)
+        DEPanalysis(program, 0);
+    if (op0.Om && op0.prop > 0 && !opDFTT) {
+        if (qeblog) {
+            std::fprintf(qeblog, "INITALL\n");
+            treewrite(*PROGsection(program, 1), qeblog);
+        }
+        DEPanalysis(program, op0.prop);
+        if (qeblog) {
+            std::fprintf(qeblog, "INIT\n");
+            treewrite(*PROGsection(program, 1), qeblog);
+        }
+    }
 
     // Stage 16: Boolean numbering.
     f2p1INFO(ggb);
