@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,17 +23,22 @@ namespace {
 std::vector<std::string> varorder(const RunResult &r)
 {
     std::string log = r.file("logqeb.tmp");
-    std::smatch m;
     std::vector<std::string> names;
-    if (!std::regex_search(log, m, std::regex("\nVAR ([0-9]+)\n")))
+    size_t at = log.find("\nVAR ");
+    if (at == std::string::npos)
         return names;
-    int bits = std::stoi(m[1]);
-    std::string rest = m.suffix();
-    std::regex decl("\\(([0-9]+) (\\S+) ([0-9]+) \\)");
-    for (auto it = std::sregex_iterator(rest.begin(), rest.end(), decl); it != std::sregex_iterator(); ++it) {
-        names.push_back((*it)[2]);
-        if (std::stoi((*it)[3]) >= bits)
-            break;
+    int bits = std::atoi(log.c_str() + at + 5);
+    // Each declaration is written "(first name last )".
+    std::istringstream in(log.substr(log.find('\n', at + 1)));
+    std::string word;
+    for (int last = 0; last < bits && in >> word;) {
+        size_t open = word.rfind('(');
+        if (open == std::string::npos || open + 1 == word.size() || !std::isdigit((unsigned char)word[open + 1]))
+            continue;
+        std::string name, lastword;
+        in >> name >> lastword;
+        names.push_back(name);
+        last = std::atoi(lastword.c_str());
     }
     return names;
 }
