@@ -150,18 +150,21 @@ int tamelmain(int argc, char **argv)
     // Stage 15: a variable-order file ("-v"), the dependency order
     // ("-Ovord") and the cone of influence ("-Om") rearrange the program.
     // The name field holds a file when it begins with a letter (a procedure
-    // check has put its status code there).  The deadlock and totality
-    // checks look at every transition, so nothing is pruned for them.
+    // check has put its status code there).
     if (isalpha(static_cast<unsigned char>(op0.name[0])) && !var_order(ggb->prg, op0.name))
         return 0;
     if (op0.Ovord)
         DEPanalysis(program, 0);
-    if (op0.Om && op0.prop > 0 && !opDFTT) {
+    if (op0.Om && op0.prop > 0) {
         if (qeblog) {
             std::fprintf(qeblog, "INITALL\n");
             treewrite(*PROGsection(program, 1), qeblog);
         }
-        DEPanalysis(program, op0.prop);
+        // The deadlock and totality checks look at every transition, and the
+        // cone does not follow what a procedure changes: nothing is pruned
+        // for them.
+        if (!opDFTT && !DEPcalls(ggb->prg))
+            DEPanalysis(program, op0.prop);
         if (qeblog) {
             std::fprintf(qeblog, "INIT\n");
             treewrite(*PROGsection(program, 1), qeblog);

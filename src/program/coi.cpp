@@ -295,6 +295,15 @@ void replacevar(tree *var, const std::vector<tree *> &decls)
    Dependencies and the cone of influence
    --------------------------------------------------------------------- */
 
+int DEPcalls(const prg *program)
+{
+    for (int k = 0; program->procs && program->procs[k]; k++)
+        for (int i = 0; i < program->procs[k]->ntrans; i++)
+            if (program->procs[k]->calls && program->procs[k]->calls[i])
+                return 1;
+    return 0;
+}
+
 depmatrix DEPmatrices(tree *program)
 {
     declarations vars(section(program, 0));
@@ -378,18 +387,18 @@ void DEPsimp(tree *program, const std::vector<int> &cone)
     std::vector<bool> in(decls.size(), false);
     for (int v : cone)
         in[size_t(v)] = true;
+    // The old list nodes alone; the declarations are kept or released.
+    std::vector<tree *> spine;
+    for (tree *t = *var; t && isop(t, ';'); t = t->right)
+        spine.push_back(t);
+    for (tree *t : spine)
+        std::free(t);
     std::vector<tree *> kept;
     for (size_t i = 0; i < decls.size(); i++) {
         if (in[i])
             kept.push_back(decls[i]);
         else
             treefree(decls[i]);
-    }
-    // The old list nodes alone; the declarations are kept or released.
-    for (tree *t = *var; t && isop(t, ';');) {
-        tree *next = t->right;
-        std::free(t);
-        t = next;
     }
     *var = listofelements(kept);
 

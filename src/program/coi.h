@@ -58,6 +58,11 @@ struct depmatrix {
 // declare.
 void DEPanalysis(tree *program, int k);
 
+// 1 when a transition of the program calls a PROCEDURE (a call split off
+// into the process table).  The cone does not follow what a procedure
+// changes, so run control prunes nothing then.
+int DEPcalls(const prg *program);
+
 // D and C of the program's TRANS section over its VAR section.
 depmatrix DEPmatrices(tree *program);
 

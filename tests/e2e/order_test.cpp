@@ -131,25 +131,28 @@ TEST(ConeOption, TheDumpShowsThePrunedVarSection)
     struct ccase {
         std::vector<std::string> args;
         std::vector<std::string> vars;
+        int bits;
+        const char *model = "cone.krm";
     };
     const ccase cases[] = {
-        {{"-Om", "-d", "-d", "-ck", "1"}, {"x", "z"}},
-        {{"-Om", "-d", "-d", "-ck", "3"}, {"u"}},
+        {{"-Om", "-d", "-d", "-ck", "1"}, {"x", "z"}, 3},
+        {{"-Om", "-d", "-d", "-ck", "3"}, {"u"}, 2},
         // u's steps would repeat for ever once u is gone: nothing is pruned
-        {{"-Om", "-d", "-d", "-ck", "2"}, {"x", "z", "u", "y"}},
-        {{"-d", "-d", "-ck", "1"}, {"x", "z", "u", "y"}},
+        {{"-Om", "-d", "-d", "-ck", "2"}, {"x", "z", "u", "y"}, 6},
+        {{"-d", "-d", "-ck", "1"}, {"x", "z", "u", "y"}, 6},
         // the deadlock check looks at every transition
-        {{"-Om", "-d", "-d", "-ck", "df"}, {"x", "z", "u", "y"}},
+        {{"-Om", "-d", "-d", "-ck", "df"}, {"x", "z", "u", "y"}, 6},
+        // what the called procedure does to x is not seen by the cone
+        {{"-Om", "-d", "-d", "-ck", "1"}, {"x", "go"}, 3, "setone.krm"},
     };
     for (const ccase &c : cases) {
         std::vector<std::string> args = c.args;
-        args.push_back("cone.krm");
-        RunResult r = runTamel(RunSpec{args, {}, {"cone.krm"}, ""});
-        std::string what = args[args.size() - 2];
+        args.push_back(c.model);
+        RunResult r = runTamel(RunSpec{args, {}, {c.model}, ""});
+        std::string what = std::string(c.model) + " " + args[args.size() - 2];
         EXPECT_EQ(varorder(r), c.vars) << what;
         // The Boolean program of the dump has the bits of the kept variables.
-        int bits = c.vars.size() == 1 ? 2 : c.vars.size() == 2 ? 3 : 6;
-        EXPECT_NE(r.file("logqeb.tmp").find("\nBOOLN=" + std::to_string(bits) + "\n"), std::string::npos) << what;
+        EXPECT_NE(r.file("logqeb.tmp").find("\nBOOLN=" + std::to_string(c.bits) + "\n"), std::string::npos) << what;
     }
     RunResult r = runTamel(RunSpec{{"-Om", "-ck", "1", "cone.krm"}, {}, {"cone.krm"}, ""});
     EXPECT_NE(r.file("logqeb.tmp").find("INITALL\n((Vx = 0 )& ((Vz = 0 )& ((Vu = 0 )& (Vy = 0 ))))INIT\n"
