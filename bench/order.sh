@@ -9,7 +9,8 @@
 #   bench/order.sh [philo|philoforks|mutex ...]     (default: all three)
 #
 # philoforks is the philosophers with all forks declared first, the order
-# that makes the plain run's diagrams grow fastest.
+# that makes the plain run's diagrams grow fastest. A run that takes longer
+# than LIMIT seconds (default 600) is stopped and shows "timeout".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -21,8 +22,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 declare -A sizes=(
-    [philo]="4 8 16 24 32"
-    [philoforks]="4 6 8 10 12"
+    [philo]="4 8 12 16"
+    [philoforks]="4 6 8 10"
     [mutex]="3 4 6 8 10"
 )
 models=("$@")
@@ -37,9 +38,9 @@ for m in "${models[@]}"; do
             for order in plain -Ovord; do
                 opts=(-ck "$k")
                 [ "$order" = plain ] || opts=("$order" "${opts[@]}")
-                line=$(cd "$work" && "$bench" "${opts[@]}" "$m$n.krm" 2>&1 >/dev/null | tail -n 1)
+                line=$(cd "$work" && timeout "${LIMIT:-600}" "$bench" "${opts[@]}" "$m$n.krm" 2>&1 >/dev/null | tail -n 1) || true
                 status=$(sed -n 's/.*status=\([0-9]*\).*/\1/p' <<<"$line")
-                case $status in 1) verdict=TRUE ;; 255) verdict=FALSE ;; *) verdict="? $line" ;; esac
+                case $status in 1) verdict=TRUE ;; 255) verdict=FALSE ;; '') verdict=timeout ;; *) verdict="? $line" ;; esac
                 printf '%-10s %4s %-6s %-7s %-8s %10s %12s\n' "$m" "$n" "-ck $k" "$order" "$verdict" \
                     "$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$line")" \
                     "$(sed -n 's/.*nodes=\([0-9]*\).*/\1/p' <<<"$line")"
