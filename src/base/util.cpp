@@ -191,9 +191,7 @@ std::string gfilename(const std::string &path)
     return path;
 }
 
-// The whole file, byte for byte; false, with `text` empty, when it cannot
-// be read.
-static bool readall(const std::string &path, std::string &text)
+bool filetext(const std::string &path, std::string &text, bool keepend)
 {
     text.clear();
     std::FILE *f = std::fopen(path.c_str(), "rb");
@@ -205,16 +203,11 @@ static bool readall(const std::string &path, std::string &text)
         text.append(buf, n);
     bool ok = !std::ferror(f);  // a directory opens but does not read
     std::fclose(f);
-    if (!ok)
+    if (!ok) {
         text.clear();
-    return ok;
-}
-
-bool filetext(const std::string &path, std::string &text)
-{
-    if (!readall(path, text))
         return false;
-    if (!text.empty() && text.back() == '\n')
+    }
+    if (!keepend && !text.empty() && text.back() == '\n')
         text.pop_back();
     return true;
 }
@@ -238,7 +231,7 @@ bool filelines(const char *path, std::vector<std::string> &lines)
 {
     lines.clear();
     std::string text;
-    if (!path || !readall(path, text)) {
+    if (!path || !filetext(path, text, true)) {
         notfound(path);
         return false;
     }
