@@ -25,24 +25,40 @@ static int *allocints(long long n)
     return p;
 }
 
-cnfmodel *cnfmodelnew(long long nvars, const std::vector<int> &ints)
+// The number of zeros of ints[0..n-1]; a literal outside -nvars..nvars or
+// a last int other than 0 is the fatal "cnfmodel literal" error.
+static long long checkedclauses(const int *ints, long long n, long long nvars)
 {
-    if (nvars < 0 || nvars > INT_MAX || ints.size() > static_cast<size_t>(INT_MAX))
-        fatal("cnfmodel range");
     long long zeros = 0;
-    for (int x : ints) {
+    for (long long i = 0; i < n; i++) {
+        int x = ints[i];
         if (x == 0)
             zeros++;
         else if (x < -nvars || x > nvars)
             fatal("cnfmodel literal");
     }
-    if (!ints.empty() && ints.back() != 0)
+    if (n > 0 && ints[n - 1] != 0)
         fatal("cnfmodel literal");
-    cnfmodel *m = new cnfmodel{static_cast<int>(nvars), static_cast<int>(zeros), static_cast<int>(ints.size()),
-                               allocints(static_cast<long long>(ints.size()))};
-    if (!ints.empty())
+    return zeros;
+}
+
+cnfmodel *cnfmodelnew(long long nvars, const std::vector<int> &ints)
+{
+    if (nvars < 0 || nvars > INT_MAX || ints.size() > static_cast<size_t>(INT_MAX))
+        fatal("cnfmodel range");
+    long long n = static_cast<long long>(ints.size());
+    long long zeros = checkedclauses(ints.data(), n, nvars);
+    cnfmodel *m = new cnfmodel{static_cast<int>(nvars), static_cast<int>(zeros), static_cast<int>(n), allocints(n)};
+    if (n > 0)
         std::memcpy(m->lits, ints.data(), ints.size() * sizeof(int));
     return m;
+}
+
+void cnfmodelcheck(const cnfmodel *m)
+{
+    if (m->nvars < 0 || m->nints < 0 || (m->nints > 0 && m->lits == nullptr) ||
+        checkedclauses(m->lits, m->nints, m->nvars) != m->nclauses)
+        fatal("cnfmodel literal");
 }
 
 void cnfmodelappend(cnfmodel *to, const cnfmodel *from)
@@ -231,10 +247,13 @@ void CNFmodelclean(cnfmodel *m)
    --------------------------------------------------------------------- */
 
 // The files are opened, written and closed per record.  A file that cannot
-// be opened is left alone: the solver's answer does not depend on it.
+// be opened is left alone: the solver's answer does not depend on it.  A
+// file made anew is removed first: truncating a file that has data makes
+// some file systems write it out at once, which costs more than a search.
 
 void satlogstart(int nvars)
 {
+    std::remove("logsat.tmp");
     if (FILE *f = std::fopen("logsat.tmp", "w")) {
         std::fprintf(f, "NN\n%i 0\n", nvars);
         std::fclose(f);
@@ -258,6 +277,7 @@ void writelog(const char *name, const int *list)
 
 void writesatcex(const unsigned char *val, int nvars)
 {
+    std::remove("logsat.cex");
     FILE *f = std::fopen("logsat.cex", "w");
     if (f == nullptr)
         return;

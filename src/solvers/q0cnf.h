@@ -36,6 +36,10 @@ cnfmodel *cnfmodelnew(long long nvars, const std::vector<int> &ints);
 // larger of the two.  A sum beyond the int range is the fatal "cnfmodel
 // range" error.  `from` is left as it was.
 void cnfmodelappend(cnfmodel *to, const cnfmodel *from);
+// Stops with the fatal "cnfmodel literal" error unless every int of lits is
+// a literal of -nvars..nvars or a 0, the last one is a 0 and the zeros are
+// nclauses.
+void cnfmodelcheck(const cnfmodel *model);
 // Releases lits, then the record (nullptr: nothing).
 void cnfmodelfree(cnfmodel *model);
 
