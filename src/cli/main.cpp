@@ -8,16 +8,19 @@
 #include "text/prep.h"
 #include "base/util.h"
 #include "program/f2p.h"
+#include "program/coi.h"
 #include "program/f2p1.h"
 #include "program/p2bp.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/cex.h"
 #include "symbolic/dmc.h"
+#include "symbolic/sym.h"
 #include "translator/c2k.h"
 #include "base/report.h"
 #include "bounded/bmc.h"
 #include "bounded/bp2s.h"
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -35,8 +38,9 @@ static bool overflowrun;
 static int symbolicroad(tree *property)
 {
     ggt = prg2t(ggb->bprg);
-    // The restriction file ("-SYM") is read here once its unit arrives:
-    // SYMcreate(op0.sym, VAR section of the Boolean program tree).
+    // The restriction file ("-SYM"); one that cannot be opened stops the run.
+    if (!SYMcreate(op0.sym, ggb->bprg->PROG->left))
+        return 0;
     int f = opDFTT ? dmcDFTT(opDFTT) : dmc(property, op0.alg);
 
     // The counterexample file, when the check left a store: always at debug
@@ -183,8 +187,28 @@ int tamelmain(int argc, char **argv)
     }
 
     // Stage 15: a variable-order file ("-v"), the dependency order
-    // ("-Ovord") and the cone of influence ("-Om") rearrange the program
-    // here once their units arrive.
+    // ("-Ovord") and the cone of influence ("-Om") rearrange the program.
+    // The name field holds a file when it begins with a letter (a procedure
+    // check has put its status code there).
+    if (isalpha(static_cast<unsigned char>(op0.name[0])) && !var_order(ggb->prg, op0.name))
+        return 0;
+    if (op0.Ovord)
+        DEPanalysis(program, 0);
+    if (op0.Om && op0.prop > 0) {
+        if (qeblog) {
+            std::fprintf(qeblog, "INITALL\n");
+            treewrite(*PROGsection(program, 1), qeblog);
+        }
+        // The deadlock and totality checks look at every transition, and the
+        // cone does not follow what a procedure changes: nothing is pruned
+        // for them.
+        if (!opDFTT && !DEPcalls(ggb->prg))
+            DEPanalysis(program, op0.prop);
+        if (qeblog) {
+            std::fprintf(qeblog, "INIT\n");
+            treewrite(*PROGsection(program, 1), qeblog);
+        }
+    }
 
     // Stage 16: Boolean numbering.
     f2p1INFO(ggb);
