@@ -13,9 +13,6 @@
 #include <string>
 #include <vector>
 
-static bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
-static bool islist(const tree *t) { return islabel(t, ";"); }
-static bool isdigitc(char c) { return c >= '0' && c <= '9'; }
 static bool beginswith(const char *s, const char *p) { return std::strncmp(s, p, std::strlen(p)) == 0; }
 
 /* ---------------------------------------------------------------------

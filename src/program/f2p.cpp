@@ -15,8 +15,6 @@
 #include <cstring>
 #include <string>
 
-static bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
-static bool islist(const tree *t) { return islabel(t, ";"); }
 
 // Zero-filled records and arrays; they live until the process ends.
 static void *zalloc(size_t n, size_t size)

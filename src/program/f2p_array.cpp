@@ -39,11 +39,7 @@ struct arraydecl {
 // one of them (a[b[i]]) is expanded into its selection when it is parsed.
 static std::vector<arraydecl> arraytable;
 
-static bool isdigitc(char c) { return c >= '0' && c <= '9'; }
-static bool isnamechar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isdigitc(c) || c == '_' || c == '.';
-}
+static bool isnamechar(char c) { return isnamec(c) || c == '.'; }
 static bool isleaf(const tree *t) { return t && !t->left && !t->right; }
 
 // Position of the "]" that closes the "[" at `open`, or npos.

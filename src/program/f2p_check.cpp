@@ -19,8 +19,6 @@
 #include <string>
 #include <vector>
 
-static bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
-static bool islist(const tree *t) { return islabel(t, ";"); }
 
 static tree *eq(const char *name, int v) { return treecompose("=", treecompose(name, nullptr, nullptr), treenum(v)); }
 static tree *decl(const char *name, const char *type)
@@ -28,15 +26,6 @@ static tree *decl(const char *name, const char *type)
     return treecompose(":", treecompose(name, nullptr, nullptr), treecompose(type, nullptr, nullptr));
 }
 static tree *always(tree *f) { return treecompose("A", nullptr, treecompose("G", nullptr, f)); }
-
-// The elements of a list, in order.
-static std::vector<tree *> elements(tree *list)
-{
-    std::vector<tree *> v;
-    for (tree *e = list; e; e = islist(e) ? e->right : nullptr)
-        v.push_back(islist(e) ? e->left : e);
-    return v;
-}
 
 // A list with one more element in front.
 static tree *prepend(tree *element, tree *list) { return list ? treecompose(";", element, list) : element; }
@@ -125,7 +114,7 @@ static bool arraybounds(const char *ref, tree *var, int &lo, int &hi)
 {
     const char *b = std::strchr(ref, '[');
     size_t prefix = static_cast<size_t>(b - ref) + 1;
-    for (tree *d : elements(var)) {
+    for (tree *d : listelements(var)) {
         if (!islabel(d, ":") || !d->left || std::strncmp(d->left->label, ref, prefix) != 0)
             continue;
         const char *bracket = d->left->label + prefix - 1;
@@ -212,7 +201,7 @@ tree *arraychecktrans(tree *list, tree *var, char kind)
         tree *e = eq("err_x_", 1);
         return kind == 'P' ? treecompose("&", e, eq("ret_", 1)) : e;
     };
-    for (tree *t : elements(list)) {
+    for (tree *t : listelements(list)) {
         if (!islabel(t, ":"))
             continue;
         if (tree *B = arraygetbound(t->right, var, 1))

@@ -38,22 +38,6 @@
 
 extern char **environ;
 
-static bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
-static bool islist(const tree *t) { return islabel(t, ";"); }
-static bool isdigitc(char c) { return c >= '0' && c <= '9'; }
-static bool isnamec(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isdigitc(c) || c == '_';
-}
-
-// The elements of a list, in order.
-static std::vector<tree *> elements(tree *list)
-{
-    std::vector<tree *> v;
-    for (tree *e = list; e; e = islist(e) ? e->right : nullptr)
-        v.push_back(islist(e) ? e->left : e);
-    return v;
-}
 
 // The leading decimal number of a text, clamped to the int range; 0 without
 // digits.
@@ -259,7 +243,7 @@ int intcheckcstprog(const tree *body)
 {
     tree **var = PROGsection(const_cast<tree *>(body), 0);
     int best = 0;
-    for (tree *d : elements(var ? *var : nullptr))
+    for (tree *d : listelements(var ? *var : nullptr))
         if (islabel(d, ":") && d->left && d->right && d->right->label[0] == 'i')
             best = std::max(best, intcheckcst(d->left->label, body));
     return best;
@@ -270,7 +254,7 @@ int intcheckcstprog(const tree *body)
 // the first "[".
 static const tree *vartype(const char *name, tree *var)
 {
-    std::vector<tree *> decls = elements(var);
+    std::vector<tree *> decls = listelements(var);
     for (tree *d : decls)
         if (islabel(d, ":") && islabel(d->left, name))
             return d->right;
@@ -371,7 +355,7 @@ tree *intcheckvlist(textmodule *modules, tree *program, const char *retflag)
     };
     tree *result = nullptr;
     auto add = [&result](tree *t) { result = result ? treecompose(";", t, result) : t; };
-    for (tree *t : elements(*trans)) {
+    for (tree *t : listelements(*trans)) {
         if (!islabel(t, ":"))
             continue;
         if (tree *cond = intconstruct(t->right, *var, c))
