@@ -164,34 +164,17 @@ static tree *referencebound(const tree *f, tree *var)
 
 tree *arraygetbound(tree *f, tree *var, int keep)
 {
-    // Post-order over "&", "|" and the relations, on explicit stacks (a
-    // body may be a long chain); every other node is a leaf of the walk.
-    auto entered = [](const tree *t) { return islabel(t, "&") || islabel(t, "|") || isrelation(t); };
-    std::vector<std::pair<tree *, bool>> todo = {{f, false}};
-    std::vector<tree *> results;
-    while (!todo.empty()) {
-        auto [n, done] = todo.back();
-        todo.pop_back();
-        if (!entered(n)) {
-            results.push_back(referencebound(n, var));
-            continue;
-        }
-        if (!done) {
-            todo.emplace_back(n, true);
-            todo.emplace_back(n->right, false);
-            todo.emplace_back(n->left, false);  // left first
-            continue;
-        }
-        tree *r = results.back();
-        results.pop_back();
-        tree *l = results.back();
-        results.pop_back();
-        tree *c = conjoin(l, r);
-        if (c && isrelation(n) && !keep)
-            treereplace(n, treeconst(1));
-        results.push_back(c);
-    }
-    return results.back();
+    // Over "&", "|" and the relations (a body may be a long chain); every
+    // other node is a leaf of the walk.
+    return treefold<tree *>(
+        f, [](const tree *t) { return islabel(t, "&") || islabel(t, "|") || isrelation(t); },
+        [var](tree *n) { return referencebound(n, var); },
+        [keep](tree *n, tree *l, tree *r) {
+            tree *c = conjoin(l, r);
+            if (c && isrelation(n) && !keep)
+                treereplace(n, treeconst(1));
+            return c;
+        });
 }
 
 tree *arraychecktrans(tree *list, tree *var, char kind)

@@ -122,30 +122,24 @@ static tree *atomvector(const tree *name, long long offset)
 
 static void replacewith(const varindex &vars, tree *formula, int offset)
 {
-    std::vector<tree *> todo;
-    if (formula)
-        todo.push_back(formula);
-    while (!todo.empty()) {
-        tree *t = todo.back();
-        todo.pop_back();
+    treeeach(formula, [&](tree *t) {
         char c = t->label[0];
         if (isdigitc(c)) {
             size_t n = 0;
             while (isdigitc(t->label[n]))
                 n++;
             treereplace(t, numvector(std::string(t->label, n)));
-        } else if (c == 'V' || c == 'O') {
+            return false;
+        }
+        if (c == 'V' || c == 'O') {
             const tree *name = vars.find(t->label + 1);
             if (!name)
                 fatal("vlist");
             treereplace(t, atomvector(name, c == 'O' ? offset : 0));
-        } else {
-            if (t->right)
-                todo.push_back(t->right);
-            if (t->left)
-                todo.push_back(t->left);
+            return false;
         }
-    }
+        return true;
+    });
 }
 
 tree *BOOLreplace(tree *formula, tree *vlist, int offset)
