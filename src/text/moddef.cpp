@@ -120,11 +120,6 @@ std::size_t move2word(const std::string &t, const std::string &pattern)
     return t.find(pattern);
 }
 
-std::size_t rmREPsearch(const std::string &t, const std::string &pattern)
-{
-    return move2word(t, pattern);
-}
-
 // ---- Substitution ----------------------------------------------------------------
 
 // Next occurrence of the pattern at or after `from`; with `whole`, only an
