@@ -53,14 +53,6 @@ static void setlabel(tree *t, const std::string &s)
    Lists
    --------------------------------------------------------------------- */
 
-std::vector<tree *> listelements(tree *list)
-{
-    std::vector<tree *> v;
-    for (tree *e = list; e; e = islist(e) ? e->right : nullptr)
-        v.push_back(islist(e) ? e->left : e);
-    return v;
-}
-
 int listlength(const tree *list)
 {
     if (!list)
