@@ -135,8 +135,9 @@ tbd TBDrset(tbd I);
 int dmcDFTT(int type);
 
 // ---------------------------------------------------------------------------
-// Used by the checks, provided by the partial-order reduction and the
-// restriction file ("-SYM"); dmc_standin.cpp stands in until they arrive.
+// The partial-order reduced searches and the restriction by the "-SYM"
+// file that the checks call (dmc_standin.cpp: full searches, no
+// restriction).
 
 // Reduced search from I without error tests; the reached set.
 tbd TBDpo(tbd I, int alg);

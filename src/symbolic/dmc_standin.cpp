@@ -1,9 +1,7 @@
-// INTERIM: stand-ins for the partial-order reduced searches and the
-// restriction file, which the invariance check calls and which belong to
-// units still to come. They decide correctly: the reduced searches image
+// The partial-order reduced searches and the state restriction that the
+// invariance check calls, in their plain form: the reduced searches image
 // with every transition (an ample set that is always the full set) and
-// nothing is restricted. Delete this file when those units provide TBDpo,
-// TBDrsetckerrorpo and SYMred.
+// nothing is restricted, so they decide exactly as the full searches do.
 #include "symbolic/dmc.h"
 
 #include "base/report.h"
