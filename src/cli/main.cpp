@@ -15,6 +15,8 @@
 #include "symbolic/dmc.h"
 #include "translator/c2k.h"
 #include "base/report.h"
+#include "bounded/bmc.h"
+#include "bounded/bp2s.h"
 
 #include <cstdio>
 #include <ctime>
@@ -51,6 +53,35 @@ static int symbolicroad(tree *property)
         CEXwrite(store, ggb->bprg->PROG->left, ggb->FILE);
     }
     return reportresult(2 * f - 1, -2);
+}
+
+// The bounded road: the disjunction of all transitions fills the empty
+// TRANS section of the Boolean program, the bounded checker decides the
+// property, the bound ("STP") and, on the SAT side, the path count ("PAT")
+// go to the main log, which is closed before the counterexample file is
+// read back from it.
+static int boundedroad(tree *property, const char *model)
+{
+    tree *bprog = ggb->bprg->PROG;
+    if (tree **trans = PROGsection(bprog, 2))
+        *trans = mgett(ggb->bprg);
+    tree **fair = PROGsection(bprog, 3);
+    int r = bmc(property, bprog, fair ? *fair : nullptr, ggb->bprg->VARC, ggb->bprg->BOOLN);
+    if (qeblog) {
+        std::fprintf(qeblog, "\n\nSTP %i\n", op0.bound);
+        if (op0.mode == 2)
+            std::fprintf(qeblog, "\nPAT %i\n", SPECnpath(property, 0, op0.bound, 0));
+    }
+    reportresult(r, op0.bound);
+    if (qeblog) {
+        std::fclose(qeblog);
+        qeblog = nullptr;
+    }
+    if (r == -1 && !Xce && (op0.mode == 2 || op0.mode == 3)) {
+        std::string name = gfilename(op0.cfile ? op0.cfile : model) + ".cex";
+        bmcce("logqeb.tmp", op0.bound, name, ggb->bprg->BOOLN);
+    }
+    return r;
 }
 
 int tamelmain(int argc, char **argv)
@@ -180,10 +211,15 @@ int tamelmain(int argc, char **argv)
         return 0;
     }
 
-    // A bounded-checking run ("-SAT", "-QBF", "-QBFS", "-QBFD", "-bcc")
-    // stops here, after the encoding, without a verdict.
-    if (op0.mode != 0)
-        return 0;
+    // Bounded checking ("-SAT", "-QBF", "-QBFS", "-QBFD", "-bcc");
+    // deadlock-freeness and totality stay with the symbolic engine.
+    if (op0.mode != 0 && opDFTT == 0) {
+        if (property == nullptr) {
+            reportresult(0, 0);
+            return 0;
+        }
+        return boundedroad(property, model);
+    }
 
     return symbolicroad(property);
 }
