@@ -18,8 +18,6 @@
 static tree *cursor;
 static tree *cursor2;
 
-static bool islist(const tree *t) { return t && t->label[0] == ';' && t->label[1] == '\0'; }
-
 // One step of a walk: the element at the cursor, and the cursor moves on.
 static tree *step(tree *&c)
 {

@@ -73,8 +73,6 @@ int optDMCef(tbd S, tbd Q);
 int DMCpAF(tbd S, tbd B);
 // DMCpAF started from the states reachable from I that lie in P.
 int DMCmixagaf(tbd I, tbd P, tbd B);
-// The same as DMCpAF.
-int DMCmixaf(tbd S, tbd B);
 
 // Shape tests; each returns a subtree of the property, or NULL.
 // E F q: q.
@@ -137,9 +135,9 @@ tbd TBDrset(tbd I);
 int dmcDFTT(int type);
 
 // ---------------------------------------------------------------------------
-// Used by the checks, provided by the partial-order reduction;
-// dmc_standin.cpp stands in until it arrives. The restriction of the images
-// (SYMred) comes from the restriction file (sym.h).
+// The partial-order reduced searches that the checks call (dmc_standin.cpp:
+// full searches); the restriction of the images (SYMred) comes from the
+// restriction file (sym.h).
 
 // Reduced search from I without error tests; the reached set.
 tbd TBDpo(tbd I, int alg);

@@ -1,8 +1,6 @@
-// INTERIM: stand-ins for the partial-order reduced searches, which the
-// invariance check calls and which belong to a unit still to come. They
-// decide correctly: the reduced searches image with every transition (an
-// ample set that is always the full set). Delete this file when that unit
-// provides TBDpo and TBDrsetckerrorpo.
+// The partial-order reduced searches that the invariance check calls, in
+// their plain form: they image with every transition (an ample set that is
+// always the full set), so they decide exactly as the full searches do.
 #include "symbolic/dmc.h"
 
 #include "base/report.h"
