@@ -235,8 +235,12 @@ void solver::undo(int p)
         implied[x] = 0;
         val[x] = 0;
         val[-x] = 0;
-        if (learning && uhead[static_cast<size_t>(i)] >= 0)
-            undoentries(i);
+        if (learning) {
+            if (uhead[static_cast<size_t>(i)] >= 0)
+                undoentries(i);
+            if (shead[static_cast<size_t>(i)] >= 0)
+                wake(i);
+        }
     }
     top = p;
     trail[p] = 0;
