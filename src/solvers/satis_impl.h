@@ -17,8 +17,8 @@
 //    watch whose clause is satisfied sleeps until the satisfying literal is
 //    undone;
 //  - conflict analysis tests membership with a per-literal stamp and finds
-//    the latest implied literal by walking the trail backwards (implication
-//    numbers grow along the trail).
+//    the latest implied literal through a heap of trail positions
+//    (implication numbers grow along the trail).
 #pragma once
 
 #include "solvers/q0cnf.h"
@@ -141,6 +141,7 @@ struct solver {
 
     // Conflict-analysis work clause and its membership stamps.
     std::vector<int> W, Wm;
+    std::vector<int> heap; // trail positions still to resolve
     std::vector<unsigned> stampv;
     unsigned *stamp = nullptr;
     unsigned curstamp = 0;

@@ -27,6 +27,7 @@
 #include "base/util.h"
 #include "solvers/satis_impl.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -459,28 +460,31 @@ void solver::analyse(int c)
         learnalloc();
     newstamp();
     W.clear();
-    int open = 0; // literals of W whose negation is implied
+    // The trail positions of the implied negations of W's literals, latest
+    // on top: implication numbers grow along the trail, so the latest is
+    // the one with the greatest number.
+    heap.clear();
+    auto add = [&](int z) {
+        addW(z);
+        if (implied[-z]) {
+            heap.push_back(posof[std::abs(z)]);
+            std::push_heap(heap.begin(), heap.end());
+        }
+    };
     const int *cl = ix.lits + ix.start[c];
-    for (int i = 0; i < ix.len[c]; i++) {
-        addW(cl[i]);
-        open += implied[-cl[i]];
-    }
-    // The greatest implication number belongs to the latest implied literal
-    // on the trail.
-    for (int i = top - 1; open > 0 && i >= 0; i--) {
-        int t = trail[static_cast<size_t>(i)];
-        if (!implied[t] || !inW(-t))
-            continue;
+    for (int i = 0; i < ix.len[c]; i++)
+        add(cl[i]);
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end());
+        int t = trail[static_cast<size_t>(heap.back())];
+        heap.pop_back();
         removeW(-t);
-        open--;
         int r = reason[t];
         const int *rl = ix.lits + ix.start[r];
         for (int j = 0; j < ix.len[r]; j++) {
             int z = rl[j];
-            if (z != t && !inW(z)) {
-                addW(z);
-                open += implied[-z];
-            }
+            if (z != t && !inW(z))
+                add(z);
         }
     }
     if (W.empty())
@@ -562,6 +566,9 @@ void solver::store(int level)
     nlemma++;
     if (level > maxlevel)
         maxlevel = level;
+    // Compaction walks every watch list: it waits until the dead ints
+    // outweigh half the arena and the number of variables, so that what it
+    // frees pays for it.
     if (deadints > arena.size() / 2 + 256 + static_cast<size_t>(n))
         compact();
 }
