@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # The internal SAT solver against minisat (/usr/bin/minisat) on the same
-# DIMACS files.  Without an argument: random 3-SAT at the threshold (4.26
-# clauses per variable) with 100 to 300 variables, $SEEDS instances each.
-# With a directory: every *.cnf file in it (e.g. the dump files of bounded
-# checking with '-satsolver _', renamed).
+# DIMACS files.
+#   sat.sh          random 3-SAT at the threshold (4.26 clauses per
+#                   variable) with 100 to 300 variables, $SEEDS instances each
+#   sat.sh DIR      every *.cnf file in DIR
+#   sat.sh models   the bounded-checking encodings of the scalable models of
+#                   models.sh (counter 10, philo 6, mutex 6; SPEC 1) at
+#                   k = 5, 10, 20, 40, both polarities, as tamel dumps them
+#                   with '-SAT -satsolver _' ($TAMEL, default the release
+#                   build's tamel)
 # Prints per file: variables, clauses, the answer, the wall time of each
 # solver process (reading the file included), the internal solver's search
 # time alone, and the ratio internal/minisat of the process times.  A run
@@ -15,13 +20,34 @@ seeds=${SEEDS:-3}
 minisat=${MINISAT:-/usr/bin/minisat}
 
 cmake -S "$root" -B "$root/build-bench" -DTAMEL_BENCH=ON -DTAMEL_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build-bench" -j4 --target sat_bench >/dev/null
+cmake --build "$root/build-bench" -j4 --target sat_bench tamel >/dev/null
 bench=$root/build-bench/sat_bench
+tamel=${TAMEL:-$root/build-bench/tamel}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if [ $# -ge 1 ]; then
+if [ "${1:-}" = models ]; then
+    dir=$work/models
+    mkdir -p "$dir" "$work/run"
+    for model in "counter 10" "philo 6" "mutex 6"; do
+        read -r kind n <<<"$model"
+        "$root/bench/models.sh" "$kind" "$n" >"$work/run/m.krm"
+        for k in 5 10 20 40; do
+            rm -f "$work/run"/.tamel_*
+            (cd "$work/run" && timeout "$timeout" "$tamel" -SAT -satsolver _ -lbound "$k" -bound "$k" -ck 1 m.krm >/dev/null 2>&1) || true
+            for f in "$work/run"/.tamel_*; do
+                [ -e "$f" ] || continue
+                p=${f##*/.tamel_}
+                cp "$f" "$dir/$kind$n-k$k-p${p%%.*}.cnf"
+            done
+        done
+    done
+    if ! ls "$dir"/*.cnf >/dev/null 2>&1; then
+        echo "$tamel wrote no encodings" >&2
+        exit 1
+    fi
+elif [ $# -ge 1 ]; then
     dir=$1
 else
     dir=$work/random
