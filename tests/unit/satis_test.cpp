@@ -188,7 +188,7 @@ TEST(SatSearch, SameRunAsStepByStep)
     for (int round = 0; round < 300; round++) {
         // The last rounds are larger: enough learned clauses come and go to
         // make the store compact its arena.
-        int nvars = round < 292 ? 8 + static_cast<int>(rng() % 32) : 80 + static_cast<int>(rng() % 20);
+        int nvars = round < 295 ? 8 + static_cast<int>(rng() % 32) : 80 + static_cast<int>(rng() % 20);
         clauses cs = round % 3 == 0 ? randomcnf(rng, nvars, 4 * nvars, 5, false)
                                     : random3sat(rng, nvars, (nvars * (400 + static_cast<int>(rng() % 100))) / 100);
         cnfmodel *a = make(nvars, cs);
@@ -382,6 +382,19 @@ TEST(SatLearned, LevelRule)
     EXPECT_EQ(u.s.nlemma, 1);
 }
 
+TEST(SatLearned, FullStoreLearnsNothing)
+{
+    store t(3, {1, 2, 3}, {{-1, -3}});
+    t.s.depth = 2;
+    t.s.dec = {1, 2, 3, 0, 0};
+    while (t.s.nlemma < satis::LEMMASLOTS)
+        t.learn(0, {-2}); // the same clause again and again: no merge
+    t.s.analyse(0);
+    EXPECT_EQ(t.s.nlemma, satis::LEMMASLOTS);
+    int x = 0;
+    EXPECT_EQ(t.s.scan(x), -1);
+}
+
 TEST(SatLearnedDeathTest, InconsistentStateStops)
 {
     // Every literal of the conflict resolved away by one-literal reasons.
@@ -393,6 +406,7 @@ TEST(SatLearnedDeathTest, InconsistentStateStops)
                 t.s.val[-x] = 3;
                 t.s.implied[x] = 1;
                 t.s.reason[x] = -x; // clause 1 for -1, clause 2 for -2
+                t.s.posof[static_cast<size_t>(-x)] = t.s.top;
                 t.s.trail[static_cast<size_t>(t.s.top++)] = x;
             }
             t.s.analyse(0);
