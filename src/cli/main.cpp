@@ -13,6 +13,7 @@
 #include "symbolic/bp2t.h"
 #include "symbolic/cex.h"
 #include "symbolic/dmc.h"
+#include "translator/c2k.h"
 #include "base/report.h"
 
 #include <cstdio>
@@ -73,8 +74,15 @@ int tamelmain(int argc, char **argv)
     char *model = mainparameters(argc, argv);
     overflowrun = op0.prop == -3;
 
-    // With "-c" the KRC program is translated here and its model becomes the
-    // model path.
+    // With "-c" the KRC program is translated first and the model it wrote
+    // becomes the model path; a program that cannot be translated stops here.
+    static std::string translated;
+    if (op0.cfile) {
+        if (!c2k(op0.cfile, op0.sp, op0.fsp))
+            return 0;
+        translated = gfilename(op0.cfile) + ".krm";
+        model = translated.data();
+    }
 
     if (PAR_debug == 6)
         return 0;

@@ -25,6 +25,7 @@ static std::string slurp(const fs::path &p)
 
 static void spit(const fs::path &p, const std::string &text)
 {
+    fs::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary);
     out << text;
 }
