@@ -16,9 +16,9 @@
 //    newest-first scan before each decision looks only at candidates; a
 //    watch whose clause is satisfied sleeps until the satisfying literal is
 //    undone;
-//  - conflict analysis tests membership with a per-literal stamp and finds
-//    the latest implied literal through a heap of trail positions
-//    (implication numbers grow along the trail).
+//  - conflict analysis collects the clause by one walk over the implication
+//    graph with per-literal stamps (the order of its resolutions does not
+//    change the clause it ends with).
 #pragma once
 
 #include "solvers/q0cnf.h"
@@ -141,7 +141,9 @@ struct solver {
 
     // Conflict-analysis work clause and its membership stamps.
     std::vector<int> W, Wm;
-    std::vector<int> heap; // trail positions still to resolve
+    std::vector<int> todo;   // implied literals whose reasons are still to walk
+    std::vector<unsigned> seenv; // per literal: met in this analysis
+    unsigned *seen = nullptr;
     std::vector<unsigned> stampv;
     unsigned *stamp = nullptr;
     unsigned curstamp = 0;

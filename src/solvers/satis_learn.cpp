@@ -126,6 +126,8 @@ void solver::learnalloc()
     W.reserve(static_cast<size_t>(n));
     stampv.assign(lits, 0);
     stamp = stampv.data() + n;
+    seenv.assign(lits, 0);
+    seen = seenv.data() + n;
     curstamp = 0;
     widxv.assign(lits, 0);
     widx = widxv.data() + n;
@@ -427,6 +429,7 @@ void solver::newstamp()
 {
     if (++curstamp == 0) {
         std::fill(stampv.begin(), stampv.end(), 0);
+        std::fill(seenv.begin(), seenv.end(), 0);
         curstamp = 1;
     }
 }
@@ -460,32 +463,32 @@ void solver::analyse(int c)
         learnalloc();
     newstamp();
     W.clear();
-    // The trail positions of the implied negations of W's literals, latest
-    // on top: implication numbers grow along the trail, so the latest is
-    // the one with the greatest number.
-    heap.clear();
-    auto add = [&](int z) {
-        addW(z);
-        if (implied[-z]) {
-            heap.push_back(posof[std::abs(z)]);
-            std::push_heap(heap.begin(), heap.end());
-        }
+    // Resolving W's literal of greatest implication number with the reason
+    // of its negation, again and again, ends with the literals reached from
+    // the conflict through reasons whose negation has no reason; a literal
+    // once resolved never comes back, because a reason holds only older
+    // literals.  So the order of the resolutions does not change the
+    // result, and a walk that visits each literal once gives it.
+    todo.clear();
+    auto reach = [&](int z) {
+        if (seen[z] == curstamp)
+            return;
+        seen[z] = curstamp;
+        if (implied[-z])
+            todo.push_back(-z);
+        else
+            addW(z);
     };
     const int *cl = ix.lits + ix.start[c];
     for (int i = 0; i < ix.len[c]; i++)
-        add(cl[i]);
-    while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end());
-        int t = trail[static_cast<size_t>(heap.back())];
-        heap.pop_back();
-        removeW(-t);
-        int r = reason[t];
-        const int *rl = ix.lits + ix.start[r];
-        for (int j = 0; j < ix.len[r]; j++) {
-            int z = rl[j];
-            if (z != t && !inW(z))
-                add(z);
-        }
+        reach(cl[i]);
+    while (!todo.empty()) {
+        int t = todo.back();
+        todo.pop_back();
+        const int *rl = ix.lits + ix.start[reason[t]];
+        for (int j = 0, k = ix.len[reason[t]]; j < k; j++)
+            if (rl[j] != t)
+                reach(rl[j]);
     }
     if (W.empty())
         fatal("aa1");
