@@ -152,6 +152,12 @@ struct solver {
 
     // satis.cpp
     void build(const cnfmodel *model);
+    struct run {
+        const int *b, *e;
+        const int *begin() const { return b; }
+        const int *end() const { return e; }
+    };
+    run occof(int x) const; // the clauses that hold literal x
     template <bool SEARCH> bool unitp(int p);
     int select(int from);
     int search();
