@@ -106,6 +106,12 @@ void treewritep(const tree *t, std::string &out, int mode);
 
 // Number of elements: 1 plus the ";" nodes along the right spine; NULL is 0.
 int listlength(const tree *list);
+// The elements in order (the nodes themselves); NULL gives none, and a ";"
+// node with a NULL left child ends the walk as in listgetone.
+std::vector<tree *> listelements(tree *list);
+// The list of the elements in order: new ";" nodes link the elements
+// themselves (not copies); none gives NULL, one gives that element.
+tree *listofelements(const std::vector<tree *> &elements);
 // counter == 0 restarts the shared cursor at `list`.  Returns the next
 // element and advances, or NULL at the end.  A ";" node with a NULL left
 // child ends the walk early.

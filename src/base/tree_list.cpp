@@ -65,6 +65,25 @@ int listlength(const tree *list)
     return n;
 }
 
+std::vector<tree *> listelements(tree *list)
+{
+    std::vector<tree *> v;
+    for (tree *e = list; e; e = islist(e) ? e->right : nullptr) {
+        if (islist(e) && !e->left)
+            break;  // as in the cursor walks
+        v.push_back(islist(e) ? e->left : e);
+    }
+    return v;
+}
+
+tree *listofelements(const std::vector<tree *> &elements)
+{
+    tree *list = nullptr;
+    for (size_t i = elements.size(); i-- > 0;)
+        list = list ? treecompose(";", elements[i], list) : elements[i];
+    return list;
+}
+
 tree *listgetone(tree *list, int counter)
 {
     if (counter == 0)

@@ -4,6 +4,7 @@
 #include <sys/times.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -224,6 +225,20 @@ std::string file2string(const char *path)
         fatal("file2string");
     }
     return text;
+}
+
+bool filelines(const char *path, std::vector<std::string> &lines)
+{
+    lines.clear();
+    std::string text;
+    if (!path || !filetext(path, text, true)) {
+        notfound(path);
+        return false;
+    }
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, std::min(end, text.find('\0', start)) - start));
+    return true;
 }
 
 int fileok(const char *path)

@@ -8,14 +8,19 @@
 #include "text/prep.h"
 #include "base/util.h"
 #include "program/f2p.h"
+#include "program/coi.h"
 #include "program/f2p1.h"
 #include "program/p2bp.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/cex.h"
 #include "symbolic/dmc.h"
+#include "symbolic/sym.h"
 #include "translator/c2k.h"
 #include "base/report.h"
+#include "bounded/bmc.h"
+#include "bounded/bp2s.h"
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -33,8 +38,9 @@ static bool overflowrun;
 static int symbolicroad(tree *property)
 {
     ggt = prg2t(ggb->bprg);
-    // The restriction file ("-SYM") is read here once its unit arrives:
-    // SYMcreate(op0.sym, VAR section of the Boolean program tree).
+    // The restriction file ("-SYM"); one that cannot be opened stops the run.
+    if (!SYMcreate(op0.sym, ggb->bprg->PROG->left))
+        return 0;
     int f = opDFTT ? dmcDFTT(opDFTT) : dmc(property, op0.alg);
 
     // The counterexample file, when the check left a store: always at debug
@@ -53,6 +59,35 @@ static int symbolicroad(tree *property)
         CEXwrite(store, ggb->bprg->PROG->left, ggb->FILE);
     }
     return reportresult(2 * f - 1, -2);
+}
+
+// The bounded road: the disjunction of all transitions fills the empty
+// TRANS section of the Boolean program, the bounded checker decides the
+// property, the bound ("STP") and, on the SAT side, the path count ("PAT")
+// go to the main log, which is closed before the counterexample file is
+// read back from it.
+static int boundedroad(tree *property, const char *model)
+{
+    tree *bprog = ggb->bprg->PROG;
+    if (tree **trans = PROGsection(bprog, 2))
+        *trans = mgett(ggb->bprg);
+    tree **fair = PROGsection(bprog, 3);
+    int r = bmc(property, bprog, fair ? *fair : nullptr, ggb->bprg->VARC, ggb->bprg->BOOLN);
+    if (qeblog) {
+        std::fprintf(qeblog, "\n\nSTP %i\n", op0.bound);
+        if (op0.mode == 2)
+            std::fprintf(qeblog, "\nPAT %i\n", SPECnpath(property, 0, op0.bound, 0));
+    }
+    reportresult(r, op0.bound);
+    if (qeblog) {
+        std::fclose(qeblog);
+        qeblog = nullptr;
+    }
+    if (r == -1 && !Xce && (op0.mode == 2 || op0.mode == 3)) {
+        std::string name = gfilename(op0.cfile ? op0.cfile : model) + ".cex";
+        bmcce("logqeb.tmp", op0.bound, name, ggb->bprg->BOOLN);
+    }
+    return r;
 }
 
 int tamelmain(int argc, char **argv)
@@ -152,8 +187,28 @@ int tamelmain(int argc, char **argv)
     }
 
     // Stage 15: a variable-order file ("-v"), the dependency order
-    // ("-Ovord") and the cone of influence ("-Om") rearrange the program
-    // here once their units arrive.
+    // ("-Ovord") and the cone of influence ("-Om") rearrange the program.
+    // The name field holds a file when it begins with a letter (a procedure
+    // check has put its status code there).
+    if (isalpha(static_cast<unsigned char>(op0.name[0])) && !var_order(ggb->prg, op0.name))
+        return 0;
+    if (op0.Ovord)
+        DEPanalysis(program, 0);
+    if (op0.Om && op0.prop > 0) {
+        if (qeblog) {
+            std::fprintf(qeblog, "INITALL\n");
+            treewrite(*PROGsection(program, 1), qeblog);
+        }
+        // The deadlock and totality checks look at every transition, and the
+        // cone does not follow what a procedure changes: nothing is pruned
+        // for them.
+        if (!opDFTT && !DEPcalls(ggb->prg))
+            DEPanalysis(program, op0.prop);
+        if (qeblog) {
+            std::fprintf(qeblog, "INIT\n");
+            treewrite(*PROGsection(program, 1), qeblog);
+        }
+    }
 
     // Stage 16: Boolean numbering.
     f2p1INFO(ggb);
@@ -183,9 +238,14 @@ int tamelmain(int argc, char **argv)
     }
 
     // Stage 19: bounded checking ("-SAT", "-QBF", "-QBFS", "-QBFD",
-    // "-bcc") is not part of this program yet; such a run stops here.
-    if (op0.mode != 0)
-        return 0;
+    // "-bcc"); deadlock-freeness and totality stay with the symbolic engine.
+    if (op0.mode != 0 && opDFTT == 0) {
+        if (property == nullptr) {
+            reportresult(0, 0);
+            return 0;
+        }
+        return boundedroad(property, model);
+    }
 
     return symbolicroad(property);
 }

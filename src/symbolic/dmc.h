@@ -137,13 +137,12 @@ tbd TBDrset(tbd I);
 int dmcDFTT(int type);
 
 // ---------------------------------------------------------------------------
-// Used by the checks, provided by the partial-order reduction and the
-// restriction file ("-SYM"); dmc_standin.cpp stands in until they arrive.
+// Used by the checks, provided by the partial-order reduction;
+// dmc_standin.cpp stands in until it arrives. The restriction of the images
+// (SYMred) comes from the restriction file (sym.h).
 
 // Reduced search from I without error tests; the reached set.
 tbd TBDpo(tbd I, int alg);
 // Reduced search from I with the tests of the code; the reached set, or
 // TBDtau when a bad state was met.
 tbd TBDrsetckerrorpo(tbd I, tbd B, int alg);
-// The states of X that the restriction file keeps (X itself without one).
-tbd SYMred(tbd X);

@@ -1,9 +1,8 @@
-// INTERIM: stand-ins for the partial-order reduced searches and the
-// restriction file, which the invariance check calls and which belong to
-// units still to come. They decide correctly: the reduced searches image
-// with every transition (an ample set that is always the full set) and
-// nothing is restricted. Delete this file when those units provide TBDpo,
-// TBDrsetckerrorpo and SYMred.
+// INTERIM: stand-ins for the partial-order reduced searches, which the
+// invariance check calls and which belong to a unit still to come. They
+// decide correctly: the reduced searches image with every transition (an
+// ample set that is always the full set). Delete this file when that unit
+// provides TBDpo and TBDrsetckerrorpo.
 #include "symbolic/dmc.h"
 
 #include "base/report.h"
@@ -17,8 +16,6 @@ static void progresspair(int k)
     reportprogress(1, k);
     reportprogress(0, k);
 }
-
-tbd SYMred(tbd X) { return X; }
 
 tbd TBDpo(tbd I, int alg)
 {
