@@ -48,7 +48,7 @@ if [ "${1:-}" = models ]; then
         exit 1
     fi
 elif [ $# -ge 1 ]; then
-    dir=$1
+    dir=$(cd "$1" && pwd)
 else
     dir=$work/random
     mkdir -p "$dir"

@@ -3,7 +3,7 @@
 //   sat_bench gen N M SEED   random 3-SAT, N variables, M clauses (three
 //                            distinct variables each), DIMACS on stdout
 //   sat_bench solve FILE     decides the file with SATapply in a scratch
-//                            directory; prints the answer (SAT / UNSAT), the
+//                            directory below the current one; prints the answer (SAT / UNSAT), the
 //                            seconds of the search (parsing excluded) and the
 //                            peak resident memory in MB
 #include "solvers/satis.h"
@@ -93,7 +93,10 @@ static cnfmodel *readdimacs(const char *path)
 static int solve(const char *path)
 {
     cnfmodel *m = readdimacs(path);
-    char dir[] = "/tmp/sat-bench-XXXXXX";
+    // The solver writes its work files into the current directory: a
+    // scratch directory below it takes them (sat.sh runs this in its own
+    // temporary directory, which it removes even after a timeout).
+    char dir[] = "sat-bench-XXXXXX";
     if (mkdtemp(dir) == nullptr)
         return 2;
     std::string back = std::filesystem::current_path().string();
