@@ -24,6 +24,9 @@
 // can take its place, the clause becomes a candidate until the trail is
 // undone past that point, and all of its literals but `ul` are false.  A
 // candidate found satisfied is set aside until its true literal is undone.
+// The order of a clause's literals plays no part (the scan, the merge and the
+// level depend on the sets of literals only), so a block keeps its watched
+// literals first.
 #include "base/util.h"
 #include "solvers/satis_impl.h"
 
