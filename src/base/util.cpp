@@ -10,11 +10,17 @@
 #include <cstdlib>
 #include <cstring>
 
+void stoprun()
+{
+    std::fflush(stdout);
+    std::exit(0);
+}
+
 void fatal(const char *tag)
 {
     std::fflush(stdout);
     std::fprintf(stderr, "%s error\n", tag);
-    std::exit(0);
+    stoprun();
 }
 
 static bool islinec(char c) { return c == '\n' || c == '\r'; }

@@ -14,6 +14,10 @@
 // Prints "<tag> error" on standard error and ends the run with status 0.
 // Standard output and every open log stream are flushed first (exit does it).
 [[noreturn]] void fatal(const char *tag);
+// Ends the run early with status 0 (undecided) after flushing standard
+// output: the end of every error that stops a run, for the callers that
+// have printed their own message (the translator's syntax errors).
+[[noreturn]] void stoprun();
 
 // ---- Characters -------------------------------------------------------------
 
