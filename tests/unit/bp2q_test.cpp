@@ -490,8 +490,9 @@ TEST(QbfSoundness, RandomProgramsAgainstTheOracle)
     generator g(2024);
     int proved = 0, refuted = 0;
     for (int round = 0; round < 120; round++) {
-        bool fair = round % 3 == 1;
-        int lin = round % 6 == 2 ? 64 : round % 6 == 5 ? 128 : 0;
+        // every combination of fairness and the linear options
+        bool fair = round % 2 == 1;
+        int lin = (round / 2) % 3 == 1 ? 64 : (round / 2) % 3 == 2 ? 128 : 0;
         randomcase c = makecase(g.program(fair));
         for (int i = 0; i < 4; i++) {
             std::string text = g.state(2);
