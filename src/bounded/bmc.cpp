@@ -1,8 +1,9 @@
 // Bounded checking driver and solver protocol: the method dispatch of
-// `bmc`, the solver checks, the SAT loop over the bounds with its time
-// limit and progress lines, the decision of one clause set by the internal
-// solver or an external program, and the dump files of the setting "_".
-// Called by run control on the bounded road.
+// `bmc`, the solver checks, the SAT, QBF and diameter loops over the bounds
+// with their time limit and progress lines, the decision of one clause set
+// or quantified formula by an internal solver or an external program, and
+// the dump files of the setting "_".  Called by run control on the bounded
+// road.
 #include "bounded/bmc.h"
 
 #include "base/context.h"
