@@ -32,6 +32,7 @@ static bool overflowrun;
 static int symbolicroad(tree *property)
 {
     ggt = prg2t(ggb->bprg);
+    pc2tbdinit(ggb->modules);
     // The restriction file ("-SYM") is read here once its unit arrives:
     // SYMcreate(op0.sym, VAR section of the Boolean program tree).
     int f = opDFTT ? dmcDFTT(opDFTT) : dmc(property, op0.alg);
@@ -166,18 +167,16 @@ int tamelmain(int argc, char **argv)
     if (PAR_debug == 2)
         return 0;
 
-    // A procedure check ("-ck" with a PROCEDURE name) needs the procedure
-    // summaries, which this program does not have yet: the check stays
-    // undecided rather than reporting a verdict it did not compute.
-    if (op0.name[0] == 8) {
-        reportresult(0, -2);
-        return 0;
-    }
-
     // Stage 19: bounded checking ("-SAT", "-QBF", "-QBFS", "-QBFD",
     // "-bcc") is not part of this program yet; such a run stops here.
     if (op0.mode != 0)
         return 0;
 
-    return symbolicroad(property);
+    // A procedure check, an assumption violation or a check that cannot be
+    // made ends the run from inside the check with a status of its own.
+    try {
+        return symbolicroad(property);
+    } catch (const DMCstop &stop) {
+        return stop.status;
+    }
 }

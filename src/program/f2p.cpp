@@ -340,6 +340,7 @@ ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc)
     //     transitions as one more process, and the transitions to the
     //     text-layer log.
     if (selector == -3) {
+        PROCintcheck = 1;
         addvar2prog(program, "err_x_");
         if (tree *overflow = intcheckvlist(modules, program, nullptr))
             addtrs2ggb(model, overflow);

@@ -13,7 +13,10 @@
 
 #include "base/util.h"
 #include "base/report.h"
+#include "symbolic/dmc.h"
 #include "symbolic/tbdop.h"
+
+#include <cstdio>
 
 #include <new>
 #include <unordered_map>
@@ -24,11 +27,6 @@ static constexpr tbd F = TBDomg;
 static inline int32_t var(int32_t label) { return label < 0 ? -label : label; }
 
 int DMCprocedurewait = 0;
-
-// Stands in until the procedure unit provides the states after a call: every
-// program without PROCEDURE modules has no call to image, and a program that
-// reaches a call ends with a clear error instead of a wrong image.
-[[gnu::weak]] tbd pc2tbd(tbdprg *, tree *, tbd) { fatal("procedure call"); }
 
 // ---------------------------------------------------------------------------
 // Relational product
@@ -222,6 +220,15 @@ static int bwcount = 0; // backward images of the run
 
 tbd TBDbw(tbd S)
 {
+    // A call is imaged forwards only, through the procedure: its backward
+    // relation would be the body after the call alone.  A check that needs
+    // backward images of a program with calls is not made.
+    for (int i = 0; i < ggt->ntrs; i++)
+        if (ggt->trs[i].proc != nullptr) {
+            std::printf("INFO:       backward check through procedure calls not supported\n");
+            reportresult(0, -2);
+            DMCend(0);
+        }
     bwcount++;
     reportprogress(1, bwcount);
     reportprogress(0, bwcount);

@@ -1,0 +1,249 @@
+// Procedure calls and procedure checks.
+//
+// Whenever an image meets a transition that calls a PROCEDURE (the forward
+// image, the one-state selections of the counterexample, the reduced image
+// of the partial-order search), it asks pc2tbd for the states after the call
+// from the states before it.  pc2tbd builds a new instance of the procedure
+// (f2p_proc.cpp) and either applies its assumption and guarantee as a
+// summary (dmc3) or runs the procedure's own program from the calling states
+// until it returns (dmc2), with ggt switched to that program meanwhile.
+// With "-ck" and a procedure name the first call met checks the procedure
+// against its own guarantee instead and ends the run.
+//
+// Static state: the last procedure symbolic program run, or the last summary
+// applied, for the requests that come without a call tree (they repeat the
+// previous call).
+#include "symbolic/dmc.h"
+
+#include "base/context.h"
+#include "base/report.h"
+#include "base/util.h"
+#include "program/f2p.h"
+#include "program/p2bp.h"
+#include "symbolic/bp2t.h"
+#include "symbolic/tbdbw.h"
+#include "symbolic/tbdop.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+static constexpr tbd T = TBDtau;
+
+static textmodule *modules;  // the model's modules, for the procedure bodies
+
+// The last call: 1 a procedure program was run (slotprog), 2 a summary was
+// applied (slotA, slotG, protected), 0 none yet.
+static int slotkind;
+static tbdprg *slotprog;
+static tbd slotA = TBDnone, slotG = TBDnone;
+
+void pc2tbdinit(textmodule *m) { modules = m; }
+
+void DMCend(int status) { throw DMCstop{status}; }
+
+// A call from states outside the procedure's assumption: the run ends
+// undecided.
+[[noreturn]] static void violation()
+{
+    std::printf("INFO:       ASSUMPTION violation\n");
+    reportresult(0, -2);
+    DMCend(0);
+}
+
+/* ---------------------------------------------------------------------
+   Summaries
+   --------------------------------------------------------------------- */
+
+static bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
+
+// The ";"(A, G) level of a procedure program tree, or NULL when its last
+// level is empty (the normal form).
+static tree *aglevel(const prg *p)
+{
+    tree *l = p->PROG && p->PROG->right && p->PROG->right->right ? p->PROG->right->right->right : nullptr;
+    return islabel(l, ";") && l->right ? l : nullptr;
+}
+
+// The image of S under the guarantee relation G (odd labels before the call,
+// even labels after it), or TBDnone when S leaves the assumption A.
+static tbd summaryimage(tbd S, tbd A, tbd G)
+{
+    if (!TBDmp(TBDcn(S, TBDng(A))))
+        return TBDnone;
+    return TBDrn(TBDrp(S, G, 1, 1));
+}
+
+tbd dmc3(tbd S, tree *ag)
+{
+    tbd A = TPfml(ggt, ag->left);
+    tbd G = TPfml(ggt, ag->right);
+    if (slotA != TBDnone) {
+        TBDdr(slotA);
+        TBDdr(slotG);
+    }
+    slotA = A;
+    slotG = G;
+    TBDkp(A);
+    TBDkp(G);
+    slotkind = 2;
+    return summaryimage(S, A, G);
+}
+
+tree *AGaddeq(tree *G, const tree *V)
+{
+    tree *E = treeconst(1);
+    auto frame = [&](const std::string &name) {
+        tree *o = PROGleaf("O%s", name.c_str());
+        if (treesearch(o->label, 0, G)) {
+            treefree(o);
+            return;
+        }
+        E = treecompose("&", E, treecompose("=", o, PROGleaf("V%s", name.c_str())));
+    };
+    for (const tree *e = V; e;) {
+        const tree *d = islabel(e, ";") ? e->left : e;
+        e = islabel(e, ";") ? e->right : nullptr;
+        if (!islabel(d, ":") || !d->left)
+            continue;
+        const char *label = d->left->label;
+        if (const char *br = std::strchr(label, '[')) {
+            std::string name(label, static_cast<size_t>(br - label));
+            tree range = {};
+            std::snprintf(range.label, sizeof range.label, "%s", br);
+            for (int i = ran(&range, 0), hi = ran(&range, 1); i <= hi; i++)
+                frame(name + "_x_" + std::to_string(i));
+        } else {
+            frame(label);
+        }
+    }
+    return treecompose("&", G, E);
+}
+
+/* ---------------------------------------------------------------------
+   Running a procedure
+   --------------------------------------------------------------------- */
+
+tbd dmc2(tbd S, int n)
+{
+    DMClogstart("DMCstart2 0");
+    const int N = ggt->nvars;
+    const int32_t r = 2 * N - 1;  // the return flag, current state
+    const tbd notr = TBDap(-r);
+    // No transition fires once the procedure has returned.  The guard gates
+    // every image, so the functional relation needs no change (conjoined
+    // there, the flag would read as its value after the step).
+    for (int i = 0; i < ggt->ntrs; i++) {
+        tbdtrs &t = ggt->trs[i];
+        for (tbd *d : {&t.guard, &t.grel}) {
+            if (*d == TBDnone)
+                continue;
+            tbd x = TBDcn(*d, notr);
+            TBDdr(*d);
+            TBDkp(x);
+            *d = x;
+        }
+    }
+    tbd init = ggt->init != TBDnone ? ggt->init : T;
+    tbd R = TBDrset(TBDcn(TBDcn(init, notr), S));
+    // The states that have returned, the flag and the procedure's own
+    // variables removed.
+    tbd X = TBDrestrict(R, r);
+    for (int32_t l = 2 * n + 1; l < r; l += 2)
+        X = TBDxb(l, X);
+    return X;
+}
+
+// Runs the procedure symbolic program p from S for the caller with n
+// Boolean variables.
+static tbd runprocedure(tbdprg *p, tbd S, int n)
+{
+    tbdprg *caller = ggt;
+    ggt = p;
+    tbd R = dmc2(S, n);
+    ggt = caller;
+    return R;
+}
+
+/* ---------------------------------------------------------------------
+   Calls
+   --------------------------------------------------------------------- */
+
+// The procedure check: the procedure's states after returning, run from S,
+// against its guarantee; ends the run.
+[[noreturn]] static void procedurecheck(tbdprg *prog, tree *call, tbd S, prg *p)
+{
+    tree *ag = aglevel(p);
+    if (!ag) {
+        // Nothing to check against.
+        reportresult(0, -2);
+        DMCend(0);
+    }
+    op0.name[0] = static_cast<char>(~op0.ag);
+    int b;
+    for (;;) {
+        if (qeblog)
+            std::fprintf(qeblog, "CHECK Procedure\n");
+        tbd G = dmc3(S, ag);
+        if (G == TBDnone)
+            violation();
+        TBDkp(G);
+        tbd C = pc2tbd(prog, call, S);
+        TBDdr(G);
+        b = TBDmp(TBDcn(C, TBDng(G)));
+        if (b || op0.ag == -1)
+            break;
+        // Once more with every call inside the procedure run as well.
+        op0.ag = -1;
+        op0.name[0] = 0;
+    }
+    std::printf("INFO:       A/G=%i\n", 2 * op0.ag + 1);
+    reportresult(2 * b - 1, -2);
+    DMCend(0);
+}
+
+tbd pc2tbd(tbdprg *prog, tree *call, tbd S)
+{
+    if (call == nullptr) {
+        // The previous call again.
+        if (slotkind == 2) {
+            tbd R = summaryimage(S, slotA, slotG);
+            if (R == TBDnone)
+                violation();
+            return R;
+        }
+        if (slotkind == 0)
+            fatal("pc2tbd");
+        return runprocedure(slotprog, S, prog->nvars);
+    }
+    if (qeblog)
+        std::fprintf(qeblog, "pc2tbd\n");
+
+    // The instance, its caller's variables in the caller's Boolean order.
+    const tree *finalvar = prog->program && prog->program->PROG ? prog->program->PROG->left : nullptr;
+    tree *V = finalvar ? PROCcallervars(prog->vlist, finalvar) : treecopy(prog->vlist);
+    int mode = static_cast<signed char>(op0.name[0]) + op0.ag;
+    tree *P = procedurecreate(call, modules, V, mode);
+    prg *p = prog2prg(P, modules, finalvar);
+    if (tree *ag = aglevel(p)) {
+        AGrewritevo(ag->right);
+        ag->right = AGaddeq(ag->right, finalvar ? finalvar : V);
+    }
+    treefree(V);
+    p = p2bp(p);
+
+    if (op0.name[0] == static_cast<char>(255))
+        op0.name[0] = 0;
+    else if (op0.name[0] == 8)
+        procedurecheck(prog, call, S, p);
+
+    if (tree *ag = aglevel(p)) {
+        tbd R = dmc3(S, ag);
+        if (R == TBDnone)
+            violation();
+        return R;
+    }
+    slotprog = prg2t(p);
+    slotkind = 1;
+    return runprocedure(slotprog, S, prog->nvars);
+}
