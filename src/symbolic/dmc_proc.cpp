@@ -27,6 +27,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 static constexpr tbd T = TBDtau;
 
@@ -124,34 +128,79 @@ tree *AGaddeq(tree *G, const tree *V)
    Running a procedure
    --------------------------------------------------------------------- */
 
-tbd dmc2(tbd S, int n)
+// No transition of the procedure program p fires once it has returned:
+// every guard (and the relations that include it, in both labellings) gets
+// the conjunct "return flag false".  The guard gates every forward image,
+// so the functional relation needs no change (conjoined there, the flag
+// would read as its value after the step).  Done once per program.
+static void stopatreturn(tbdprg *p)
 {
-    DMClogstart("DMCstart2 0");
-    const int N = ggt->nvars;
-    const int32_t r = 2 * N - 1;  // the return flag, current state
-    const tbd notr = TBDap(-r);
-    // No transition fires once the procedure has returned.  The guard gates
-    // every image, so the functional relation needs no change (conjoined
-    // there, the flag would read as its value after the step).
-    for (int i = 0; i < ggt->ntrs; i++) {
-        tbdtrs &t = ggt->trs[i];
-        for (tbd *d : {&t.guard, &t.grel}) {
+    static std::unordered_set<tbdprg *> done;
+    if (!done.insert(p).second)
+        return;
+    const int32_t r = 2 * p->nvars - 1;
+    for (int i = 0; i < p->ntrs; i++) {
+        tbdtrs &t = p->trs[i];
+        for (auto [d, l] : {std::pair{&t.guard, r}, {&t.grel, r}, {&t.brel, r + 1}}) {
             if (*d == TBDnone)
                 continue;
-            tbd x = TBDcn(*d, notr);
+            tbd x = TBDcn(*d, TBDap(-l));
             TBDdr(*d);
             TBDkp(x);
             *d = x;
         }
     }
-    tbd init = ggt->init != TBDnone ? ggt->init : T;
-    tbd R = TBDrset(TBDcn(TBDcn(init, notr), S));
-    // The states that have returned, the flag and the procedure's own
-    // variables removed.
-    tbd X = TBDrestrict(R, r);
-    for (int32_t l = 2 * n + 1; l < r; l += 2)
+}
+
+// X with the current-state labels of the variables n + 1 .. last removed.
+static tbd dropown(tbd X, int n, int last)
+{
+    for (int32_t l = 2 * n + 1; l <= 2 * last - 1; l += 2)
         X = TBDxb(l, X);
     return X;
+}
+
+tbd dmc2(tbd S, int n)
+{
+    DMClogstart("DMCstart2 0");
+    const int N = ggt->nvars;
+    const int32_t r = 2 * N - 1;  // the return flag, current state
+    stopatreturn(ggt);
+    tbd init = ggt->init != TBDnone ? ggt->init : T;
+    tbd R = TBDrset(TBDcn(TBDcn(init, TBDap(-r)), S));
+    // The states that have returned, the flag and the procedure's own
+    // variables removed.
+    return dropown(TBDrestrict(R, r), n, N - 1);
+}
+
+// The states over the caller's n variables from which the procedure
+// program in ggt can return in a state of T: backward from the returned
+// states in T to the states it starts in.
+static tbd dmc2back(tbd Tset, int n)
+{
+    const int N = ggt->nvars;
+    const int32_t r = 2 * N - 1;
+    stopatreturn(ggt);
+    tbd B = TBDcn(TBDap(r), Tset);
+    for (;;) {
+        tbd more = TBDcn(TBDbwimage(B), TBDng(B));
+        if (TBDmp(more))
+            break;
+        B = TBDds(B, more);
+    }
+    tbd init = ggt->init != TBDnone ? ggt->init : T;
+    return dropown(TBDcn(TBDcn(B, init), TBDap(-r)), n, N);
+}
+
+// A renaming map under which every label of n variables moves to its
+// next-state label (TBDsprn); one per size, kept for the run.
+static const unsigned char *allchanged(int n)
+{
+    static std::unordered_map<int, std::vector<unsigned char>> maps;
+    std::vector<unsigned char> &m = maps[n];
+    if (m.empty())
+        m.assign(static_cast<size_t>(2 * n + 2), 0);
+    return m.data();
 }
 
 // Runs the procedure symbolic program p from S for the caller with n
@@ -202,6 +251,25 @@ static tbd runprocedure(tbdprg *p, tbd S, int n)
     DMCend(0);
 }
 
+// The Boolean program of a new instance of the called procedure for the
+// caller prog, in the mode of the options: its caller's variables in the
+// caller's order, a guarantee as a relation with the caller's other
+// variables unchanged.
+static prg *instance(tbdprg *prog, tree *call)
+{
+    const tree *finalvar = prog->program && prog->program->PROG ? prog->program->PROG->left : nullptr;
+    tree *V = finalvar ? PROCcallervars(prog->vlist, finalvar) : treecopy(prog->vlist);
+    int mode = static_cast<signed char>(op0.name[0]) + op0.ag;
+    tree *P = procedurecreate(call, modules, V, mode);
+    prg *p = prog2prg(P, modules, finalvar);
+    if (tree *ag = aglevel(p)) {
+        AGrewritevo(ag->right);
+        ag->right = AGaddeq(ag->right, finalvar ? finalvar : V);
+    }
+    treefree(V);
+    return p2bp(p);
+}
+
 tbd pc2tbd(tbdprg *prog, tree *call, tbd S)
 {
     if (call == nullptr) {
@@ -218,19 +286,7 @@ tbd pc2tbd(tbdprg *prog, tree *call, tbd S)
     }
     if (qeblog)
         std::fprintf(qeblog, "pc2tbd\n");
-
-    // The instance, its caller's variables in the caller's Boolean order.
-    const tree *finalvar = prog->program && prog->program->PROG ? prog->program->PROG->left : nullptr;
-    tree *V = finalvar ? PROCcallervars(prog->vlist, finalvar) : treecopy(prog->vlist);
-    int mode = static_cast<signed char>(op0.name[0]) + op0.ag;
-    tree *P = procedurecreate(call, modules, V, mode);
-    prg *p = prog2prg(P, modules, finalvar);
-    if (tree *ag = aglevel(p)) {
-        AGrewritevo(ag->right);
-        ag->right = AGaddeq(ag->right, finalvar ? finalvar : V);
-    }
-    treefree(V);
-    p = p2bp(p);
+    prg *p = instance(prog, call);
 
     if (op0.name[0] == static_cast<char>(255))
         op0.name[0] = 0;
@@ -246,4 +302,33 @@ tbd pc2tbd(tbdprg *prog, tree *call, tbd S)
     slotprog = prg2t(p);
     slotkind = 1;
     return runprocedure(slotprog, S, prog->nvars);
+}
+
+tbd pc2tbdback(tbdprg *prog, tree *call, tbd Tset)
+{
+    // Calls from states outside an assumption, and the procedure check, are
+    // met on the forward path: the states reachable in the checked program
+    // are found once, forwards, before its first backward step over a
+    // call.  The backward images may then treat calls from unreachable
+    // states freely: a state outside the assumption gets no successor.
+    static bool reached = false;
+    if (!reached) {
+        reached = true;
+        TBDrset(prog->init != TBDnone ? prog->init : T);
+    }
+    prg *p = instance(prog, call);
+    if (tree *ag = aglevel(p)) {
+        tbd A = TPfml(ggt, ag->left);
+        tbd G = TPfml(ggt, ag->right);
+        // The states before the call with a successor in T: T moves to the
+        // even labels (after the call) and those are eliminated.
+        tbd after = TBDsprn(Tset, allchanged(prog->nvars));
+        return TBDcn(A, TBDrp(after, G, 1, 0));
+    }
+    tbdprg *pp = prg2t(p);
+    tbdprg *caller = ggt;
+    ggt = pp;
+    tbd R = dmc2back(Tset, prog->nvars);
+    ggt = caller;
+    return R;
 }

@@ -13,10 +13,7 @@
 
 #include "base/util.h"
 #include "base/report.h"
-#include "symbolic/dmc.h"
 #include "symbolic/tbdop.h"
-
-#include <cstdio>
 
 #include <new>
 #include <unordered_map>
@@ -218,27 +215,33 @@ tbd TBDfw(tbd S)
 
 static int bwcount = 0; // backward images of the run
 
-tbd TBDbw(tbd S)
+tbd TBDbwimage(tbd S)
 {
-    // A call is imaged forwards only, through the procedure: its backward
-    // relation would be the body after the call alone.  A check that needs
-    // backward images of a program with calls is not made.
-    for (int i = 0; i < ggt->ntrs; i++)
-        if (ggt->trs[i].proc != nullptr) {
-            std::printf("INFO:       backward check through procedure calls not supported\n");
-            reportresult(0, -2);
-            DMCend(0);
-        }
-    bwcount++;
-    reportprogress(1, bwcount);
-    reportprogress(0, bwcount);
     tbd R = F;
     for (int i = 0; i < ggt->ntrs; i++) {
         const tbdtrs &t = ggt->trs[i];
-        if (t.brel != TBDnone)
+        if (t.brel == TBDnone)
+            continue;
+        if (t.proc == nullptr) {
             R = TBDds(R, TBDrn(TBDrp(S, t.brel, 1, 1)));
+            continue;
+        }
+        // A call: the states after the call from which the body leads into
+        // S, then the calling states that can end the call in them.
+        tbd after = TBDrn(TBDrp(S, t.brelpart, 1, 1));
+        if (TBDmp(after))
+            continue;
+        R = TBDds(R, TBDcn(t.guard, pc2tbdback(ggt, t.proc, after)));
     }
     return R;
+}
+
+tbd TBDbw(tbd S)
+{
+    bwcount++;
+    reportprogress(1, bwcount);
+    reportprogress(0, bwcount);
+    return TBDbwimage(S);
 }
 
 // ---------------------------------------------------------------------------
