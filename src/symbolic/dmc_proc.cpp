@@ -36,11 +36,29 @@ static constexpr tbd T = TBDtau;
 
 static textmodule *modules;  // the model's modules, for the procedure bodies
 
-// The last call: 1 a procedure program was run (slotprog), 2 a summary was
-// applied (slotA, slotG, protected), 0 none yet.
-static int slotkind;
-static tbdprg *slotprog;
-static tbd slotA = TBDnone, slotG = TBDnone;
+// The last call, for the requests without a call tree: kind 1 a procedure
+// program was run (prog), 2 a summary was applied (A and G, protected), 0
+// none yet.  Calls inside a procedure change it while the procedure runs;
+// the outer call sets it again afterwards.
+struct callslot {
+    int kind;
+    tbdprg *prog;
+    tbd A, G;
+};
+static callslot slot = {0, nullptr, TBDnone, TBDnone};
+
+static void setslot(const callslot &s)
+{
+    if (s.kind == 2) {
+        TBDkp(s.A);
+        TBDkp(s.G);
+    }
+    if (slot.kind == 2) {
+        TBDdr(slot.A);
+        TBDdr(slot.G);
+    }
+    slot = s;
+}
 
 void pc2tbdinit(textmodule *m) { modules = m; }
 
@@ -82,15 +100,7 @@ tbd dmc3(tbd S, tree *ag)
 {
     tbd A = TPfml(ggt, ag->left);
     tbd G = TPfml(ggt, ag->right);
-    if (slotA != TBDnone) {
-        TBDdr(slotA);
-        TBDdr(slotG);
-    }
-    slotA = A;
-    slotG = G;
-    TBDkp(A);
-    TBDkp(G);
-    slotkind = 2;
+    setslot({2, nullptr, A, G});
     return summaryimage(S, A, G);
 }
 
@@ -274,15 +284,18 @@ tbd pc2tbd(tbdprg *prog, tree *call, tbd S)
 {
     if (call == nullptr) {
         // The previous call again.
-        if (slotkind == 2) {
-            tbd R = summaryimage(S, slotA, slotG);
+        if (slot.kind == 2) {
+            tbd R = summaryimage(S, slot.A, slot.G);
             if (R == TBDnone)
                 violation();
             return R;
         }
-        if (slotkind == 0)
+        if (slot.kind == 0)
             fatal("pc2tbd");
-        return runprocedure(slotprog, S, prog->nvars);
+        callslot again = slot;
+        tbd R = runprocedure(again.prog, S, prog->nvars);
+        setslot(again);
+        return R;
     }
     if (qeblog)
         std::fprintf(qeblog, "pc2tbd\n");
@@ -299,9 +312,10 @@ tbd pc2tbd(tbdprg *prog, tree *call, tbd S)
             violation();
         return R;
     }
-    slotprog = prg2t(p);
-    slotkind = 1;
-    return runprocedure(slotprog, S, prog->nvars);
+    tbdprg *pp = prg2t(p);
+    tbd R = runprocedure(pp, S, prog->nvars);
+    setslot({1, pp, TBDnone, TBDnone});
+    return R;
 }
 
 tbd pc2tbdback(tbdprg *prog, tree *call, tbd Tset)
