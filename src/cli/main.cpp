@@ -13,6 +13,7 @@
 #include "symbolic/bp2t.h"
 #include "symbolic/cex.h"
 #include "symbolic/dmc.h"
+#include "symbolic/po.h"
 #include "base/report.h"
 
 #include <cstdio>
@@ -89,8 +90,8 @@ int tamelmain(int argc, char **argv)
 
     // Stage 8: load.
     ggb = f2p0(model, op0.prop, op0.name, argv, argc);
-    // Partial-order tables (invPOinit(ggb)) are built here, when the
-    // thousands digit of op0.alg is not 0, once their unit arrives.
+    if (op0.alg / 1000 % 10 != 0)
+        invPOinit(ggb);
 
     // Stage 9: dump the loaded model.
     if (PAR_debug)

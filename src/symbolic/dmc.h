@@ -182,13 +182,18 @@ tbd dmc2(tbd S, int n);
 tree *AGaddeq(tree *G, const tree *V);
 
 // ---------------------------------------------------------------------------
-// Used by the checks, provided by the partial-order reduction and the
-// restriction file ("-SYM"); dmc_standin.cpp stands in until they arrive.
+// The partial-order reduced searches (po.cpp, see po.h)
 
-// Reduced search from I without error tests; the reached set.
+// Reduced search from I without error tests; the reached set. Prints the
+// progress pairs; registers no layers; releases POdependent and POenable.
 tbd TBDpo(tbd I, int alg);
-// Reduced search from I with the tests of the code; the reached set, or
-// TBDtau when a bad state was met.
+// Reduced search from I with the stop, error and collection tests of the
+// code, every image registered in list 1 of ggt's store (no restriction
+// applied); the reached set, or TBDtau when a bad state was met.
 tbd TBDrsetckerrorpo(tbd I, tbd B, int alg);
+
+// ---------------------------------------------------------------------------
+// Provided by the restriction file ("-SYM"); dmc_standin.cpp stands in
+// until it arrives.
 // The states of X that the restriction file keeps (X itself without one).
 tbd SYMred(tbd X);

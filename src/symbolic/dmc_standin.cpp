@@ -1,41 +1,6 @@
-// INTERIM: stand-ins for the partial-order reduced searches and the
-// restriction file, which the invariance check calls and which belong to
-// units still to come. They decide correctly: the reduced searches image
-// with every transition (an ample set that is always the full set) and
-// nothing is restricted. Delete this file when those units provide TBDpo,
-// TBDrsetckerrorpo and SYMred.
+// INTERIM: stand-in for the restriction file, which the invariance check
+// calls and which belongs to a unit still to come: nothing is restricted.
+// Delete this file when that unit provides SYMred.
 #include "symbolic/dmc.h"
 
-#include "base/report.h"
-#include "symbolic/tbdbw.h"
-#include "symbolic/tbdop.h"
-
-static constexpr tbd F = TBDomg;
-
-static void progresspair(int k)
-{
-    reportprogress(1, k);
-    reportprogress(0, k);
-}
-
 tbd SYMred(tbd X) { return X; }
-
-tbd TBDpo(tbd I, int alg)
-{
-    (void)alg;
-    progresspair(0);
-    tbd R = F;
-    tbd X = I;
-    tbd S = I;
-    for (int k = 1;; k++) {
-        R = TBDds(R, S);
-        if (TBDmp(X))
-            return R;
-        progresspair(k);
-        S = TBDfw(X);
-        X = TBDcn(S, TBDng(R));
-    }
-}
-
-// The plain search with the same tests (and the same layers registered).
-tbd TBDrsetckerrorpo(tbd I, tbd B, int alg) { return TBDrsetckerror(I, B, alg % 1000); }

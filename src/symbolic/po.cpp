@@ -1,0 +1,559 @@
+// Partial-order reduction: the tables of atomic, visible, dependent and
+// enabling transitions (invPOinit), the ample sets computed for whole sets
+// of states, and the two reduced invariance searches. See po.h.
+//
+// Run control builds the tables once after loading; the invariance check
+// (DMCmixag) runs TBDpo or TBDrsetckerrorpo by the thousands digit of the
+// algorithm code. Name lists and equation texts are std::string and
+// vectors, so no name or text length is limited here.
+#include "symbolic/po.h"
+
+#include "base/report.h"
+#include "base/util.h"
+#include "program/f2p.h"
+#include "program/f2p1.h"
+#include "program/p2bp.h"
+#include "program/tlf.h"
+#include "symbolic/bp2t.h"
+#include "symbolic/cex.h"
+#include "symbolic/dmc.h"
+#include "symbolic/tbdbw.h"
+#include "symbolic/tbdop.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+static constexpr tbd T = TBDtau;
+static constexpr tbd F = TBDomg;
+
+int POcount = 0;
+char *atomicTrs = nullptr;
+char *POvisibleTrs = nullptr;
+char **POdependent = nullptr;
+char **POenable = nullptr;
+
+static ggbdata *model;          // the loaded model (its integer program)
+static std::vector<tree *> pceq; // per transition: a copy of its guard's pc equation, or NULL
+static std::vector<tbd> pcset;   // per transition: getPCTBD's set once made, TBDnone before
+
+static bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
+
+/* ---------------------------------------------------------------------
+   Names and equations of the transitions as loaded
+   --------------------------------------------------------------------- */
+
+int strIsPC(const char *name)
+{
+    size_t n = std::strlen(name);
+    return std::strcmp(name, "pc") == 0 || (n > 3 && std::strcmp(name + n - 3, ".pc") == 0);
+}
+
+// The last "=" of t reached from the root without entering an equation
+// whose left operand is a program counter, or NULL.
+static const tree *pcequation(const tree *t)
+{
+    const tree *found = nullptr;
+    std::vector<const tree *> todo;
+    if (t)
+        todo.push_back(t);
+    while (!todo.empty()) {
+        const tree *n = todo.back();
+        todo.pop_back();
+        if (islabel(n, "=")) {
+            if (n->left && strIsPC(n->left->label))
+                found = n;
+            continue;
+        }
+        if (n->right)
+            todo.push_back(n->right);
+        if (n->left)
+            todo.push_back(n->left);
+    }
+    return found;
+}
+
+std::string getPCWrite(const tree *t)
+{
+    const tree *e = pcequation(t);
+    if (!e)
+        return "";
+    return std::string(e->left->label) + "=" + (e->right ? e->right->label : "");
+}
+
+// Pre-order, left to right: every node of t.
+template <typename F>
+static void eachnode(const tree *t, F f)
+{
+    std::vector<const tree *> todo;
+    if (t)
+        todo.push_back(t);
+    while (!todo.empty()) {
+        const tree *n = todo.back();
+        todo.pop_back();
+        f(n);
+        if (n->right)
+            todo.push_back(n->right);
+        if (n->left)
+            todo.push_back(n->left);
+    }
+}
+
+std::string getPC(const tree *transition)
+{
+    std::string pc;
+    eachnode(transition, [&pc](const tree *n) {
+        if (!n->left && !n->right && strIsPC(n->label))
+            pc = n->label;
+    });
+    return pc;
+}
+
+int POatomic(const tree *guard)
+{
+    int atomic = 0;
+    std::vector<const tree *> todo;
+    if (guard)
+        todo.push_back(guard);
+    while (!todo.empty() && !atomic) {
+        const tree *n = todo.back();
+        todo.pop_back();
+        if (islabel(n, "=")) {
+            atomic = islabel(n->left, "krmtoken") && islabel(n->right, "0");
+            continue;
+        }
+        if (n->right)
+            todo.push_back(n->right);
+        if (n->left)
+            todo.push_back(n->left);
+    }
+    return atomic;
+}
+
+// Whether a name counts as a variable of the tables.
+static bool counted(const char *name)
+{
+    return std::strcmp(name, "krmtoken") != 0 && static_cast<unsigned char>(name[0]) > '9' && !strIsPC(name);
+}
+
+static void addname(std::vector<std::string> &names, const char *name)
+{
+    if (counted(name) && std::find(names.begin(), names.end(), name) == names.end())
+        names.emplace_back(name);
+}
+
+std::vector<std::string> writevarPO(const tree *body)
+{
+    std::vector<std::string> names;
+    std::vector<const tree *> todo;
+    if (body)
+        todo.push_back(body);
+    while (!todo.empty()) {
+        const tree *n = todo.back();
+        todo.pop_back();
+        if (islabel(n, "=")) {
+            if (n->left)
+                addname(names, n->left->label);
+            continue;
+        }
+        if (n->right)
+            todo.push_back(n->right);
+        if (n->left)
+            todo.push_back(n->left);
+    }
+    return names;
+}
+
+std::vector<std::string> dependentvar(const tree *t)
+{
+    std::vector<std::string> names;
+    eachnode(t, [&names](const tree *n) {
+        if (!n->left && !n->right)
+            addname(names, n->label);
+    });
+    return names;
+}
+
+static bool meets(const std::vector<std::string> &a, const std::vector<std::string> &b)
+{
+    for (const std::string &x : a)
+        if (std::find(b.begin(), b.end(), x) != b.end())
+            return true;
+    return false;
+}
+
+static const tree *guardof(const tree *t) { return islabel(t, ":") ? t->left : nullptr; }
+static const tree *bodyof(const tree *t) { return islabel(t, ":") ? t->right : t; }
+
+/* ---------------------------------------------------------------------
+   Tables
+   --------------------------------------------------------------------- */
+
+std::vector<char> getAtomicTrs(const std::vector<tree *> &trans)
+{
+    std::vector<char> a(trans.size(), 0);
+    for (size_t i = 0; i < trans.size(); i++)
+        a[i] = static_cast<char>(POatomic(guardof(trans[i])));
+    return a;
+}
+
+std::vector<char> getRelatedTrs(const std::vector<tree *> &trans, const std::vector<char> &atomic, int i)
+{
+    const size_t n = trans.size();
+    std::vector<char> block(n, 0);
+    if (!atomic[static_cast<size_t>(i)])
+        return block;
+    block[static_cast<size_t>(i)] = 1;
+    std::vector<std::string> guards(n), bodies(n);
+    for (size_t k = 0; k < n; k++) {
+        guards[k] = getPCWrite(guardof(trans[k]));
+        bodies[k] = getPCWrite(bodyof(trans[k]));
+    }
+    for (bool added = true; added;) {
+        added = false;
+        for (size_t k = 0; k < n; k++) {
+            if (!block[k])
+                continue;
+            for (size_t j = 0; j < n; j++)
+                if (!atomic[j] && !block[j] && guards[j] == bodies[k]) {
+                    block[j] = 1;
+                    added = true;
+                }
+        }
+    }
+    return block;
+}
+
+int dependent(const std::vector<tree *> &trans, const std::vector<char> &atomic,
+              const std::vector<std::vector<char>> &blocks, int i, int j)
+{
+    const size_t a = static_cast<size_t>(i), b = static_cast<size_t>(j);
+    if (!atomic[a] || !atomic[b] || getPC(trans[a]) == getPC(trans[b]))
+        return 0;
+    for (size_t k = 0; k < trans.size(); k++) {
+        if (!blocks[a][k])
+            continue;
+        std::vector<std::string> W = writevarPO(bodyof(trans[k]));
+        for (size_t m = 0; m < trans.size(); m++) {
+            if (!blocks[b][m])
+                continue;
+            std::vector<std::string> read = m == b ? dependentvar(bodyof(trans[m])) : dependentvar(trans[m]);
+            if (meets(read, W))
+                return 1;
+        }
+    }
+    return 0;
+}
+
+int enable(const std::vector<tree *> &trans, const std::vector<char> &atomic,
+           const std::vector<std::vector<char>> &blocks, int i, int j)
+{
+    const size_t a = static_cast<size_t>(i), b = static_cast<size_t>(j);
+    if (!atomic[a] || !atomic[b] || getPC(trans[a]) == getPC(trans[b]))
+        return 0;
+    std::vector<std::string> G = dependentvar(guardof(trans[b]));
+    for (size_t k = 0; k < trans.size(); k++)
+        if (blocks[a][k] && meets(writevarPO(bodyof(trans[k])), G))
+            return 1;
+    return 0;
+}
+
+static char *chars(size_t n)
+{
+    char *p = static_cast<char *>(std::calloc(n ? n : 1, 1));
+    if (!p)
+        fatal("memory");
+    return p;
+}
+
+void invPOinit(ggbdata *m)
+{
+    model = m;
+    tree *program = m->prg->PROG;
+    std::vector<tree *> trans;
+    for (tree *e = *PROGsection(program, 2); e; e = islabel(e, ";") ? e->right : nullptr)
+        trans.push_back(islabel(e, ";") ? e->left : e);
+    const size_t n = trans.size();
+    POcount = static_cast<int>(n);
+
+    // 1. and 2. Atomic transitions and their blocks.
+    std::vector<char> atomic = getAtomicTrs(trans);
+    std::vector<std::vector<char>> blocks(n);
+    for (size_t i = 0; i < n; i++)
+        blocks[i] = getRelatedTrs(trans, atomic, static_cast<int>(i));
+
+    // 3. Visible: a member of the block writes a variable of a property.
+    tree **spec = PROGsection(program, 4);
+    std::vector<std::string> V = dependentvar(spec ? *spec : nullptr);
+    atomicTrs = chars(n);
+    POvisibleTrs = chars(n);
+    for (size_t i = 0; i < n; i++) {
+        atomicTrs[i] = atomic[i];
+        for (size_t k = 0; k < n && atomic[i] && !POvisibleTrs[i]; k++)
+            if (blocks[i][k] && meets(writevarPO(bodyof(trans[k])), V))
+                POvisibleTrs[i] = 1;
+    }
+
+    // 4. Dependent and enabling pairs.
+    POdependent = static_cast<char **>(std::calloc(n ? n : 1, sizeof(char *)));
+    POenable = static_cast<char **>(std::calloc(n ? n : 1, sizeof(char *)));
+    if (!POdependent || !POenable)
+        fatal("memory");
+    for (size_t i = 0; i < n; i++) {
+        POdependent[i] = chars(n);
+        POenable[i] = chars(n);
+        for (size_t j = 0; j < n; j++) {
+            POdependent[i][j] = static_cast<char>(dependent(trans, atomic, blocks, static_cast<int>(i), static_cast<int>(j)));
+            POenable[i][j] = static_cast<char>(enable(trans, atomic, blocks, static_cast<int>(i), static_cast<int>(j)));
+        }
+    }
+
+    // The guards' program-counter equations, kept for getPCTBD (the guards
+    // themselves are rewritten by the passes that follow).
+    pceq.assign(n, nullptr);
+    pcset.assign(n, TBDnone);
+    for (size_t i = 0; i < n; i++)
+        if (const tree *e = pcequation(guardof(trans[i])))
+            pceq[i] = treecopy(e);
+}
+
+/* ---------------------------------------------------------------------
+   Ample sets
+   --------------------------------------------------------------------- */
+
+static int tableat(char **table, int i, int j)
+{
+    return table && i < POcount && j < POcount && table[i] ? table[i][j] : 0;
+}
+static int flagat(const char *table, int i) { return table && i < POcount ? table[i] : 0; }
+
+tbd getPCTBD(int t)
+{
+    if (t < 0 || static_cast<size_t>(t) >= pceq.size() || !pceq[static_cast<size_t>(t)])
+        return T;
+    tbd &set = pcset[static_cast<size_t>(t)];
+    if (set != TBDnone)
+        return set;
+    // The equation as the rewriting passes would have it, then encoded
+    // like any formula of the Boolean program.
+    tree *var = *PROGsection(model->prg->PROG, 0);
+    tree *e = treecopy(pceq[static_cast<size_t>(t)]);
+    PROGaddvc(e, var);
+    bool undeclared = false;
+    eachnode(e, [&undeclared](const tree *n) { undeclared = undeclared || n->label[0] == 'C'; });
+    if (undeclared) {
+        treefree(e);
+        set = T;
+    } else {
+        e = BOOLreplace(e, var, model->prg->BOOLN);
+        e = treedopost(e, ARITapply);
+        e = TLFnnf(e);
+        e = treedopost(e, TLFnnfsimp);
+        set = TPfml(ggt, e);
+        treefree(e);
+    }
+    TBDkp(set);
+    return set;
+}
+
+std::vector<trspo> enableset(tbd X)
+{
+    std::vector<trspo> map(static_cast<size_t>(ggt->ntrs), trspo{0, F});
+    for (int j = 0; j < ggt->ntrs; j++) {
+        tbd D = TBDcn(X, ggt->trs[j].guard);
+        if (!TBDmp(D))
+            map[static_cast<size_t>(j)] = {1, D};
+    }
+    return map;
+}
+
+namespace {
+struct candidate {
+    int t;
+    tbd set;
+};
+} // namespace
+
+// Adds the states of S where j is enabled and not yet fired from to j's
+// set, and lists them as a candidate of their own.
+static void fire(std::vector<trspo> &map, std::vector<candidate> &list, int j, tbd S)
+{
+    trspo &r = map[static_cast<size_t>(j)];
+    tbd D = TBDcn(S, ggt->trs[j].guard);
+    if (r.flag)
+        D = TBDcn(D, TBDng(r.set));
+    if (TBDmp(D))
+        return;
+    r.set = r.flag ? TBDds(r.set, D) : D;
+    r.flag = 1;
+    list.push_back({j, D});
+}
+
+std::vector<trspo> ampleset(tbd X)
+{
+    const int n = ggt->ntrs;
+    std::vector<trspo> map(static_cast<size_t>(n), trspo{0, F});
+    std::vector<candidate> list;
+
+    // 1. Each state goes to the candidate of its first enabled transition.
+    for (int t = 0; t < n; t++) {
+        tbd D = TBDcn(X, ggt->trs[t].guard);
+        if (TBDmp(D))
+            continue;
+        for (const candidate &c : list)
+            D = TBDcn(D, TBDng(c.set));
+        if (TBDmp(D))
+            continue;
+        map[static_cast<size_t>(t)] = {1, D};
+        list.push_back({t, D});
+    }
+
+    // 2. The candidates, those appended on the way included.
+    std::vector<int> marked(static_cast<size_t>(n), 0);
+    for (size_t c = 0; c < list.size(); c++) {
+        const int t = list[c].t;
+        const tbd S = list[c].set;
+        if (flagat(POvisibleTrs, t) || !flagat(atomicTrs, t)) {
+            for (int j = 0; j < n; j++)
+                fire(map, list, j, S);
+            continue;
+        }
+        std::fill(marked.begin(), marked.end(), 0);
+        std::vector<int> work;
+        for (int j = 0; j < n; j++)
+            if (tableat(POdependent, t, j)) {
+                marked[static_cast<size_t>(j)] = 1;
+                work.push_back(j);
+            }
+        for (size_t w = 0; w < work.size(); w++) {
+            const int j = work[w];
+            fire(map, list, j, S);
+            // j disabled in some state that has reached its program-counter
+            // value: whoever can enable it joins.
+            tbd E = TBDcn(S, TBDng(ggt->trs[j].guard));
+            if (TBDmp(E) || TBDmp(TBDcn(E, getPCTBD(j))))
+                continue;
+            for (int k = 0; k < n; k++)
+                if (!marked[static_cast<size_t>(k)] && tableat(POenable, k, j)) {
+                    marked[static_cast<size_t>(k)] = 1;
+                    work.push_back(k);
+                }
+        }
+    }
+    return map;
+}
+
+tbd TBDpost(tbd X, const std::vector<trspo> &map)
+{
+    tbd R = F;
+    for (int j = 0; j < ggt->ntrs && static_cast<size_t>(j) < map.size(); j++) {
+        const tbdtrs &t = ggt->trs[j];
+        const trspo &r = map[static_cast<size_t>(j)];
+        if (t.guard == F || !r.flag)
+            continue;
+        tbd D = TBDcn(TBDcn(X, t.guard), r.set);
+        if (t.proc != nullptr && !TBDmp(D))
+            D = pc2tbd(ggt, t.proc, D);
+        R = TBDds(R, TBDrn(TBDrp(D, t.rel, 1, 1)));
+    }
+    return R;
+}
+
+tbd TBDfwpo(tbd X, tbd R)
+{
+    tbd Y = TBDpost(X, ampleset(X));
+    tbd D = TBDcn(Y, R);
+    if (!TBDmp(D))
+        Y = TBDds(Y, TBDpost(D, enableset(D)));
+    return Y;
+}
+
+/* ---------------------------------------------------------------------
+   Searches
+   --------------------------------------------------------------------- */
+
+static void progresspair(int k)
+{
+    reportprogress(1, k);
+    reportprogress(0, k);
+}
+
+static void releasepairs()
+{
+    for (char **table : {POdependent, POenable}) {
+        if (!table)
+            continue;
+        for (int i = 0; i < POcount; i++)
+            std::free(table[i]);
+        std::free(table);
+    }
+    POdependent = nullptr;
+    POenable = nullptr;
+}
+
+tbd TBDpo(tbd I, int alg)
+{
+    (void)alg;
+    progresspair(0);
+    tbd R = F, X = I, S = I;
+    for (int k = 1;; k++) {
+        R = TBDds(R, S);
+        if (TBDmp(X))
+            break;
+        progresspair(k);
+        S = TBDpost(X, ampleset(X));
+        tbd D = TBDcn(S, R);
+        if (!TBDmp(D))
+            S = TBDds(S, TBDpost(D, enableset(D)));
+        X = TBDcn(S, TBDng(R));
+    }
+    releasepairs();
+    return R;
+}
+
+tbd TBDrsetckerrorpo(tbd I, tbd B, int alg)
+{
+    const int u = alg % 10;
+    const int t = alg / 10 % 10;
+    const int h = alg / 100 % 10;
+
+    progresspair(0);
+    tbd R = F;
+    if (!TBDmp(TBDcn(I, B)))
+        return T;
+    TBDkp(B);
+    tbd result;
+    tbd S = I;
+    for (int k = 1;; k++) {
+        progresspair(k);
+        tbd Y = TBDfwpo(TBDcn(S, TBDng(R)), R);
+        R = TBDds(R, S);
+        CEXreg(ggt->cex, Y, 1);
+
+        if (u == 0) {
+            if (TBDmmmarkset(Y, -1)) {
+                result = R;
+                break;
+            }
+        } else if (TBDmp(Y) && (u == 1 || k % u == 0)) {
+            result = R;
+            break;
+        }
+
+        if ((t == 1 && !TBDmp(TBDcn(Y, B))) || (t == 2 && k % 2 == 0 && !TBDmp(TBDcn(R, B)))) {
+            result = T;
+            break;
+        }
+
+        if (h == 1 || (h == 2 && k % 2 == 0)) {
+            TBDkp(R);
+            TBDclck(Y);
+            TBDdr(R);
+        }
+        S = Y;
+    }
+    if (u == 0 && result == T)
+        TBDmmmarkset(TBDnone, -1);
+    TBDdr(B);
+    return result;
+}
