@@ -367,6 +367,26 @@ std::vector<trspo> enableset(tbd X)
     return map;
 }
 
+// The states where transition t is the first enabled one: its guard and
+// none of the guards before it (made once per program, kept).
+static tbd firstenabled(int t)
+{
+    static tbdprg *made = nullptr;
+    static std::vector<tbd> first;
+    if (made != ggt) {
+        made = ggt;
+        first.assign(static_cast<size_t>(ggt->ntrs), F);
+        tbd before = F;
+        for (int j = 0; j < ggt->ntrs; j++) {
+            const tbd g = ggt->trs[j].guard;
+            first[static_cast<size_t>(j)] = TBDcn(g, TBDng(before));
+            TBDkp(first[static_cast<size_t>(j)]);
+            before = TBDds(before, g);
+        }
+    }
+    return first[static_cast<size_t>(t)];
+}
+
 namespace {
 struct candidate {
     int t;
@@ -374,9 +394,13 @@ struct candidate {
 };
 } // namespace
 
-// Adds the states of S where j is enabled and not yet fired from to j's
-// set, and lists them as a candidate of their own.
-static void fire(std::vector<trspo> &map, std::vector<candidate> &list, int j, tbd S)
+static bool expandsfully(int t) { return flagat(POvisibleTrs, t) || !flagat(atomicTrs, t); }
+
+// Fires j from the states of S where it is enabled and not yet fired from.
+// Those states become a candidate of their own: with j visible or not
+// atomic they are expanded fully (they join `full`), otherwise they are
+// listed for the closure of j.
+static void fire(std::vector<trspo> &map, std::vector<candidate> &list, tbd &full, int j, tbd S)
 {
     trspo &r = map[static_cast<size_t>(j)];
     tbd D = TBDcn(S, ggt->trs[j].guard);
@@ -386,38 +410,48 @@ static void fire(std::vector<trspo> &map, std::vector<candidate> &list, int j, t
         return;
     r.set = r.flag ? TBDds(r.set, D) : D;
     r.flag = 1;
-    list.push_back({j, D});
+    if (expandsfully(j))
+        full = TBDds(full, D);
+    else
+        list.push_back({j, D});
 }
 
+// The ample map. The candidates that are expanded fully are gathered in one
+// set, `full`, whose states get every enabled transition at the end; a
+// candidate walked for a closure only looks at its states outside `full`
+// (the others get everything anyway), so the map is the same as walking
+// every candidate on its own.
 std::vector<trspo> ampleset(tbd X)
 {
     const int n = ggt->ntrs;
     std::vector<trspo> map(static_cast<size_t>(n), trspo{0, F});
     std::vector<candidate> list;
+    tbd full = F;
 
-    // 1. Each state goes to the candidate of its first enabled transition.
+    // 1. Each state goes to the candidate of its first enabled transition:
+    //    the states of the candidates before are those where an earlier
+    //    guard holds.
     for (int t = 0; t < n; t++) {
-        tbd D = TBDcn(X, ggt->trs[t].guard);
-        if (TBDmp(D))
+        tbd own = TBDcn(X, firstenabled(t));
+        if (TBDmp(own))
             continue;
-        for (const candidate &c : list)
-            D = TBDcn(D, TBDng(c.set));
-        if (TBDmp(D))
-            continue;
-        map[static_cast<size_t>(t)] = {1, D};
-        list.push_back({t, D});
+        map[static_cast<size_t>(t)] = {1, own};
+        if (expandsfully(t))
+            full = TBDds(full, own);
+        else
+            list.push_back({t, own});
     }
 
-    // 2. The candidates, those appended on the way included.
+    // 2. The closures of the atomic invisible candidates, those appended on
+    //    the way included: t, the transitions dependent on t and,
+    //    transitively, the enablers of those that wait at their
+    //    program-counter value.
     std::vector<int> marked(static_cast<size_t>(n), 0);
     for (size_t c = 0; c < list.size(); c++) {
         const int t = list[c].t;
-        const tbd S = list[c].set;
-        if (flagat(POvisibleTrs, t) || !flagat(atomicTrs, t)) {
-            for (int j = 0; j < n; j++)
-                fire(map, list, j, S);
+        const tbd S = TBDcn(list[c].set, TBDng(full));
+        if (TBDmp(S))
             continue;
-        }
         std::fill(marked.begin(), marked.end(), 0);
         std::vector<int> work;
         for (int j = 0; j < n; j++)
@@ -427,7 +461,7 @@ std::vector<trspo> ampleset(tbd X)
             }
         for (size_t w = 0; w < work.size(); w++) {
             const int j = work[w];
-            fire(map, list, j, S);
+            fire(map, list, full, j, S);
             // j disabled in some state that has reached its program-counter
             // value: whoever can enable it joins.
             tbd E = TBDcn(S, TBDng(ggt->trs[j].guard));
@@ -440,6 +474,17 @@ std::vector<trspo> ampleset(tbd X)
                 }
         }
     }
+
+    // 3. The full expansions.
+    if (!TBDmp(full))
+        for (int j = 0; j < n; j++) {
+            trspo &r = map[static_cast<size_t>(j)];
+            tbd D = TBDcn(full, ggt->trs[j].guard);
+            if (TBDmp(D))
+                continue;
+            r.set = r.flag ? TBDds(r.set, D) : D;
+            r.flag = 1;
+        }
     return map;
 }
 
@@ -451,7 +496,9 @@ tbd TBDpost(tbd X, const std::vector<trspo> &map)
         const trspo &r = map[static_cast<size_t>(j)];
         if (t.guard == F || !r.flag)
             continue;
-        tbd D = TBDcn(TBDcn(X, t.guard), r.set);
+        // The maps are made from X: every set lies in X & guard(j) already.
+        (void)X;
+        tbd D = r.set;
         if (t.proc != nullptr && !TBDmp(D))
             D = pc2tbd(ggt, t.proc, D);
         R = TBDds(R, TBDrn(TBDrp(D, t.rel, 1, 1)));

@@ -1,0 +1,262 @@
+// Partial-order reduction in whole runs: a generated family of small
+// multi-process models (2 to 4 processes with a program counter and a local
+// each, shared variables, with and without atomic blocks that hold the
+// token "krmtoken") checked plainly, with "-po" and with "-po2": the
+// verdicts must agree on every model and invariant, and every
+// counterexample file must replay as real transitions of the model, which
+// the test interprets itself.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A condition var op value, an assignment var := value or var := src (+ 1).
+struct cond {
+    std::string var;
+    char op;  // '=', '<', '>'
+    int value;
+};
+struct assign {
+    std::string var;
+    std::string src;  // "" for the constant `value`
+    int value;        // the constant, or what is added to src
+};
+struct transition {
+    std::vector<cond> guard;
+    std::vector<assign> body;
+};
+
+struct model {
+    std::string text;
+    std::vector<transition> trans;  // in the symbolic program's order
+    std::vector<std::string> vars;  // in VAR order (as the .cex lists them)
+    std::vector<std::string> properties;
+    std::vector<std::vector<cond>> bad;  // per property: the bad states (one conjunction)
+    std::map<std::string, int> init;
+};
+
+struct rng {
+    uint64_t s;
+    int operator()(int n)
+    {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((s >> 33) % static_cast<uint64_t>(n));
+    }
+};
+
+std::string text(const cond &c)
+{
+    return c.var + (c.op == '=' ? " = " : c.op == '<' ? " < " : " > ") + std::to_string(c.value);
+}
+std::string text(const assign &a)
+{
+    if (a.src.empty())
+        return a.var + " := " + std::to_string(a.value);
+    return a.var + " := " + a.src + (a.value ? " + " + std::to_string(a.value) : "");
+}
+
+// Every fourth model has no atomic block. Process i: pc steps 0 .. L-1 in a cycle, a local l, shared g0 and g1;
+// some stretches are atomic blocks: the first step needs krmtoken = 0 and
+// takes it (krmtoken := i + 1), the last gives it back.  Every value stays
+// within 0..3 (increments are guarded), so the model needs no wrap-around.
+model generate(uint64_t seed)
+{
+    rng r{seed};
+    model m;
+    const int procs = 2 + r(3);
+    const bool atomics = seed % 4 != 0;
+    std::vector<std::string> shared = {"g0", "g1"};
+    std::ostringstream out;
+    out << "KRM po" << seed << "\nVAR\n  krmtoken : 0..7;\n  g0 : 0..3;\n  g1 : 0..3;\nINIT\n  krmtoken = 0 & g0 = 0 & g1 = 0\nPROC\n";
+    m.vars = {"krmtoken", "g0", "g1"};
+    m.init = {{"krmtoken", 0}, {"g0", 0}, {"g1", 0}};
+    for (int i = 0; i < procs; i++)
+        out << "  p" << i << " : m" << i << "();\n";
+    std::ostringstream modules;
+    for (int i = 0; i < procs; i++) {
+        std::string p = "p" + std::to_string(i), pc = p + ".pc", l = p + ".l";
+        m.vars.push_back(pc);
+        m.vars.push_back(l);
+        m.init[pc] = 0;
+        m.init[l] = 0;
+        const int L = 2 + r(2);
+        // Atomic stretches: [start, end] with end > start.
+        std::vector<int> kind(static_cast<size_t>(L), 0);  // 1 block start, 2 inside, 3 block end
+        for (int s = 0; s + 1 < L; s++)
+            if (atomics && kind[static_cast<size_t>(s)] == 0 && r(3) == 0) {
+                int len = 1 + r(std::min(3, L - 1 - s));
+                kind[static_cast<size_t>(s)] = 1;
+                for (int k = s + 1; k < s + len; k++)
+                    kind[static_cast<size_t>(k)] = 2;
+                kind[static_cast<size_t>(s + len)] = 3;
+                s += len;
+            }
+        modules << "MODULE m" << i << "()\nVAR\n  pc : 0..7;\n  l : 0..3;\nINIT\n  pc = 0 & l = 0\nTRANS\n";
+        for (int s = 0; s < L; s++) {
+            // One or two transitions per step (a data choice).
+            int alts = 1 + (r(4) == 0);
+            for (int a = 0; a < alts; a++) {
+                transition t;
+                t.guard.push_back({pc, '=', s});
+                if (kind[static_cast<size_t>(s)] == 1)
+                    t.guard.push_back({"krmtoken", '=', 0});
+                std::string target = r(2) ? shared[static_cast<size_t>(r(2))] : l;
+                std::string other = r(2) ? shared[static_cast<size_t>(r(2))] : l;
+                switch (r(5)) {
+                case 0:
+                    t.guard.push_back({target, '<', 3});
+                    t.body.push_back({target, target, 1});
+                    break;
+                case 1:
+                    if (other != target)
+                        t.body.push_back({target, other, 0});
+                    break;
+                case 2:
+                    t.body.push_back({target, "", r(4)});
+                    break;
+                case 3:
+                    t.guard.push_back(r(2) ? cond{other, '=', r(4)} : cond{other, '<', 1 + r(3)});
+                    t.body.push_back({target, "", r(4)});
+                    break;
+                default:
+                    break;
+                }
+                if (kind[static_cast<size_t>(s)] == 1)
+                    t.body.push_back({"krmtoken", "", i + 1});
+                if (kind[static_cast<size_t>(s)] == 3)
+                    t.body.push_back({"krmtoken", "", 0});
+                t.body.push_back({pc, "", s + 1 < L ? s + 1 : 0});
+                std::string g, b;
+                for (const cond &c : t.guard)
+                    g += (g.empty() ? "" : " & ") + text({c.var == pc ? "pc" : c.var == l ? "l" : c.var, c.op, c.value});
+                for (const assign &x : t.body) {
+                    assign y = x;
+                    for (std::string *n : {&y.var, &y.src})
+                        *n = *n == pc ? "pc" : *n == l ? "l" : *n;
+                    b += (b.empty() ? "" : " & ") + text(y);
+                }
+                modules << "  " << g << " : " << b << ";\n";
+                m.trans.push_back(t);
+            }
+        }
+    }
+    // Invariants over shared and local variables.
+    for (int k = 0; k < 3; k++) {
+        std::vector<cond> bad;
+        std::string v1 = r(3) ? shared[static_cast<size_t>(r(2))] : "p" + std::to_string(r(procs)) + ".l";
+        bad.push_back({v1, '=', r(4)});
+        if (r(2)) {
+            std::string v2 = r(2) ? shared[static_cast<size_t>(r(2))] : "p" + std::to_string(r(procs)) + ".l";
+            if (v2 != v1)
+                bad.push_back({v2, '=', r(4)});
+        }
+        std::string f;
+        for (const cond &c : bad)
+            f += (f.empty() ? "" : " & ") + text(c);
+        m.properties.push_back("AG(!(" + f + "))");
+        m.bad.push_back(bad);
+    }
+    out << "SPEC\n";
+    for (size_t k = 0; k < m.properties.size(); k++)
+        out << "  " << m.properties[k] << (k + 1 < m.properties.size() ? ";\n" : "\n");
+    m.text = out.str() + modules.str();
+    return m;
+}
+
+using state = std::map<std::string, int>;
+
+bool holds(const std::vector<cond> &cs, const state &s)
+{
+    for (const cond &c : cs) {
+        int v = s.at(c.var);
+        if (!(c.op == '=' ? v == c.value : c.op == '<' ? v < c.value : v > c.value))
+            return false;
+    }
+    return true;
+}
+
+state step(const transition &t, const state &s)
+{
+    state n = s;
+    for (const assign &a : t.body)
+        n[a.var] = a.src.empty() ? a.value : s.at(a.src) + a.value;
+    return n;
+}
+
+// The states and transition numbers of a counterexample file.
+void readcex(const std::string &text, std::vector<state> &states, std::vector<int> &trans)
+{
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        int k = 0;
+        char name[64];
+        if (std::sscanf(line.c_str(), "--- TRANS %d ---", &k) == 1)
+            trans.push_back(k);
+        else if (line.rfind("--- STATE", 0) == 0)
+            states.emplace_back();
+        else if (!states.empty() && std::sscanf(line.c_str(), "%63[^\t]\t=%d", name, &k) == 2)
+            states.back()[name] = k;
+    }
+}
+
+// Every step of the file is a step of the transition it names; the first
+// state is initial; a path ends in a bad state.
+void replays(const model &m, size_t k, const RunResult &r, const std::string &what)
+{
+    std::vector<state> states;
+    std::vector<int> trans;
+    readcex(r.file("m.cex"), states, trans);
+    ASSERT_EQ(states.size(), trans.size() + 1) << what;
+    for (const auto &[v, value] : m.init)
+        ASSERT_EQ(states[0].at(v), value) << what << " initial " << v;
+    for (size_t i = 0; i < trans.size(); i++) {
+        ASSERT_GE(trans[i], 1) << what;
+        ASSERT_LE(trans[i], static_cast<int>(m.trans.size())) << what;
+        const transition &t = m.trans[static_cast<size_t>(trans[i] - 1)];
+        EXPECT_TRUE(holds(t.guard, states[i])) << what << " step " << i;
+        EXPECT_EQ(step(t, states[i]), states[i + 1]) << what << " step " << i;
+    }
+    if (!trans.empty()) {
+        EXPECT_TRUE(holds(m.bad[k], states.back())) << what;
+    }
+}
+
+class Reduction : public ::testing::TestWithParam<int> {};
+
+// One model per test, three invariants each: 72 * 3 = 216 cases.
+constexpr int MODELS = 72;
+
+TEST_P(Reduction, SameVerdictsAsTheFullSearch)
+{
+    {
+        const uint64_t seed = static_cast<uint64_t>(GetParam()) + 1;
+        model m = generate(seed);
+        for (size_t k = 0; k < m.properties.size(); k++) {
+            const std::string ck = std::to_string(k + 1);
+            const std::string what = "seed " + std::to_string(seed) + " property " + ck + "\n" + m.text;
+            RunResult plain = runTamel(RunSpec{{"-ck", ck, "m.krm"}, {{"m.krm", m.text}}, {}, ""});
+            ASSERT_TRUE(plain.status == 1 || plain.status == 255) << what << plain.out << plain.err;
+            for (const char *po : {"-po", "-po2"}) {
+                RunResult r = runTamel(RunSpec{{po, "-ck", ck, "m.krm"}, {{"m.krm", m.text}}, {}, ""});
+                EXPECT_EQ(r.status, plain.status) << po << " " << what << r.out << r.err;
+                if (r.status == 255)
+                    replays(m, k, r, std::string(po) + " " + what);
+            }
+            if (plain.status == 255)
+                replays(m, k, plain, "plain " + what);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, Reduction, ::testing::Range(0, MODELS));
+
+} // namespace
