@@ -66,7 +66,9 @@ std::string text(const assign &a)
 // Every fourth model has no atomic block. Process i: pc steps 0 .. L-1 in a cycle, a local l, shared g0 and g1;
 // some stretches are atomic blocks: the first step needs krmtoken = 0 and
 // takes it (krmtoken := i + 1), the last gives it back.  Every value stays
-// within 0..3 (increments are guarded), so the model needs no wrap-around.
+// within 0..TOP (increments are guarded), so the model needs no wrap-around.
+constexpr int TOP = 2;  // the largest value of the locals and shared variables
+
 model generate(uint64_t seed)
 {
     rng r{seed};
@@ -75,7 +77,7 @@ model generate(uint64_t seed)
     const bool atomics = seed % 4 != 0;
     std::vector<std::string> shared = {"g0", "g1"};
     std::ostringstream out;
-    out << "KRM po" << seed << "\nVAR\n  krmtoken : 0..7;\n  g0 : 0..3;\n  g1 : 0..3;\nINIT\n  krmtoken = 0 & g0 = 0 & g1 = 0\nPROC\n";
+    out << "KRM po" << seed << "\nVAR\n  krmtoken : 0..7;\n  g0 : 0.." << TOP << ";\n  g1 : 0.." << TOP << ";\nINIT\n  krmtoken = 0 & g0 = 0 & g1 = 0\nPROC\n";
     m.vars = {"krmtoken", "g0", "g1"};
     m.init = {{"krmtoken", 0}, {"g0", 0}, {"g1", 0}};
     for (int i = 0; i < procs; i++)
@@ -99,7 +101,7 @@ model generate(uint64_t seed)
                 kind[static_cast<size_t>(s + len)] = 3;
                 s += len;
             }
-        modules << "MODULE m" << i << "()\nVAR\n  pc : 0..7;\n  l : 0..3;\nINIT\n  pc = 0 & l = 0\nTRANS\n";
+        modules << "MODULE m" << i << "()\nVAR\n  pc : 0..7;\n  l : 0.." << TOP << ";\nINIT\n  pc = 0 & l = 0\nTRANS\n";
         for (int s = 0; s < L; s++) {
             // One or two transitions per step (a data choice).
             int alts = 1 + (r(4) == 0);
@@ -112,7 +114,7 @@ model generate(uint64_t seed)
                 std::string other = r(2) ? shared[static_cast<size_t>(r(2))] : l;
                 switch (r(5)) {
                 case 0:
-                    t.guard.push_back({target, '<', 3});
+                    t.guard.push_back({target, '<', TOP});
                     t.body.push_back({target, target, 1});
                     break;
                 case 1:
@@ -120,11 +122,11 @@ model generate(uint64_t seed)
                         t.body.push_back({target, other, 0});
                     break;
                 case 2:
-                    t.body.push_back({target, "", r(4)});
+                    t.body.push_back({target, "", r(TOP + 1)});
                     break;
                 case 3:
-                    t.guard.push_back(r(2) ? cond{other, '=', r(4)} : cond{other, '<', 1 + r(3)});
-                    t.body.push_back({target, "", r(4)});
+                    t.guard.push_back(r(2) ? cond{other, '=', r(TOP + 1)} : cond{other, '<', 1 + r(TOP)});
+                    t.body.push_back({target, "", r(TOP + 1)});
                     break;
                 default:
                     break;
@@ -152,11 +154,11 @@ model generate(uint64_t seed)
     for (int k = 0; k < 3; k++) {
         std::vector<cond> bad;
         std::string v1 = r(3) ? shared[static_cast<size_t>(r(2))] : "p" + std::to_string(r(procs)) + ".l";
-        bad.push_back({v1, '=', r(4)});
+        bad.push_back({v1, '=', r(TOP + 1)});
         if (r(2)) {
             std::string v2 = r(2) ? shared[static_cast<size_t>(r(2))] : "p" + std::to_string(r(procs)) + ".l";
             if (v2 != v1)
-                bad.push_back({v2, '=', r(4)});
+                bad.push_back({v2, '=', r(TOP + 1)});
         }
         std::string f;
         for (const cond &c : bad)
