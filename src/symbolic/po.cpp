@@ -21,6 +21,8 @@
 #include "symbolic/tbdop.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,6 +38,8 @@ char **POenable = nullptr;
 static ggbdata *model;          // the loaded model (its integer program)
 static std::vector<tree *> pceq; // per transition: a copy of its guard's pc equation, or NULL
 static std::vector<tbd> pcset;   // per transition: getPCTBD's set once made, TBDnone before
+static std::vector<int> group;   // per transition: the first transition of its process at its counter value, -1: none
+static std::vector<char> safe;   // per transition: its group may be fired alone (see ampleset)
 
 static bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
 
@@ -258,12 +262,227 @@ int enable(const std::vector<tree *> &trans, const std::vector<char> &atomic,
     return 0;
 }
 
+// What the properties read: their variables, and of the program counters
+// and the token either the values they compare them with ("p.pc = 3") or,
+// for any other use, the whole value.
+struct observed {
+    std::vector<std::string> vars;                          // as dependentvar
+    std::set<std::string> whole;                            // counters or token read as a whole
+    std::set<std::pair<std::string, std::string>> values;  // (counter or token, number) compared
+};
+
+static bool special(const char *name) { return strIsPC(name) || std::strcmp(name, "krmtoken") == 0; }
+static bool isnumber(const tree *t) { return t && !t->left && !t->right && t->label[0] >= '0' && t->label[0] <= '9'; }
+
+static observed observe(const tree *spec)
+{
+    observed o;
+    o.vars = dependentvar(spec);
+    std::vector<const tree *> todo;
+    if (spec)
+        todo.push_back(spec);
+    while (!todo.empty()) {
+        const tree *n = todo.back();
+        todo.pop_back();
+        if (islabel(n, "=") && n->left && n->right) {
+            const tree *a = n->left, *b = n->right;
+            if (isnumber(a))
+                std::swap(a, b);
+            if (!a->left && !a->right && special(a->label) && isnumber(b)) {
+                o.values.insert({a->label, b->label});
+                continue;
+            }
+        }
+        if (!n->left && !n->right && special(n->label))
+            o.whole.insert(n->label);
+        if (n->right)
+            todo.push_back(n->right);
+        if (n->left)
+            todo.push_back(n->left);
+    }
+    return o;
+}
+
+// The value a tree's equation gives the counter or token `name`, "" when it
+// has none, "?" when it is no number.
+static std::string valueof(const tree *t, const std::string &name)
+{
+    std::string v;
+    eachnode(t, [&](const tree *n) {
+        if (islabel(n, "=") && n->left && name == n->left->label)
+            v = isnumber(n->right) ? n->right->label : "?";
+    });
+    return v;
+}
+
+// Whether transition t writes a program counter or the token in a way the
+// properties can tell: a value read as a whole, or a move from or to a
+// value they compare it with (from an unknown value counts as both).
+static bool changesobserved(const tree *t, const observed &o)
+{
+    bool seen = false;
+    eachnode(bodyof(t), [&](const tree *n) {
+        if (seen || !islabel(n, "=") || !n->left || !special(n->left->label))
+            return;
+        const std::string name = n->left->label;
+        bool compared = false;
+        for (const auto &[c, v] : o.values)
+            compared = compared || c == name;
+        if (o.whole.count(name)) {
+            seen = true;
+            return;
+        }
+        if (!compared)
+            return;
+        const std::string to = isnumber(n->right) ? n->right->label : "?";
+        const std::string from = valueof(guardof(t), name);
+        seen = to == "?" || from.empty() || from == "?" || o.values.count({name, to}) || o.values.count({name, from});
+    });
+    return seen;
+}
+
 static char *chars(size_t n)
 {
     char *p = static_cast<char *>(std::calloc(n ? n : 1, 1));
     if (!p)
         fatal("memory");
     return p;
+}
+
+// Whether the token is used only as a token: tested for 0 in guards and
+// set to numbers in bodies. Blocks then exclude each other and the token
+// needs no place among the variables the processes share.
+static bool tokenonly(const std::vector<tree *> &trans)
+{
+    bool only = true;
+    for (const tree *t : trans)
+        for (int part = 0; part < 2; part++) {
+            const tree *f = part ? bodyof(t) : guardof(t);
+            eachnode(f, [&](const tree *n) {
+                if (islabel(n, "=") && n->left && !std::strcmp(n->left->label, "krmtoken"))
+                    only = only && (part ? isnumber(n->right) : islabel(n->right, "0"));
+                else if (n->right && !std::strcmp(n->right->label, "krmtoken") && !n->right->left)
+                    only = false;
+            });
+        }
+    return only;
+}
+
+// The names a transition writes (left operands of its body's equations)
+// and reads (every name of guard and body), program counters included.
+struct access {
+    std::set<std::string> writes, reads;
+};
+
+static access accessof(const tree *t, bool token)
+{
+    access a;
+    auto keep = [token](const char *name) {
+        return static_cast<unsigned char>(name[0]) > '9' && (token || std::strcmp(name, "krmtoken") != 0);
+    };
+    eachnode(bodyof(t), [&](const tree *n) {
+        if (islabel(n, "=") && n->left && keep(n->left->label))
+            a.writes.insert(n->left->label);
+    });
+    eachnode(t, [&](const tree *n) {
+        if (!n->left && !n->right && keep(n->label))
+            a.reads.insert(n->label);
+    });
+    return a;
+}
+
+// The counter equation "name=value" among the conjuncts of a guard (the
+// guard holds only at that value), "" when there is none.
+static std::string conjunctpc(const tree *guard)
+{
+    std::string eq;
+    std::vector<const tree *> todo;
+    if (guard)
+        todo.push_back(guard);
+    while (!todo.empty()) {
+        const tree *n = todo.back();
+        todo.pop_back();
+        if (islabel(n, "&")) {
+            todo.push_back(n->right);
+            todo.push_back(n->left);
+        } else if (islabel(n, "=") && n->left && strIsPC(n->left->label) && isnumber(n->right)) {
+            eq = std::string(n->left->label) + "=" + n->right->label;
+        }
+    }
+    return eq;
+}
+
+static bool disjoint(const std::set<std::string> &a, const std::set<std::string> &b)
+{
+    for (const std::string &x : a)
+        if (b.count(x))
+            return false;
+    return true;
+}
+
+// Groups: the transitions of one process at one value of its counter (the
+// equation of their guards). A group is safe when every member is atomic
+// and, with its block, invisible and sharing no variable with any
+// transition of another process: no other process reads what it writes or
+// writes what it reads (a counter read by another process counts).
+static void groups(const std::vector<tree *> &trans, const std::vector<char> &atomic,
+                   const std::vector<std::vector<char>> &blocks, const observed &seen)
+{
+    const size_t n = trans.size();
+    const bool token = !tokenonly(trans);
+    std::vector<access> acc(n);
+    std::vector<std::string> pc(n), eq(n);
+    for (size_t i = 0; i < n; i++) {
+        acc[i] = accessof(trans[i], token);
+        pc[i] = getPC(trans[i]);
+        eq[i] = conjunctpc(guardof(trans[i]));
+    }
+    std::vector<char> alone(n, 0);
+    for (size_t u = 0; u < n; u++) {
+        access b;
+        bool visible = false;
+        for (size_t k = 0; k < n; k++) {
+            if (!(k == u || (atomic[u] && blocks[u][k])))
+                continue;
+            b.writes.insert(acc[k].writes.begin(), acc[k].writes.end());
+            b.reads.insert(acc[k].reads.begin(), acc[k].reads.end());
+            visible = visible || meets(writevarPO(bodyof(trans[k])), seen.vars) || changesobserved(trans[k], seen);
+        }
+        bool ok = atomic[u] && !visible && !eq[u].empty();
+        for (size_t j = 0; j < n && ok; j++)
+            if (pc[j] != pc[u])
+                ok = disjoint(b.writes, acc[j].reads) && disjoint(acc[j].writes, b.reads);
+        alone[u] = ok;
+    }
+    // A process with a transition that is not tied to one counter value
+    // may take it anywhere: none of its groups is safe.
+    std::set<std::string> loose;
+    for (size_t i = 0; i < n; i++)
+        if (eq[i].empty())
+            loose.insert(pc[i]);
+    for (size_t i = 0; i < n; i++)
+        if (loose.count(pc[i]))
+            alone[i] = 0;
+    group.assign(n, -1);
+    safe.assign(n, 0);
+    for (size_t i = 0; i < n; i++) {
+        if (eq[i].empty())
+            continue;
+        for (size_t j = 0; j <= i; j++)
+            if (pc[j] == pc[i] && eq[j] == eq[i]) {
+                group[i] = static_cast<int>(j);
+                break;
+            }
+    }
+    for (size_t i = 0; i < n; i++) {
+        if (group[i] < 0)
+            continue;
+        bool ok = true;
+        for (size_t j = 0; j < n; j++)
+            if (group[j] == group[i])
+                ok = ok && alone[j];
+        safe[i] = ok;
+    }
 }
 
 void invPOinit(ggbdata *m)
@@ -282,15 +501,16 @@ void invPOinit(ggbdata *m)
     for (size_t i = 0; i < n; i++)
         blocks[i] = getRelatedTrs(trans, atomic, static_cast<int>(i));
 
-    // 3. Visible: a member of the block writes a variable of a property.
+    // 3. Visible: a member of the block writes a variable of a property, or
+    //    changes what a property says of a program counter or the token.
     tree **spec = PROGsection(program, 4);
-    std::vector<std::string> V = dependentvar(spec ? *spec : nullptr);
+    const observed seen = observe(spec ? *spec : nullptr);
     atomicTrs = chars(n);
     POvisibleTrs = chars(n);
     for (size_t i = 0; i < n; i++) {
         atomicTrs[i] = atomic[i];
         for (size_t k = 0; k < n && atomic[i] && !POvisibleTrs[i]; k++)
-            if (blocks[i][k] && meets(writevarPO(bodyof(trans[k])), V))
+            if (blocks[i][k] && (meets(writevarPO(bodyof(trans[k])), seen.vars) || changesobserved(trans[k], seen)))
                 POvisibleTrs[i] = 1;
     }
 
@@ -312,6 +532,7 @@ void invPOinit(ggbdata *m)
     // themselves are rewritten by the passes that follow).
     pceq.assign(n, nullptr);
     pcset.assign(n, TBDnone);
+    groups(trans, atomic, blocks, seen);
     for (size_t i = 0; i < n; i++)
         if (const tree *e = pcequation(guardof(trans[i])))
             pceq[i] = treecopy(e);
@@ -321,11 +542,6 @@ void invPOinit(ggbdata *m)
    Ample sets
    --------------------------------------------------------------------- */
 
-static int tableat(char **table, int i, int j)
-{
-    return table && i < POcount && j < POcount && table[i] ? table[i][j] : 0;
-}
-static int flagat(const char *table, int i) { return table && i < POcount ? table[i] : 0; }
 
 tbd getPCTBD(int t)
 {
@@ -387,104 +603,40 @@ static tbd firstenabled(int t)
     return first[static_cast<size_t>(t)];
 }
 
-namespace {
-struct candidate {
-    int t;
-    tbd set;
-};
-} // namespace
-
-static bool expandsfully(int t) { return flagat(POvisibleTrs, t) || !flagat(atomicTrs, t); }
-
-// Fires j from the states of S where it is enabled and not yet fired from.
-// Those states become a candidate of their own: with j visible or not
-// atomic they are expanded fully (they join `full`), otherwise they are
-// listed for the closure of j.
-static void fire(std::vector<trspo> &map, std::vector<candidate> &list, tbd &full, int j, tbd S)
-{
-    trspo &r = map[static_cast<size_t>(j)];
-    tbd D = TBDcn(S, ggt->trs[j].guard);
-    if (r.flag)
-        D = TBDcn(D, TBDng(r.set));
-    if (TBDmp(D))
-        return;
-    r.set = r.flag ? TBDds(r.set, D) : D;
-    r.flag = 1;
-    if (expandsfully(j))
-        full = TBDds(full, D);
-    else
-        list.push_back({j, D});
-}
-
-// The ample map. The candidates that are expanded fully are gathered in one
-// set, `full`, whose states get every enabled transition at the end; a
-// candidate walked for a closure only looks at its states outside `full`
-// (the others get everything anyway), so the map is the same as walking
-// every candidate on its own.
+// The ample map. Each state of X goes to its first enabled transition t.
+// When t's group (its process at its counter value) is safe, the state
+// fires the transitions of that group alone: they see and change nothing
+// that another process or a property sees, and the process cannot leave
+// its counter value otherwise, so every other order of the steps leads to
+// the same states as far as the properties can tell. Every other state is
+// expanded fully.
 std::vector<trspo> ampleset(tbd X)
 {
     const int n = ggt->ntrs;
     std::vector<trspo> map(static_cast<size_t>(n), trspo{0, F});
-    std::vector<candidate> list;
+    auto add = [&map](int j, tbd D) {
+        if (TBDmp(D))
+            return;
+        trspo &r = map[static_cast<size_t>(j)];
+        r.set = r.flag ? TBDds(r.set, D) : D;
+        r.flag = 1;
+    };
     tbd full = F;
-
-    // 1. Each state goes to the candidate of its first enabled transition:
-    //    the states of the candidates before are those where an earlier
-    //    guard holds.
     for (int t = 0; t < n; t++) {
         tbd own = TBDcn(X, firstenabled(t));
         if (TBDmp(own))
             continue;
-        map[static_cast<size_t>(t)] = {1, own};
-        if (expandsfully(t))
+        if (static_cast<size_t>(t) >= safe.size() || !safe[static_cast<size_t>(t)]) {
             full = TBDds(full, own);
-        else
-            list.push_back({t, own});
-    }
-
-    // 2. The closures of the atomic invisible candidates, those appended on
-    //    the way included: t, the transitions dependent on t and,
-    //    transitively, the enablers of those that wait at their
-    //    program-counter value.
-    std::vector<int> marked(static_cast<size_t>(n), 0);
-    for (size_t c = 0; c < list.size(); c++) {
-        const int t = list[c].t;
-        const tbd S = TBDcn(list[c].set, TBDng(full));
-        if (TBDmp(S))
             continue;
-        std::fill(marked.begin(), marked.end(), 0);
-        std::vector<int> work;
-        for (int j = 0; j < n; j++)
-            if (tableat(POdependent, t, j)) {
-                marked[static_cast<size_t>(j)] = 1;
-                work.push_back(j);
-            }
-        for (size_t w = 0; w < work.size(); w++) {
-            const int j = work[w];
-            fire(map, list, full, j, S);
-            // j disabled in some state that has reached its program-counter
-            // value: whoever can enable it joins.
-            tbd E = TBDcn(S, TBDng(ggt->trs[j].guard));
-            if (TBDmp(E) || TBDmp(TBDcn(E, getPCTBD(j))))
-                continue;
-            for (int k = 0; k < n; k++)
-                if (!marked[static_cast<size_t>(k)] && tableat(POenable, k, j)) {
-                    marked[static_cast<size_t>(k)] = 1;
-                    work.push_back(k);
-                }
         }
+        for (int j = 0; j < n && static_cast<size_t>(j) < group.size(); j++)
+            if (group[static_cast<size_t>(j)] == group[static_cast<size_t>(t)])
+                add(j, TBDcn(own, ggt->trs[j].guard));
     }
-
-    // 3. The full expansions.
     if (!TBDmp(full))
-        for (int j = 0; j < n; j++) {
-            trspo &r = map[static_cast<size_t>(j)];
-            tbd D = TBDcn(full, ggt->trs[j].guard);
-            if (TBDmp(D))
-                continue;
-            r.set = r.flag ? TBDds(r.set, D) : D;
-            r.flag = 1;
-        }
+        for (int j = 0; j < n; j++)
+            add(j, TBDcn(full, ggt->trs[j].guard));
     return map;
 }
 

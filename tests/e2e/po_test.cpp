@@ -1,7 +1,7 @@
 // Partial-order reduction in whole runs: a generated family of small
 // multi-process models (2 to 4 processes with a program counter and a local
 // each, shared variables, with and without atomic blocks that hold the
-// token "krmtoken") checked plainly, with "-po" and with "-po2": the
+// token "krmtoken"; invariants over all three kinds of variable) checked plainly, with "-po" and with "-po2": the
 // verdicts must agree on every model and invariant, and every
 // counterexample file must replay as real transitions of the model, which
 // the test interprets itself.
@@ -63,7 +63,7 @@ std::string text(const assign &a)
     return a.var + " := " + a.src + (a.value ? " + " + std::to_string(a.value) : "");
 }
 
-// Every fourth model has no atomic block. Process i: pc steps 0 .. L-1 in a cycle, a local l, shared g0 and g1;
+// Every fourth model has no atomic step, odd seeds have fewer single ones. Process i: pc steps 0 .. L-1 in a cycle, a local l, shared g0 and g1;
 // some stretches are atomic blocks: the first step needs krmtoken = 0 and
 // takes it (krmtoken := i + 1), the last gives it back.  Every value stays
 // within 0..TOP (increments are guarded), so the model needs no wrap-around.
@@ -83,6 +83,7 @@ model generate(uint64_t seed)
     for (int i = 0; i < procs; i++)
         out << "  p" << i << " : m" << i << "();\n";
     std::ostringstream modules;
+    std::vector<int> steps;  // L of each process
     for (int i = 0; i < procs; i++) {
         std::string p = "p" + std::to_string(i), pc = p + ".pc", l = p + ".l";
         m.vars.push_back(pc);
@@ -90,10 +91,15 @@ model generate(uint64_t seed)
         m.init[pc] = 0;
         m.init[l] = 0;
         const int L = 2 + r(2);
-        // Atomic stretches: [start, end] with end > start.
-        std::vector<int> kind(static_cast<size_t>(L), 0);  // 1 block start, 2 inside, 3 block end
-        for (int s = 0; s + 1 < L; s++)
-            if (atomics && kind[static_cast<size_t>(s)] == 0 && r(3) == 0) {
+        steps.push_back(L);
+        // Atomic stretches: [start, end] with end > start; and single
+        // steps that test the token without taking it.
+        std::vector<int> kind(static_cast<size_t>(L), 0);  // 1 block start, 2 inside, 3 block end, 4 single
+        const int single = seed % 2 ? 4 : 2;  // 1 in 4 steps, or 1 in 2
+        for (int s = 0; s < L; s++)
+            if (atomics && r(single) == 0)
+                kind[static_cast<size_t>(s)] = 4;
+            else if (atomics && s + 1 < L && r(3) == 0) {
                 int len = 1 + r(std::min(3, L - 1 - s));
                 kind[static_cast<size_t>(s)] = 1;
                 for (int k = s + 1; k < s + len; k++)
@@ -108,7 +114,7 @@ model generate(uint64_t seed)
             for (int a = 0; a < alts; a++) {
                 transition t;
                 t.guard.push_back({pc, '=', s});
-                if (kind[static_cast<size_t>(s)] == 1)
+                if (kind[static_cast<size_t>(s)] == 1 || kind[static_cast<size_t>(s)] == 4)
                     t.guard.push_back({"krmtoken", '=', 0});
                 std::string target = r(2) ? shared[static_cast<size_t>(r(2))] : l;
                 std::string other = r(2) ? shared[static_cast<size_t>(r(2))] : l;
@@ -150,15 +156,24 @@ model generate(uint64_t seed)
             }
         }
     }
-    // Invariants over shared and local variables.
+    // Invariants over shared variables, locals and program counters.
+    auto atom = [&]() -> cond {
+        int p = r(procs);
+        switch (r(3)) {
+        case 0:
+            return {shared[static_cast<size_t>(r(2))], '=', r(TOP + 1)};
+        case 1:
+            return {"p" + std::to_string(p) + ".l", '=', r(TOP + 1)};
+        default:
+            return {"p" + std::to_string(p) + ".pc", '=', r(steps[static_cast<size_t>(p)])};
+        }
+    };
     for (int k = 0; k < 3; k++) {
-        std::vector<cond> bad;
-        std::string v1 = r(3) ? shared[static_cast<size_t>(r(2))] : "p" + std::to_string(r(procs)) + ".l";
-        bad.push_back({v1, '=', r(TOP + 1)});
+        std::vector<cond> bad = {atom()};
         if (r(2)) {
-            std::string v2 = r(2) ? shared[static_cast<size_t>(r(2))] : "p" + std::to_string(r(procs)) + ".l";
-            if (v2 != v1)
-                bad.push_back({v2, '=', r(TOP + 1)});
+            cond c = atom();
+            if (c.var != bad[0].var)
+                bad.push_back(c);
         }
         std::string f;
         for (const cond &c : bad)
@@ -260,5 +275,44 @@ TEST_P(Reduction, SameVerdictsAsTheFullSearch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, Reduction, ::testing::Range(0, MODELS));
+
+// Models where firing the first atomic step alone would lose states that a
+// property sees: each reduced search must still find the bad state.
+//   counters   p0 and p1 step through their counters; the property looks
+//              at both counters (a move of a counter is visible)
+//   choice     p0 has two steps from one counter value, one of them sets g
+//   reads      p0's first step reads g, which p1 writes; p0 then copies it
+//              into h, which the property sees
+TEST(Reduction, StatesThatAPropertySeesAreKept)
+{
+    const std::string head = "VAR\n  krmtoken : 0..3;\n  g : 0..1;\n  h : 0..1;\nINIT\n  krmtoken = 0 & g = 0 & h = 0\n"
+                             "PROC\n  p0 : m0();\n  p1 : m1();\nSPEC\n  ";
+    const std::string local = "VAR\n  pc : 0..3;\n  l : 0..1;\nINIT\n  pc = 0 & l = 0\nTRANS\n";
+    struct fixture {
+        const char *name, *property, *m0, *m1;
+    };
+    const fixture fixtures[] = {
+        {"counters", "AG(!(p0.pc = 1 & p1.pc = 1))",
+         "  pc = 0 & krmtoken = 0 : pc := 1;\n  pc = 1 & krmtoken = 0 : pc := 2;\n  pc = 2 : pc := 2;\n",
+         "  pc = 0 & krmtoken = 0 : pc := 1;\n  pc = 1 & krmtoken = 0 : pc := 2;\n  pc = 2 : pc := 2;\n"},
+        {"choice", "AG(g = 0)",
+         "  pc = 0 & krmtoken = 0 : pc := 1;\n  pc = 0 & krmtoken = 0 : g := 1 & pc := 1;\n  pc = 1 : pc := 1;\n",
+         "  pc = 0 & krmtoken = 0 : pc := 1;\n  pc = 1 : pc := 1;\n"},
+        {"reads", "AG(h = 0)",
+         "  pc = 0 & krmtoken = 0 : l := g & pc := 1;\n  pc = 1 : h := l & pc := 2;\n  pc = 2 : pc := 2;\n",
+         "  pc = 0 & krmtoken = 0 : g := 1 & pc := 1;\n  pc = 1 : pc := 1;\n"},
+    };
+    for (const fixture &f : fixtures) {
+        std::string text = std::string("KRM ") + f.name + "\n" + head + f.property + "\nMODULE m0()\n" + local + f.m0 +
+                           "MODULE m1()\n" + local + f.m1;
+        for (const char *mode : {"-ck", "-po", "-po2"}) {
+            std::vector<std::string> args = {"m.krm"};
+            if (std::string(mode) != "-ck")
+                args.insert(args.begin(), mode);
+            RunResult r = runTamel(RunSpec{args, {{"m.krm", text}}, {}, ""});
+            EXPECT_EQ(r.status, 255) << f.name << " " << mode << "\n" << text << r.out << r.err;
+        }
+    }
+}
 
 } // namespace

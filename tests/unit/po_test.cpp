@@ -62,10 +62,10 @@ TEST(PartialOrder, NamesAndEquations)
 // a and b each start an atomic block; the blocks follow the program
 // counters. Transition numbers: a 0..2, b 3..5.
 const char *TABLES = "KRM t\n"
-                     "VAR\n  krmtoken : 0..3;\n  x : 0..3;\n  y : 0..3;\n  z : 0..3;\n"
-                     "INIT\n  krmtoken = 0 & x = 0 & y = 0 & z = 0\n"
+                     "VAR\n  krmtoken : 0..3;\n  w : 0..1;\n  x : 0..3;\n  y : 0..3;\n  z : 0..3;\n"
+                     "INIT\n  krmtoken = 0 & w = 0 & x = 0 & y = 0 & z = 0\n"
                      "PROC\n  a : ma();\n  b : mb();\n"
-                     "SPEC\n  AG(krmtoken <= 3);\n  AG(z <= 3)\n"
+                     "SPEC\n  AG(w = 0);\n  AG(z <= 3)\n"
                      "MODULE ma()\nVAR\n  pc : 0..3;\nINIT\n  pc = 0\nTRANS\n"
                      "  pc = 0 & krmtoken = 0 : krmtoken := 1 & pc := 1 & x := 1;\n"
                      "  pc = 1 : y := x & krmtoken := 0 & pc := 2;\n"
@@ -109,6 +109,26 @@ TEST(PartialOrder, TablesOfTransitionLists)
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(row(POdependent[i], 6), dep[i]) << i;
         EXPECT_EQ(row(POenable[i], 6), en[i]) << i;
+    }
+
+    // Program counters and the token count when a property reads them: a
+    // block that moves a counter from or to a value the property compares
+    // it with, or writes the token the property reads, is visible (2 stays
+    // visible through z).
+    struct vcase {
+        const char *spec, *visible;
+    };
+    for (const vcase &c : std::vector<vcase>{
+             {"AG(w = 0)", "001000"},
+             {"AG(!(a.pc = 1))", "101000"},   // 0 moves a.pc to 1
+             {"AG(!(a.pc = 3))", "001000"},   // no block reaches or leaves 3
+             {"AG(b.pc <= 1)", "001100"},     // read as a whole
+             {"AG(krmtoken <= 3)", "101100"}, // the blocks that write the token
+         }) {
+        std::string text = TABLES;
+        text.replace(text.find("AG(w = 0)"), 9, c.spec);
+        invPOinit(loadtest::loadfile(text));
+        EXPECT_EQ(row(POvisibleTrs, 6), c.visible) << c.spec;
     }
 }
 
@@ -168,6 +188,8 @@ TEST(PartialOrder, AmpleMapsAndReducedImages)
     // Atomic, invisible, nothing dependent: the first one alone.
     independent(" & krmtoken = 0", "AG(krmtoken <= 3)");
     tbd I = ggt->init;
+    // The states at a's counter value 0: half of all.
+    EXPECT_EQ(count(getPCTBD(0)), size_t{1} << (ggt->nvars - 1));
     EXPECT_EQ(fired(ampleset(I)), "1000");
     EXPECT_EQ(fired(enableset(I)), "1010");
     tbd Y = TBDfwpo(I, TBDomg);
