@@ -190,7 +190,7 @@ std::string gfilename(const std::string &path)
     return path;
 }
 
-bool filetext(const std::string &path, std::string &text)
+bool filetext(const std::string &path, std::string &text, bool keepend)
 {
     text.clear();
     std::FILE *f = std::fopen(path.c_str(), "rb");
@@ -206,7 +206,7 @@ bool filetext(const std::string &path, std::string &text)
         text.clear();
         return false;
     }
-    if (!text.empty() && text.back() == '\n')
+    if (!keepend && !text.empty() && text.back() == '\n')
         text.pop_back();
     return true;
 }

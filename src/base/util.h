@@ -61,9 +61,10 @@ int ran(const tree *node, int which);
 // 'dir.old/ring' gives 'dir.old/ring'.
 std::string gfilename(const std::string &path);
 // Reads the whole file through the stream into `text`; a final line feed is
-// dropped (any other last character is kept), an empty file gives the empty
-// text.  Returns false, with `text` empty, when the path cannot be read.
-bool filetext(const std::string &path, std::string &text);
+// dropped (any other last character is kept) unless keepend is set, an
+// empty file gives the empty text.  Returns false, with `text` empty, when
+// the path cannot be read.
+bool filetext(const std::string &path, std::string &text, bool keepend = false);
 // The whole file as filetext reads it.  A path that cannot be read prints
 // "ERROR:      %s not found\n" on standard output and is the fatal
 // "file2string" error.

@@ -14,7 +14,10 @@
 #include "symbolic/cex.h"
 #include "symbolic/dmc.h"
 #include "symbolic/po.h"
+#include "translator/c2k.h"
 #include "base/report.h"
+#include "bounded/bmc.h"
+#include "bounded/bp2s.h"
 
 #include <cstdio>
 #include <ctime>
@@ -56,6 +59,35 @@ static int symbolicroad(tree *property)
     return reportresult(2 * f - 1, -2);
 }
 
+// The bounded road: the disjunction of all transitions fills the empty
+// TRANS section of the Boolean program, the bounded checker decides the
+// property, the bound ("STP") and, on the SAT side, the path count ("PAT")
+// go to the main log, which is closed before the counterexample file is
+// read back from it.
+static int boundedroad(tree *property, const char *model)
+{
+    tree *bprog = ggb->bprg->PROG;
+    if (tree **trans = PROGsection(bprog, 2))
+        *trans = mgett(ggb->bprg);
+    tree **fair = PROGsection(bprog, 3);
+    int r = bmc(property, bprog, fair ? *fair : nullptr, ggb->bprg->VARC, ggb->bprg->BOOLN);
+    if (qeblog) {
+        std::fprintf(qeblog, "\n\nSTP %i\n", op0.bound);
+        if (op0.mode == 2)
+            std::fprintf(qeblog, "\nPAT %i\n", SPECnpath(property, 0, op0.bound, 0));
+    }
+    reportresult(r, op0.bound);
+    if (qeblog) {
+        std::fclose(qeblog);
+        qeblog = nullptr;
+    }
+    if (r == -1 && !Xce && (op0.mode == 2 || op0.mode == 3)) {
+        std::string name = gfilename(op0.cfile ? op0.cfile : model) + ".cex";
+        bmcce("logqeb.tmp", op0.bound, name, ggb->bprg->BOOLN);
+    }
+    return r;
+}
+
 int tamelmain(int argc, char **argv)
 {
     // Work files: an empty text-layer log and the main log.
@@ -75,8 +107,15 @@ int tamelmain(int argc, char **argv)
     char *model = mainparameters(argc, argv);
     overflowrun = op0.prop == -3;
 
-    // With "-c" the KRC program is translated here and its model becomes the
-    // model path.
+    // With "-c" the KRC program is translated first and the model it wrote
+    // becomes the model path; a program that cannot be translated stops here.
+    static std::string translated;
+    if (op0.cfile) {
+        if (!c2k(op0.cfile, op0.sp, op0.fsp))
+            return 0;
+        translated = gfilename(op0.cfile) + ".krm";
+        model = translated.data();
+    }
 
     if (PAR_debug == 6)
         return 0;
@@ -169,9 +208,14 @@ int tamelmain(int argc, char **argv)
         return 0;
 
     // Stage 19: bounded checking ("-SAT", "-QBF", "-QBFS", "-QBFD",
-    // "-bcc") is not part of this program yet; such a run stops here.
-    if (op0.mode != 0)
-        return 0;
+    // "-bcc"); deadlock-freeness and totality stay with the symbolic engine.
+    if (op0.mode != 0 && opDFTT == 0) {
+        if (property == nullptr) {
+            reportresult(0, 0);
+            return 0;
+        }
+        return boundedroad(property, model);
+    }
 
     // A procedure check, an assumption violation or a check that cannot be
     // made ends the run from inside the check with a status of its own.
