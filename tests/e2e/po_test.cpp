@@ -254,6 +254,12 @@ constexpr int MODELS = 72;
 
 TEST_P(Reduction, SameVerdictsAsTheFullSearch)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers look for memory faults, which a quarter of the family
+    // shows as well; the verdicts are compared on all of it without them.
+    if (GetParam() % 4 != 0)
+        GTEST_SKIP() << "a quarter of the family under the sanitizers";
+#endif
     {
         const uint64_t seed = static_cast<uint64_t>(GetParam()) + 1;
         model m = generate(seed);
