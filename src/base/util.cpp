@@ -4,6 +4,7 @@
 #include <sys/times.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +17,6 @@ void fatal(const char *tag)
     std::exit(0);
 }
 
-static bool isdigitc(char c) { return c >= '0' && c <= '9'; }
-static bool isalnumc(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isdigitc(c);
-}
 static bool islinec(char c) { return c == '\n' || c == '\r'; }
 
 /* ---------------------------------------------------------------------
@@ -226,6 +222,20 @@ std::string file2string(const char *path)
     return text;
 }
 
+bool filelines(const char *path, std::vector<std::string> &lines)
+{
+    lines.clear();
+    std::string text;
+    if (!path || !filetext(path, text, true)) {
+        notfound(path);
+        return false;
+    }
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, std::min(end, text.find('\0', start)) - start));
+    return true;
+}
+
 int fileok(const char *path)
 {
     std::FILE *f = path ? std::fopen(path, "r") : nullptr;
@@ -258,7 +268,7 @@ int paramint(const char *s)
     if (*s == '+' || *s == '-')
         neg = *s++ == '-';
     long long v = 0;  // magnitude, saturated just past the int range
-    for (; *s >= '0' && *s <= '9'; s++) {
+    for (; isdigitc(*s); s++) {
         v = v * 10 + (*s - '0');
         if (v > LLONG_MAX / 100)
             v = LLONG_MAX / 100;

@@ -65,7 +65,7 @@ static cnfmodel *makemodel(intbuf &b, long long highest)
 static int atomvar(const tree *t)
 {
     long long v = 0;
-    for (const char *s = t->label; *s >= '0' && *s <= '9'; s++) {
+    for (const char *s = t->label; isdigitc(*s); s++) {
         v = v * 10 + (*s - '0');
         if (v > INT_MAX)
             fatal("bp2s variable");

@@ -13,7 +13,7 @@ namespace bp2sutil {
 
 // The node's label is the one-character operator c.
 inline bool isop(const tree *t, char c) { return t && t->label[0] == c && t->label[1] == '\0'; }
-inline bool isnum(const tree *t) { return t && t->label[0] >= '0' && t->label[0] <= '9'; }
+inline bool isnum(const tree *t) { return t && isdigitc(t->label[0]); }
 inline tree *mk(char op, tree *l, tree *r)
 {
     char s[2] = {op, '\0'};
@@ -54,7 +54,7 @@ inline tree *leafat(const tree *f, int k, int N, int c, int e)
 inline long long boundedcount(const tree *g, int k)
 {
     long long n = 0;
-    for (const char *s = g->left->label; *s >= '0' && *s <= '9' && n <= k; s++)
+    for (const char *s = g->left->label; isdigitc(*s) && n <= k; s++)
         n = n * 10 + (*s - '0');
     return n;
 }

@@ -82,10 +82,11 @@ void solver::build(const cnfmodel *model)
     frames.clear();
 }
 
-// Run of literal x in the occurrence array.
-#define OCCRUN(x, b, e)                                                                                               \
-    const int *b = ix.occ.data() + ix.occbeg[static_cast<size_t>((x) + n)];                                            \
-    const int *e = ix.occ.data() + ix.occbeg[static_cast<size_t>((x) + n) + 1]
+solver::run solver::occof(int x) const
+{
+    const int *o = ix.occ.data();
+    return {o + ix.occbeg[static_cast<size_t>(x + n)], o + ix.occbeg[static_cast<size_t>(x + n) + 1]};
+}
 
 void solver::retire(int c)
 {
@@ -125,9 +126,7 @@ template <bool SEARCH> bool solver::unitp(int p)
         int l = trail[i];
         val[l] = 1;
         val[-l] = 3;
-        OCCRUN(-l, ob, oe);
-        for (const int *o = ob; o != oe; o++) {
-            int c = *o;
+        for (int c : occof(-l)) {
             int k = cnt[c];
             if (k == 0)
                 continue;
@@ -167,9 +166,7 @@ template <bool SEARCH> bool solver::unitp(int p)
             }
             cnt[c] = 0;
         }
-        OCCRUN(l, pb, pe);
-        for (const int *o = pb; o != pe; o++) {
-            int c = *o;
+        for (int c : occof(l)) {
             if (cnt[c] != 0) {
                 if (SEARCH) {
                     log.push_back({c, cnt[c]});
@@ -209,9 +206,7 @@ int solver::select(int from)
         posof[v] = top;
         trail[top++] = x;
         trail[top] = 0;
-        OCCRUN(x, b, e);
-        for (const int *o = b; o != e; o++) {
-            int c = *o;
+        for (int c : occof(x)) {
             if (cnt[c] != 0) {
                 log.push_back({c, cnt[c]});
                 retire(c);
@@ -235,8 +230,12 @@ void solver::undo(int p)
         implied[x] = 0;
         val[x] = 0;
         val[-x] = 0;
-        if (learning && uhead[static_cast<size_t>(i)] >= 0)
-            undoentries(i);
+        if (learning) {
+            if (uhead[static_cast<size_t>(i)] >= 0)
+                undoentries(i);
+            if (shead[static_cast<size_t>(i)] >= 0)
+                wake(i);
+        }
     }
     top = p;
     trail[p] = 0;

@@ -10,13 +10,15 @@
 //  - live[x] counts the live clauses (counter not 0) that hold literal x, so
 //    the pure-literal test is two lookups;
 //  - the search keeps its decisions on an explicit frame stack;
-//  - learned clauses are watched by two literals; a clause that has at most
-//    one literal left that is not false is a candidate, kept in a bit set
-//    over the store's slots, so the newest-first scan before each decision
-//    looks only at candidates;
-//  - conflict analysis tests membership with a per-literal stamp and finds
-//    the latest implied literal by walking the trail backwards (implication
-//    numbers grow along the trail).
+//  - learned clauses live in one arena and are watched by two literals; a
+//    clause that has at most one literal left that is not false is a
+//    candidate, kept in a bit set over the store's slots, so the
+//    newest-first scan before each decision looks only at candidates; a
+//    watch whose clause is satisfied sleeps until the satisfying literal is
+//    undone;
+//  - conflict analysis collects the clause by one walk over the implication
+//    graph with per-literal stamps (the order of its resolutions does not
+//    change the clause it ends with).
 #pragma once
 
 #include "solvers/q0cnf.h"
@@ -38,21 +40,32 @@ struct clauseindex {
     std::vector<int> occbeg; // run of literal x: occ[occbeg[x+n] .. occbeg[x+n+1])
 };
 
-// A learned clause.
+// A learned clause.  Its literals are a block of the arena: the record's
+// number (-1 once the block is dead), the length, where the search for a new
+// watch starts, then the literals; with two or more, the first two are
+// watched.
 struct lemma {
     int level = 0;          // the decision depth from which on it holds
-    std::vector<int> lits;
-    int w[2] = {0, 0};      // watched literals (two or more literals)
+    int off = -1;           // its block in the arena; -1 none (the sentinel)
     int ul = 0;             // while a candidate: the only literal that may not be false
-    unsigned gen = 0;       // bumped when released or rebuilt; stale entries carry an older one
     int slot = 0;
     int ecl = -1, ers = -1; // undo entries that end / restore the candidacy
     bool cand = false;
 };
 
+// A clause watching a literal, with a literal of the clause (the other
+// watch when the entry was made) that lets the visit pass the clause without
+// reading it when that literal is true.
 struct watch {
-    int id;
-    unsigned gen;
+    int off; // the clause's block
+    int blocker;
+};
+
+// A watch taken off its literal's list while its blocker is true.
+struct sleeper {
+    watch w;
+    int lit;  // the watched literal whose list it goes back to
+    int next; // next sleeper of the same trail position, -1 none
 };
 
 // Undo entry: when the trail is undone past `pos`, the record stops being a
@@ -114,16 +127,23 @@ struct solver {
     std::vector<int> slotlevel; // slot -> its record's level
     int nlemma = 1;
     int maxlevel = -1; // no stored level is above it
+    std::vector<int> arena; // blocks of the learned clauses
+    size_t deadints = 0;    // ints of dead blocks in it
     std::vector<std::vector<watch>> watchv; // per literal: clauses watching it
     std::vector<watch> *watches = nullptr;
-    size_t stalewatches = 0;
     std::vector<undoentry> uents;
     std::vector<int> ufree;
     std::vector<int> uhead; // per trail position: first undo entry, -1 none
+    std::vector<sleeper> sleepers;
+    std::vector<int> sleepfree;
+    std::vector<int> shead; // per trail position: first sleeper, -1 none
     slotbits cands;
 
     // Conflict-analysis work clause and its membership stamps.
-    std::vector<int> W;
+    std::vector<int> W, Wm;
+    std::vector<int> todo;   // implied literals whose reasons are still to walk
+    std::vector<unsigned> seenv; // per literal: met in this analysis
+    unsigned *seen = nullptr;
     std::vector<unsigned> stampv;
     unsigned *stamp = nullptr;
     unsigned curstamp = 0;
@@ -132,6 +152,12 @@ struct solver {
 
     // satis.cpp
     void build(const cnfmodel *model);
+    struct run {
+        const int *b, *e;
+        const int *begin() const { return b; }
+        const int *end() const { return e; }
+    };
+    run occof(int x) const; // the clauses that hold literal x
     template <bool SEARCH> bool unitp(int p);
     int select(int from);
     int search();
@@ -158,7 +184,10 @@ struct solver {
     void unhook(lemma &r);
     int addentry(int rec, int pos, bool restore);
     void dropentry(int e);
-    void sweepwatches();
+    void newblock(int id, const int *lits, size_t k);
+    void compact();
+    void sleep(const watch &w, int f);
+    void wake(int pos);
 };
 
 } // namespace satis

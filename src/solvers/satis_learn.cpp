@@ -24,9 +24,14 @@
 // can take its place, the clause becomes a candidate until the trail is
 // undone past that point, and all of its literals but `ul` are false.  A
 // candidate found satisfied is set aside until its true literal is undone.
+// The order of a clause's literals plays no part (the scan, the merge and the
+// level depend on the sets of literals only), so a block keeps its watched
+// literals first.
 #include "base/util.h"
 #include "solvers/satis_impl.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace satis {
@@ -95,7 +100,9 @@ void solver::learninit()
     impliedv.assign(lits, 0);
     implied = impliedv.data() + n;
     recs.assign(1, lemma{});
-    recs[0].level = -1; // the sentinel
+    recs[0].level = -1; // the sentinel: no block, no literal
+    arena.clear();
+    deadints = 0;
     freerecs.clear();
     slotid.assign(1, 0);
     slotlevel.assign(1, -1);
@@ -112,14 +119,18 @@ void solver::learnalloc()
     size_t lits = 2 * static_cast<size_t>(n) + 1;
     watchv.assign(lits, {});
     watches = watchv.data() + n;
-    stalewatches = 0;
     uents.clear();
     ufree.clear();
     uhead.assign(trail.size(), -1);
+    sleepers.clear();
+    sleepfree.clear();
+    shead.assign(trail.size(), -1);
     W.clear();
     W.reserve(static_cast<size_t>(n));
     stampv.assign(lits, 0);
     stamp = stampv.data() + n;
+    seenv.assign(lits, 0);
+    seen = seenv.data() + n;
     curstamp = 0;
     widxv.assign(lits, 0);
     widx = widxv.data() + n;
@@ -177,12 +188,15 @@ void solver::undoentries(int pos)
     uhead[static_cast<size_t>(pos)] = -1;
 }
 
-// Detaches a record from the watches, the undo entries and the candidates.
+// Detaches a record from its block, the undo entries and the candidates;
+// its block is dead from now on (watches of it are dropped when met).
 void solver::unhook(lemma &r)
 {
-    r.gen++;
-    if (r.lits.size() >= 2)
-        stalewatches += 2;
+    if (r.off >= 0) {
+        arena[static_cast<size_t>(r.off)] = -1;
+        deadints += 3 + static_cast<size_t>(arena[static_cast<size_t>(r.off) + 1]);
+        r.off = -1;
+    }
     if (r.ecl >= 0)
         dropentry(r.ecl);
     if (r.ers >= 0)
@@ -196,8 +210,21 @@ void solver::unhook(lemma &r)
 void solver::release(int id)
 {
     unhook(recs[static_cast<size_t>(id)]);
-    recs[static_cast<size_t>(id)].lits.clear();
     freerecs.push_back(id);
+}
+
+// A new block for record id holding lits[0..k-1].
+void solver::newblock(int id, const int *lits, size_t k)
+{
+    if (arena.size() + 3 + k > static_cast<size_t>(INT_MAX))
+        compact();
+    if (arena.size() + 3 + k > static_cast<size_t>(INT_MAX))
+        fatal("lemma memory");
+    recs[static_cast<size_t>(id)].off = static_cast<int>(arena.size());
+    arena.push_back(id);
+    arena.push_back(static_cast<int>(k));
+    arena.push_back(2);
+    arena.insert(arena.end(), lits, lits + k);
 }
 
 // Watches and candidacy of a record whose literals are all false now: it
@@ -208,46 +235,111 @@ void solver::setup(int id)
     lemma &r = recs[static_cast<size_t>(id)];
     r.cand = true;
     cands.set(r.slot);
-    size_t k = r.lits.size();
+    int off = r.off;
+    int *L = &arena[static_cast<size_t>(off) + 3];
+    int k = arena[static_cast<size_t>(off) + 1];
     if (k == 0)
         return;
     if (k == 1) {
-        r.ul = r.lits[0];
+        r.ul = L[0];
         return;
     }
-    int a = -1, b = -1; // positions of the latest and the second latest
-    for (size_t i = 0; i < k; i++) {
-        int p = posof[std::abs(r.lits[i])];
-        if (a < 0 || p > posof[std::abs(r.lits[static_cast<size_t>(a)])]) {
-            b = a;
-            a = static_cast<int>(i);
-        } else if (b < 0 || p > posof[std::abs(r.lits[static_cast<size_t>(b)])]) {
-            b = static_cast<int>(i);
-        }
-    }
-    r.w[0] = r.lits[static_cast<size_t>(a)];
-    r.w[1] = r.lits[static_cast<size_t>(b)];
-    r.ul = r.w[0];
-    watches[r.w[0]].push_back({id, r.gen});
-    watches[r.w[1]].push_back({id, r.gen});
-    r.ecl = addentry(id, posof[std::abs(r.w[1])], false);
+    // The latest literal goes to position 0, the second latest to 1.
+    auto latest = [&](int from) {
+        int best = from;
+        for (int i = from + 1; i < k; i++)
+            if (posof[std::abs(L[i])] > posof[std::abs(L[best])])
+                best = i;
+        return best;
+    };
+    std::swap(L[0], L[latest(0)]);
+    std::swap(L[1], L[latest(1)]);
+    r.ul = L[0];
+    watches[L[0]].push_back({off, L[1]});
+    watches[L[1]].push_back({off, L[0]});
+    r.ecl = addentry(id, posof[std::abs(L[1])], false);
 }
 
-void solver::sweepwatches()
+// Copies the live blocks into a new arena and moves every watch to its
+// block's new place; watches of dead blocks go.
+void solver::compact()
 {
+    std::vector<int> fresh;
+    fresh.reserve(arena.size() - deadints);
+    for (lemma &r : recs) {
+        if (r.off < 0)
+            continue;
+        size_t o = static_cast<size_t>(r.off);
+        int noff = static_cast<int>(fresh.size());
+        fresh.insert(fresh.end(), arena.begin() + static_cast<std::ptrdiff_t>(o),
+                     arena.begin() + static_cast<std::ptrdiff_t>(o + 3 + static_cast<size_t>(arena[o + 1])));
+        arena[o + 2] = noff; // forwarding address
+        r.off = noff;
+    }
+    auto move = [&](watch &w) {
+        if (arena[static_cast<size_t>(w.off)] < 0)
+            return false;
+        w.off = arena[static_cast<size_t>(w.off) + 2];
+        return true;
+    };
     for (auto &wl : watchv) {
         size_t k = 0;
-        for (const watch &w : wl)
-            if (recs[static_cast<size_t>(w.id)].gen == w.gen)
+        for (watch w : wl)
+            if (move(w))
                 wl[k++] = w;
         wl.resize(k);
     }
-    stalewatches = 0;
+    for (int &h : shead) {
+        int *link = &h;
+        while (*link >= 0) {
+            sleeper &z = sleepers[static_cast<size_t>(*link)];
+            if (move(z.w)) {
+                link = &z.next;
+            } else {
+                sleepfree.push_back(*link);
+                *link = z.next;
+            }
+        }
+    }
+    arena.swap(fresh);
+    deadints = 0;
 }
 
 /* ---------------------------------------------------------------------
    Watches
    --------------------------------------------------------------------- */
+
+// The clause of w, watching f (false now), is satisfied by its blocker: it
+// leaves f's list until the blocker is undone.  f became false after the
+// blocker became true, so f is free again by then.
+void solver::sleep(const watch &w, int f)
+{
+    int e;
+    if (sleepfree.empty()) {
+        e = static_cast<int>(sleepers.size());
+        sleepers.push_back({});
+    } else {
+        e = sleepfree.back();
+        sleepfree.pop_back();
+    }
+    size_t pos = static_cast<size_t>(posof[std::abs(w.blocker)]);
+    sleepers[static_cast<size_t>(e)] = {w, f, shead[pos]};
+    shead[pos] = e;
+}
+
+// The trail is undone past position pos: the clauses asleep on its literal
+// watch again.
+void solver::wake(int pos)
+{
+    for (int e = shead[static_cast<size_t>(pos)]; e >= 0;) {
+        sleeper &z = sleepers[static_cast<size_t>(e)];
+        if (arena[static_cast<size_t>(z.w.off)] >= 0)
+            watches[z.lit].push_back(z.w);
+        sleepfree.push_back(e);
+        e = z.next;
+    }
+    shead[static_cast<size_t>(pos)] = -1;
+}
 
 // Literal f has become false at trail position p (the position of -f).
 void solver::falsified(int f, int p)
@@ -258,35 +350,50 @@ void solver::falsified(int f, int p)
     size_t k = 0, e = wl.size();
     for (size_t i = 0; i < e; i++) {
         watch w = wl[i];
-        lemma &r = recs[static_cast<size_t>(w.id)];
-        if (r.gen != w.gen) {
-            if (stalewatches > 0)
-                stalewatches--;
+        if (val[w.blocker] == 1) {
+            sleep(w, f);
             continue;
         }
-        int slotw = r.w[0] == f ? 0 : 1;
-        int other = r.w[1 - slotw];
+        int *B = &arena[static_cast<size_t>(w.off)];
+        if (B[0] < 0)
+            continue; // a dead block
+        // The watched literals are L[0] and L[1]; f goes to 1.
+        int *L = B + 3;
+        if (L[0] == f)
+            std::swap(L[0], L[1]);
+        int other = L[0];
         if (val[other] == 1) {
-            wl[k++] = w;
+            w.blocker = other;
+            sleep(w, f);
             continue;
         }
-        int z = 0;
-        for (int x : r.lits)
-            if (val[x] != 3 && x != other && x != f) {
-                z = x;
+        // A literal that is not false takes f's place; the search goes round
+        // from where the last one was found.
+        int len = B[1];
+        int j = B[2], found = -1;
+        for (int left = len - 2; left > 0; left--) {
+            if (val[L[j]] != 3) {
+                found = j;
                 break;
             }
-        if (z != 0) {
-            r.w[slotw] = z;
-            watches[z].push_back(w);
+            if (++j == len)
+                j = 2;
+        }
+        if (found >= 0) {
+            L[1] = L[found];
+            L[found] = f;
+            B[2] = found;
+            w.blocker = other;
+            watches[L[1]].push_back(w);
             continue;
         }
         wl[k++] = w;
+        lemma &r = recs[static_cast<size_t>(B[0])];
         if (!r.cand) {
             r.cand = true;
             r.ul = other;
             cands.set(r.slot);
-            r.ecl = addentry(w.id, p, false);
+            r.ecl = addentry(B[0], p, false);
         }
     }
     wl.resize(k);
@@ -303,7 +410,7 @@ int solver::scan(int &x)
     for (int s = cands.highest(nlemma); s > 0; s = cands.highest(s)) {
         int id = slotid[static_cast<size_t>(s)];
         lemma &r = recs[static_cast<size_t>(id)];
-        if (r.lits.empty() || val[r.ul] == 3)
+        if (arena[static_cast<size_t>(r.off) + 1] == 0 || val[r.ul] == 3)
             return -1;
         if (val[r.ul] == 0) {
             x = r.ul;
@@ -325,6 +432,7 @@ void solver::newstamp()
 {
     if (++curstamp == 0) {
         std::fill(stampv.begin(), stampv.end(), 0);
+        std::fill(seenv.begin(), seenv.end(), 0);
         curstamp = 1;
     }
 }
@@ -358,29 +466,32 @@ void solver::analyse(int c)
         learnalloc();
     newstamp();
     W.clear();
-    int open = 0; // literals of W whose negation is implied
+    // Resolving W's literal of greatest implication number with the reason
+    // of its negation, again and again, ends with the literals reached from
+    // the conflict through reasons whose negation has no reason; a literal
+    // once resolved never comes back, because a reason holds only older
+    // literals.  So the order of the resolutions does not change the
+    // result, and a walk that visits each literal once gives it.
+    todo.clear();
+    auto reach = [&](int z) {
+        if (seen[z] == curstamp)
+            return;
+        seen[z] = curstamp;
+        if (implied[-z])
+            todo.push_back(-z);
+        else
+            addW(z);
+    };
     const int *cl = ix.lits + ix.start[c];
-    for (int i = 0; i < ix.len[c]; i++) {
-        addW(cl[i]);
-        open += implied[-cl[i]];
-    }
-    // The greatest implication number belongs to the latest implied literal
-    // on the trail.
-    for (int i = top - 1; open > 0 && i >= 0; i--) {
-        int t = trail[static_cast<size_t>(i)];
-        if (!implied[t] || !inW(-t))
-            continue;
-        removeW(-t);
-        open--;
-        int r = reason[t];
-        const int *rl = ix.lits + ix.start[r];
-        for (int j = 0; j < ix.len[r]; j++) {
-            int z = rl[j];
-            if (z != t && !inW(z)) {
-                addW(z);
-                open += implied[-z];
-            }
-        }
+    for (int i = 0; i < ix.len[c]; i++)
+        reach(cl[i]);
+    while (!todo.empty()) {
+        int t = todo.back();
+        todo.pop_back();
+        const int *rl = ix.lits + ix.start[reason[t]];
+        for (int j = 0, k = ix.len[reason[t]]; j < k; j++)
+            if (rl[j] != t)
+                reach(rl[j]);
     }
     if (W.empty())
         fatal("aa1");
@@ -398,35 +509,41 @@ void solver::analyse(int c)
 // store while it resolves with its predecessor.
 void solver::store(int level)
 {
-    int cur = -1;         // the clause in slot nlemma: -1 for W, else a record
-    size_t len = W.size(); // its length; the stamps mark its literals
+    int cur = -1;              // the clause in slot nlemma: -1 for W, else a record
+    std::vector<int> &N = Wm;  // its literals; the stamps mark them
+    N.assign(W.begin(), W.end());
     for (;;) {
         int pid = slotid[static_cast<size_t>(nlemma) - 1];
-        lemma &P = recs[static_cast<size_t>(pid)];
-        if (P.level != level || P.lits.size() != len || P.lits.empty())
+        const lemma &P = recs[static_cast<size_t>(pid)];
+        if (P.level != level || P.off < 0)
             break;
-        size_t i = 0, k = P.lits.size();
-        while (i < k && inW(P.lits[i]))
+        const int *L = &arena[static_cast<size_t>(P.off) + 3];
+        size_t k = static_cast<size_t>(L[-2]);
+        if (k != N.size() || k == 0)
+            break;
+        size_t i = 0;
+        while (i < k && inW(L[i]))
             i++;
         if (i == k)
             break; // the same clause twice
-        int x = P.lits[i];
+        int x = L[i];
         if (!inW(-x))
             break;
         size_t j = i + 1;
-        while (j < k && inW(P.lits[j]))
+        while (j < k && inW(L[j]))
             j++;
         if (j < k)
             break;
-        P.lits[i] = P.lits.back();
-        P.lits.pop_back();
+        // Both become P without x, in P's slot.
+        N.assign(L, L + k);
+        N[i] = N.back();
+        N.pop_back();
         if (cur >= 0)
             release(cur);
         nlemma--;
         cur = pid;
-        len = P.lits.size();
         newstamp();
-        for (int z : P.lits)
+        for (int z : N)
             stamp[z] = curstamp;
     }
     int id = cur;
@@ -440,7 +557,6 @@ void solver::store(int level)
         }
         lemma &r = recs[static_cast<size_t>(id)];
         r.level = level;
-        r.lits.assign(W.begin(), W.end());
         r.slot = nlemma;
         if (slotid.size() <= static_cast<size_t>(nlemma)) {
             slotid.resize(static_cast<size_t>(nlemma) + 1);
@@ -451,12 +567,16 @@ void solver::store(int level)
     } else {
         unhook(recs[static_cast<size_t>(id)]);
     }
+    newblock(id, N.data(), N.size());
     setup(id);
     nlemma++;
     if (level > maxlevel)
         maxlevel = level;
-    if (stalewatches > 4 * static_cast<size_t>(nlemma) + 1024)
-        sweepwatches();
+    // Compaction walks every watch list: it waits until the dead ints
+    // outweigh half the arena and the number of variables, so that what it
+    // frees pays for it.
+    if (deadints > arena.size() / 2 + 256 + static_cast<size_t>(n))
+        compact();
 }
 
 /* ---------------------------------------------------------------------

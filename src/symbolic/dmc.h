@@ -75,8 +75,6 @@ int optDMCef(tbd S, tbd Q);
 int DMCpAF(tbd S, tbd B);
 // DMCpAF started from the states reachable from I that lie in P.
 int DMCmixagaf(tbd I, tbd P, tbd B);
-// The same as DMCpAF.
-int DMCmixaf(tbd S, tbd B);
 
 // Shape tests; each returns a subtree of the property, or NULL.
 // E F q: q.
@@ -191,9 +189,3 @@ tbd TBDpo(tbd I, int alg);
 // code, every image registered in list 1 of ggt's store (no restriction
 // applied); the reached set, or TBDtau when a bad state was met.
 tbd TBDrsetckerrorpo(tbd I, tbd B, int alg);
-
-// ---------------------------------------------------------------------------
-// Provided by the restriction file ("-SYM"); dmc_standin.cpp stands in
-// until it arrives.
-// The states of X that the restriction file keeps (X itself without one).
-tbd SYMred(tbd X);

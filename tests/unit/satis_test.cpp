@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -185,7 +186,9 @@ TEST(SatSearch, SameRunAsStepByStep)
     std::mt19937 rng(5);
     int sat = 0, unsat = 0;
     for (int round = 0; round < 300; round++) {
-        int nvars = 8 + static_cast<int>(rng() % 32);
+        // The last rounds are larger: enough learned clauses come and go to
+        // make the store compact its arena.
+        int nvars = round < 295 ? 8 + static_cast<int>(rng() % 32) : 80 + static_cast<int>(rng() % 20);
         clauses cs = round % 3 == 0 ? randomcnf(rng, nvars, 4 * nvars, 5, false)
                                     : random3sat(rng, nvars, (nvars * (400 + static_cast<int>(rng() % 100))) / 100);
         cnfmodel *a = make(nvars, cs);
@@ -309,14 +312,16 @@ struct store {
             s.addW(x);
         s.store(level);
     }
-    // The slots 1.. as (level, literals).
+    // The slots 1.. as (level, literals in ascending order).
     clauses slots()
     {
         clauses out;
         for (int j = 1; j < s.nlemma; j++) {
             const satis::lemma &r = s.recs[static_cast<size_t>(s.slotid[static_cast<size_t>(j)])];
-            std::vector<int> c{r.level};
-            c.insert(c.end(), r.lits.begin(), r.lits.end());
+            const int *b = &s.arena[static_cast<size_t>(r.off)];
+            std::vector<int> c(b + 3, b + 3 + b[1]);
+            std::sort(c.begin(), c.end());
+            c.insert(c.begin(), r.level);
             out.push_back(c);
         }
         return out;
@@ -337,7 +342,7 @@ TEST(SatLearned, MergePurgeAndScan)
     t.learn(0, {-2});
     t.learn(3, {-4, -1});
     t.learn(2, {-4});
-    EXPECT_EQ(t.slots(), (clauses{{1, -1}, {2, -3, -4}, {2, -3, -4}, {0, -2}, {3, -4, -1}, {2, -4}}));
+    EXPECT_EQ(t.slots(), (clauses{{1, -1}, {2, -4, -3}, {2, -4, -3}, {0, -2}, {3, -4, -1}, {2, -4}}));
 
     int x = 0;
     EXPECT_EQ(t.s.scan(x), -1); // every literal of the newest is false
@@ -377,6 +382,19 @@ TEST(SatLearned, LevelRule)
     EXPECT_EQ(u.s.nlemma, 1);
 }
 
+TEST(SatLearned, FullStoreLearnsNothing)
+{
+    store t(3, {1, 2, 3}, {{-1, -3}});
+    t.s.depth = 2;
+    t.s.dec = {1, 2, 3, 0, 0};
+    while (t.s.nlemma < satis::LEMMASLOTS)
+        t.learn(0, {-2}); // the same clause again and again: no merge
+    t.s.analyse(0);
+    EXPECT_EQ(t.s.nlemma, satis::LEMMASLOTS);
+    int x = 0;
+    EXPECT_EQ(t.s.scan(x), -1);
+}
+
 TEST(SatLearnedDeathTest, InconsistentStateStops)
 {
     // Every literal of the conflict resolved away by one-literal reasons.
@@ -388,6 +406,7 @@ TEST(SatLearnedDeathTest, InconsistentStateStops)
                 t.s.val[-x] = 3;
                 t.s.implied[x] = 1;
                 t.s.reason[x] = -x; // clause 1 for -1, clause 2 for -2
+                t.s.posof[static_cast<size_t>(-x)] = t.s.top;
                 t.s.trail[static_cast<size_t>(t.s.top++)] = x;
             }
             t.s.analyse(0);
