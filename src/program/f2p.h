@@ -346,8 +346,9 @@ extern int PROCintcheck;
 // Otherwise the summary "#"(V, "#"(INIT, "#"(TRANS, ";"(A, G)))) with the
 // assumptions A (declarations taken out) and the guarantees G as
 // conjunctions.  The call is not changed.  Fatal "module" when f is no
-// PROCEDURE of `modules`.
-tree *procedurecreate(tree *call, textmodule *modules, const tree *V, int mode);
+// PROCEDURE of `modules`.  In an overflow-check run whose width cannot
+// hold a constant of the procedure, *undecided (when given) is set.
+tree *procedurecreate(tree *call, textmodule *modules, const tree *V, int mode, bool *undecided = nullptr);
 // The one-process integer program of a procedure program tree: nested
 // guards flattened, types normalised (a clock is the fatal "clock in
 // procedure"), calls split off, VLIST copied, the rewriting passes, then

@@ -35,25 +35,8 @@ int PROCintcheck = 0;
 
 static int instances = 0;  // procedure instances made in this run
 
-static bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
-static bool islist(const tree *t) { return islabel(t, ";"); }
-
-static std::vector<tree *> elements(tree *list)
-{
-    std::vector<tree *> v;
-    for (tree *e = list; e; e = islist(e) ? e->right : nullptr)
-        v.push_back(islist(e) ? e->left : e);
-    return v;
-}
-
-static std::vector<const tree *> elements(const tree *list)
-{
-    std::vector<const tree *> v;
-    for (const tree *e = list; e; e = islist(e) ? e->right : nullptr)
-        if (const tree *d = islist(e) ? e->left : e)
-            v.push_back(d);
-    return v;
-}
+static std::vector<tree *> elements(tree *list) { return listelements<tree>(list); }
+static std::vector<const tree *> elements(const tree *list) { return listelements<const tree>(list); }
 
 // A ";" list of the given nodes (NULL for none).
 static tree *makelist(const std::vector<tree *> &v)
@@ -74,7 +57,7 @@ static const char *declname(const tree *d)
    Instances
    --------------------------------------------------------------------- */
 
-tree *procedurecreate(tree *call, textmodule *modules, const tree *V, int mode)
+tree *procedurecreate(tree *call, textmodule *modules, const tree *V, int mode, bool *undecided)
 {
     // 1. The procedure.
     if (!islabel(call, ":") || !call->left)
@@ -127,11 +110,15 @@ tree *procedurecreate(tree *call, textmodule *modules, const tree *V, int mode)
         P = treecompose("#", var,
                         treecompose("#", init, treecompose("#", trans, treecompose(";", nullptr, nullptr))));
         // In an overflow-check run the procedure ends on an overflow too.
-        if (PROCintcheck)
-            if (tree *overflow = intcheckvlist(modules, P, ret.c_str())) {
+        if (PROCintcheck) {
+            bool toosmall = false;
+            if (tree *overflow = intcheckvlist(modules, P, ret.c_str(), &toosmall)) {
                 tree **t = PROGsection(P, 2);
                 *t = listmerge(*t, overflow);
             }
+            if (undecided)
+                *undecided = toosmall;
+        }
     }
     treefree(s4);
     std::free(l2);

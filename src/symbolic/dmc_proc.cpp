@@ -77,8 +77,6 @@ void DMCend(int status) { throw DMCstop{status}; }
    Summaries
    --------------------------------------------------------------------- */
 
-static bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
-
 // The ";"(A, G) level of a procedure program tree, or NULL when its last
 // level is empty (the normal form).
 static tree *aglevel(const prg *p)
@@ -270,7 +268,13 @@ static prg *instance(tbdprg *prog, tree *call)
     const tree *finalvar = prog->program && prog->program->PROG ? prog->program->PROG->left : nullptr;
     tree *V = finalvar ? PROCcallervars(prog->vlist, finalvar) : treecopy(prog->vlist);
     int mode = static_cast<signed char>(op0.name[0]) + op0.ag;
-    tree *P = procedurecreate(call, modules, V, mode);
+    bool undecided = false;
+    tree *P = procedurecreate(call, modules, V, mode, &undecided);
+    if (undecided) {
+        // An overflow-check run whose width cannot hold a constant.
+        reportresult(0, -2);
+        DMCend(0);
+    }
     prg *p = prog2prg(P, modules, finalvar);
     if (tree *ag = aglevel(p)) {
         AGrewritevo(ag->right);

@@ -41,8 +41,6 @@ static std::vector<tbd> pcset;   // per transition: getPCTBD's set once made, TB
 static std::vector<int> group;   // per transition: the first transition of its process at its counter value, -1: none
 static std::vector<char> safe;   // per transition: its group may be fired alone (see ampleset)
 
-static bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
-
 /* ---------------------------------------------------------------------
    Names and equations of the transitions as loaded
    --------------------------------------------------------------------- */
