@@ -82,6 +82,21 @@ INSTANTIATE_TEST_SUITE_P(Procedures, InlinedByHand,
                                            variant{"pid", "p_id_ = 0", false}),
                          [](const ::testing::TestParamInfo<variant> &i) { return std::string(i.param.name); });
 
+// The dependency order puts pc first: the procedure programs number the
+// caller's variables in that order too.
+TEST(Procedures, CallerVariablesInAnotherOrder)
+{
+    for (const char *ag : {"", "-ag"})
+        for (int k : {1, 2, 4}) {
+            std::vector<std::string> args = {"-Ovord", "-ck", std::to_string(k), "calls.krm"};
+            if (*ag)
+                args.insert(args.begin(), ag);
+            RunResult r = runTamel(RunSpec{args, {}, {"calls.krm"}, ""});
+            EXPECT_EQ(r.status, EXPECTED[k - 1]) << ag << " " << k << r.out << r.err;
+            EXPECT_NE(r.file("logqeb.tmp").find("VAR 8\n(((1 pc 2 ): 0..3 ); "), std::string::npos) << ag << " " << k;
+        }
+}
+
 TEST(Procedures, EveryForwardCallIsLogged)
 {
     // Property 1 is an invariance: two images meet a call each.
