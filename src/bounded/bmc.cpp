@@ -200,6 +200,22 @@ static bool timeisup()
     return static_cast<long long>(std::difftime(t1, t0)) > PAR_tm;
 }
 
+// One SAT check of the loops: the encoding of bound k in one polarity,
+// dumped or decided, then the progress line.  Returns the solver's answer
+// (0 when dumped or undecided).
+static int satstep(tree *property, tree *program, tree *VARC, int n, int k, int polarity)
+{
+    cnfmodel *cnf = bp2s(program, VARC, property, n, k, polarity, opLIN);
+    int r = 0;
+    if (isdump(op0.satsolver))
+        dumpcnf(cnf, polarity, k);
+    else
+        r = SOLVEapply(op0.satsolver, cnf, polarity);
+    cnfmodelfree(cnf);
+    reportprogress(polarity, k);
+    return r;
+}
+
 int satbmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
 {
     (void)fairness;  // the SAT encodings take no fairness constraints
@@ -213,14 +229,7 @@ int satbmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
                 op0.bound = k;
                 return 0;
             }
-            cnfmodel *cnf = bp2s(program, VARC, property, n, k, polarity, opLIN);
-            int r = 0;
-            if (isdump(solver))
-                dumpcnf(cnf, polarity, k);
-            else
-                r = SOLVEapply(solver, cnf, polarity);
-            cnfmodelfree(cnf);
-            reportprogress(polarity, k);
+            int r = satstep(property, program, VARC, n, k, polarity);
             if (r != 0) {
                 op0.bound = k;
                 return r;
@@ -237,21 +246,13 @@ int satbmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
 
 int satbmc0(tree *property, tree *program, tree *fairness, tree *VARC, int n)
 {
-    const char *solver = op0.satsolver;
     for (int polarity = 1; polarity >= 0; polarity--) {
         tree *g = treecopy(property);
         if (fairness)
             g = k0fair(g, polarity);
         g = k0simplify2(g, polarity);
-        cnfmodel *cnf = bp2s(program, VARC, g, n, 0, polarity, opLIN);
-        int r = 0;
-        if (isdump(solver))
-            dumpcnf(cnf, polarity, 0);
-        else
-            r = SOLVEapply(solver, cnf, polarity);
-        cnfmodelfree(cnf);
+        int r = satstep(g, program, VARC, n, 0, polarity);
         treefree(g);
-        reportprogress(polarity, 0);
         if (r != 0) {
             op0.bound = 0;
             return r;

@@ -10,22 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include <sys/wait.h>
 
 namespace {
-
-// The text with every elapsed time shown as T.
-std::string notime(const std::string &text)
-{
-    static const std::regex t("time( ?= ?)[0-9]+");
-    return std::regex_replace(text, t, "time$1T");
-}
-
-std::string base(const std::string &fixture) { return fixture.substr(fixture.rfind('/') + 1); }
 
 // The converter to depqbf, copied into the run directory as "qdep".
 const std::pair<std::string, std::string> &depqbf()
@@ -38,9 +28,8 @@ const std::pair<std::string, std::string> &depqbf()
 RunResult run(std::vector<std::string> args, const std::string &model,
               std::vector<std::pair<std::string, std::string>> files = {})
 {
-    files.emplace_back(base(model), testData("models/" + model));
-    args.push_back(base(model));
-    return runTamel(RunSpec{std::move(args), std::move(files), {}, ""});
+    args.push_back(fixtureName(model));
+    return runModel(std::move(args), model, std::move(files));
 }
 
 struct verdictrow {
