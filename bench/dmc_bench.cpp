@@ -8,7 +8,6 @@
 //               and mutual exclusion of neighbours (holds)
 //   mutex/N     N processes passing a turn token; mutual exclusion (holds)
 // Reports the search steps, nodes created and the peak resident memory.
-#include "peakmb.h"
 #include "../tests/unit/boolprg.h"
 #include "benchutil.h"
 #include "cli/main.h"

@@ -11,7 +11,7 @@
 //               true under one hidden assignment (size and memory)
 // Reports the verdict, the variables, the formula's nodes, the decisions of
 // the search and the peak resident memory of the process.
-#include "peakmb.h"
+#include "benchutil.h"
 #include "solvers/qbf.h"
 
 #include "../tests/unit/qmdtest.h"

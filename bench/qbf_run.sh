@@ -5,7 +5,8 @@
 # the nested QBF text form, as "-qbfsolver _" dump files hold) is a case too.
 # Prints, per case: the verdict (1 true, 0 false), the variables, the nodes of
 # the formula, the decisions of the search, the wall time and the peak
-# resident memory.
+# resident memory.  QBF_FILTER (an extended regular expression, default all)
+# picks the cases by name, e.g. QBF_FILTER='^File/' for the files alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dirargs=()
@@ -18,7 +19,7 @@ cmake --build "$root/build-bench" -j4 --target qbf_bench >/dev/null
 
 bench=$root/build-bench/qbf_bench
 printf '%-32s %8s %6s %8s %10s %10s %10s\n' case verdict vars qnodes decisions seconds peakMB
-for c in $("$bench" "${dirargs[@]}" --benchmark_list_tests); do
+for c in $("$bench" "${dirargs[@]}" --benchmark_list_tests | grep -E "${QBF_FILTER:-.}"); do
     "$bench" "${dirargs[@]}" --benchmark_filter="^${c}\$" --benchmark_format=csv 2>/dev/null |
         awk -F, -v name="$c" '
             NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); col[$i] = i } next }

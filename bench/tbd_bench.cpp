@@ -3,7 +3,7 @@
 // Reports nodes created, nodes per second, bytes the store uses per live node
 // and the peak resident memory of the process. Each run starts from an empty
 // store (a collection with nothing protected).
-#include "peakmb.h"
+#include "benchutil.h"
 #include "symbolic/tbdop.h"
 
 #include <benchmark/benchmark.h>

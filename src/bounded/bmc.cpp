@@ -1,15 +1,18 @@
 // Bounded checking driver and solver protocol: the method dispatch of
-// `bmc`, the solver checks, the SAT loop over the bounds with its time
-// limit and progress lines, the decision of one clause set by the internal
-// solver or an external program, and the dump files of the setting "_".
-// Called by run control on the bounded road.
+// `bmc`, the solver checks, the SAT, QBF and diameter loops over the bounds
+// with their time limit and progress lines, the decision of one clause set
+// or quantified formula by an internal solver or an external program, and
+// the dump files of the setting "_".  Called by run control on the bounded
+// road.
 #include "bounded/bmc.h"
 
 #include "base/context.h"
 #include "base/report.h"
 #include "base/util.h"
+#include "bounded/bp2q.h"
 #include "bounded/bp2s.h"
 #include "program/tlf.h"
+#include "solvers/qbf.h"
 #include "solvers/satis.h"
 
 #include <cerrno>
@@ -101,6 +104,10 @@ std::string dumpname(int polarity, int k, char fill)
     for (char *c = buf; *c; c++)
         if (*c == ' ')
             *c = fill;
+    // From bound 100 on the bound has no blank to fill: the fill of the CNF
+    // forms goes before the digits, so that they keep names of their own.
+    if (k >= 100 && fill != '0')
+        std::snprintf(buf, sizeof buf, ".tamel_%i.%c%i", polarity, fill, k);
     return buf;
 }
 
@@ -112,6 +119,71 @@ void dumpcnf(const cnfmodel *cnf, int polarity, int k)
         fatal(name.c_str());
     cnfmodelwrite(cnf, f);
     std::fclose(f);
+}
+
+// The matrix of a one-kind formula as clauses: blocks dropped, the tree in
+// negation normal form and simplified, definition variables above nvars.
+static cnfmodel *md2cnf(const qmdata *f, int nvars)
+{
+    // TLFnnf normalises the whole tree below the node it is given, so one
+    // call at the root does what a call at every node would.
+    tree *t = TLFnnf(md2tree(f));
+    t = treedopost(t, TLFnnfsimp);
+    cnfmodel *cnf = CNFspec2model(t, nvars);
+    treefree(t);
+    return cnf;
+}
+
+void qmdwritecnf(const qmdata *f, const qinfo *qi, FILE *file)
+{
+    cnfmodel *cnf = md2cnf(f, qi->nvars);
+    cnfmodelwrite(cnf, file);
+    cnfmodelfree(cnf);
+}
+
+int SOLVEapplyq(const char *setting, qmdata *f, qinfo *qi, int polarity)
+{
+    int b;
+    if (isexternal(setting)) {
+        FILE *file = std::fopen("logvbs.tmp", "w");
+        if (!file)
+            fatal("logvbs.tmp");
+        qmdwrite(f, qi, file);
+        std::fclose(file);
+        if (f)
+            freeqmdata(f);
+        freeqinfo(qi);
+        b = SOLVEapply_0(setting);
+    } else {
+        b = QBFapply(qi, f);
+    }
+    if (b != 1)
+        return 0;
+    return polarity ? 1 : -1;
+}
+
+// Opens a dump file for writing; one that cannot be opened is fatal.
+static FILE *opendump(const std::string &name)
+{
+    FILE *file = std::fopen(name.c_str(), "w");
+    if (!file)
+        fatal(name.c_str());
+    return file;
+}
+
+void dumpqbf(qmdata *f, const qinfo *qi, int polarity, int k, bool cnfforms)
+{
+    FILE *file = opendump(dumpname(polarity, k, '0'));
+    qmdwrite(f, qi, file);
+    std::fclose(file);
+    int t = cnfforms ? md2treetype(f) : 0;
+    if (t != 1 && t != 2)
+        return;
+    if (t == 1)
+        mdnegate(f);
+    file = opendump(dumpname(polarity, k, t == 1 ? 'a' : 'e'));
+    qmdwritecnf(f, qi, file);
+    std::fclose(file);
 }
 
 /* ---------------------------------------------------------------------
@@ -128,6 +200,22 @@ static bool timeisup()
     return static_cast<long long>(std::difftime(t1, t0)) > PAR_tm;
 }
 
+// One SAT check of the loops: the encoding of bound k in one polarity,
+// dumped or decided, then the progress line.  Returns the solver's answer
+// (0 when dumped or undecided).
+static int satstep(tree *property, tree *program, tree *VARC, int n, int k, int polarity)
+{
+    cnfmodel *cnf = bp2s(program, VARC, property, n, k, polarity, opLIN);
+    int r = 0;
+    if (isdump(op0.satsolver))
+        dumpcnf(cnf, polarity, k);
+    else
+        r = SOLVEapply(op0.satsolver, cnf, polarity);
+    cnfmodelfree(cnf);
+    reportprogress(polarity, k);
+    return r;
+}
+
 int satbmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
 {
     (void)fairness;  // the SAT encodings take no fairness constraints
@@ -141,13 +229,87 @@ int satbmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
                 op0.bound = k;
                 return 0;
             }
-            cnfmodel *cnf = bp2s(program, VARC, property, n, k, polarity, opLIN);
+            int r = satstep(property, program, VARC, n, k, polarity);
+            if (r != 0) {
+                op0.bound = k;
+                return r;
+            }
+        }
+    }
+    op0.bound = k;
+    return 0;
+}
+
+/* ---------------------------------------------------------------------
+   The QBF loops
+   --------------------------------------------------------------------- */
+
+int satbmc0(tree *property, tree *program, tree *fairness, tree *VARC, int n)
+{
+    for (int polarity = 1; polarity >= 0; polarity--) {
+        tree *g = treecopy(property);
+        if (fairness)
+            g = k0fair(g, polarity);
+        g = k0simplify2(g, polarity);
+        int r = satstep(g, program, VARC, n, 0, polarity);
+        treefree(g);
+        if (r != 0) {
+            op0.bound = 0;
+            return r;
+        }
+    }
+    return 0;
+}
+
+// A formula whose blocks are all of one kind (t = 1 universal, 2
+// existential), decided by the SAT side: a universal formula through its
+// negation (unsatisfiable exactly when the formula is true), an existential
+// one through its matrix.  Releases formula and qinfo.
+static int qbfbysat(qmdata *f, qinfo *qi, int t, int polarity)
+{
+    if (t == 1)
+        mdnegate(f);
+    cnfmodel *cnf = md2cnf(f, qi->nvars);
+    freeqmdata(f);
+    freeqinfo(qi);
+    int r = t == 1 ? SOLVEapply(op0.satsolver, cnf, 1) : -SOLVEapply(op0.satsolver, cnf, 0);
+    cnfmodelfree(cnf);
+    return polarity ? r : -r;
+}
+
+int qbfbmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
+{
+    const char *qbf = op0.qbfsolver;
+    const char *shown = op0.mode == 3 ? op0.satsolver : qbf;
+    if (!isdump(shown))
+        std::printf("INFO:       applying %s\n",
+                    shown ? shown : op0.mode == 3 ? "an internal SAT-solver" : "an internal QBF-solver");
+    int k = op0.lbound;
+    for (; k <= op0.bound; k++) {
+        if (k == 0) {
+            int r = satbmc0(property, program, fairness, VARC, n);
+            if (r != 0)
+                return r;
+            continue;
+        }
+        for (int polarity = 1; polarity >= 0; polarity--) {
+            if (timeisup()) {
+                op0.bound = k;
+                return 0;
+            }
+            qinfo *qi = new qinfo();
+            qmdata *f = bp2q(qi, program, fairness, property, n, k, polarity);
             int r = 0;
-            if (isdump(solver))
-                dumpcnf(cnf, polarity, k);
-            else
-                r = SOLVEapply(solver, cnf, polarity);
-            cnfmodelfree(cnf);
+            int t = md2treetype(f);
+            if (isdump(qbf)) {
+                dumpqbf(f, qi, polarity, k, true);
+                freeqmdata(f);
+                freeqinfo(qi);
+            } else if (op0.mode == 3 && (t == 1 || t == 2)) {
+                r = qbfbysat(f, qi, t, polarity);
+            } else {
+                r = SOLVEapplyq(qbf, f, qi, polarity);
+            }
             reportprogress(polarity, k);
             if (r != 0) {
                 op0.bound = k;
@@ -157,6 +319,54 @@ int satbmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
     }
     op0.bound = k;
     return 0;
+}
+
+int qbfdiameter(tree *property, tree *program, int n)
+{
+    (void)property;  // the diameter does not depend on the property
+    const char *qbf = op0.qbfsolver;
+    int i = op0.lbound, r = 0;
+    for (; i <= op0.bound; i++) {
+        if (i == 0)
+            continue;
+        if (timeisup()) {
+            op0.bound = i;
+            return 0;
+        }
+        qinfo *qi = new qinfo();
+        qmdata *f = bp2dm(qi, program, n, i);
+        if (isdump(qbf)) {
+            dumpqbf(f, qi, 1, i, false);
+            freeqmdata(f);
+            freeqinfo(qi);
+        } else {
+            r = SOLVEapplyq(qbf, f, qi, 1);
+        }
+        reportprogress(1, i);
+        if (r == 1)
+            break;
+    }
+    op0.bound = i;
+    return r;
+}
+
+// The QBF modes take properties in which every path quantifier stands over
+// a temporal operator and every temporal operator directly under a path
+// quantifier (the inner operator of F G / G F counting with its pair).
+static bool qbfproperty(const tree *property)
+{
+    if (!TLFisCTLx(property))
+        return false;
+    bool ok = true;
+    treeeach(const_cast<tree *>(property), [&](tree *x) {
+        if ((x->label[0] == 'A' || x->label[0] == 'E') && x->label[1] == '\0') {
+            const tree *o = x->right;
+            if (!o || o->label[1] != '\0' || !std::strchr("FGXUR", o->label[0]))
+                ok = false;
+        }
+        return ok;
+    });
+    return ok;
 }
 
 /* ---------------------------------------------------------------------
@@ -183,19 +393,22 @@ int bmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
         }
         return satbmc(property, program, fairness, VARC, n);
     case 1:
+    case 3:
+        // "-QBFS" checks the QBF solver as well: a one-kind formula goes to
+        // the SAT side, a mixed one to the QBF solver.
         checksolver(op0.qbfsolver, "QBFSOLVER");
         checksolver(op0.satsolver, "SATSOLVER");
-        break;
-    case 3:
-        checksolver(op0.satsolver, "SATSOLVER");
-        break;
+        if (!qbfproperty(property)) {
+            std::printf("ERROR:      invalid options\n");
+            op0.bound = 0;
+            return 0;
+        }
+        return qbfbmc(property, program, fairness, VARC, n);
     case 4:
         checksolver(op0.qbfsolver, "QBFSOLVER");
-        break;
+        return qbfdiameter(property, program, n);
     default:
-        break;
+        op0.bound = 0;
+        return 0;
     }
-    std::printf("ERROR:      QBF-based bounded checking is not available in this version\n");
-    op0.bound = 0;
-    return 0;
 }

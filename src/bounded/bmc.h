@@ -1,26 +1,38 @@
 // Bounded correctness checking: the entry `bmc` that run control calls on
-// the bounded road, the loop over the bounds, the solver protocol (internal
-// solver, external solver programs, dump files) and the bounded
-// counterexample file (bmcce.cpp).
+// the bounded road, the SAT, QBF and diameter loops over the bounds, the
+// solver protocol (internal solvers, external solver programs, dump files)
+// and the bounded counterexample file (bmcce.cpp).
 #pragma once
 
 #include "base/tree.h"
 #include "solvers/q0cnf.h"
+#include "solvers/q2nt.h"
+#include "solvers/qbf.h"
 
 #include <string>
 
 // Decides the property of the Boolean program for the bounds op0.lbound ..
-// op0.bound with the method of op0.mode (2 "-SAT", 8 "-bcc", which becomes
-// 2 or 1 here; the QBF methods 1, 3, 4 are not available yet and end
-// undecided with a message).  Returns 1 holds, -1 fails, 0 undecided, and
-// leaves the bound of the verdict (or where the loop stopped) in op0.bound.
-// `program` is the Boolean program tree whose TRANS section holds the
-// disjunction of all transitions; the fairness list and the range
-// constraints are not used by the SAT encodings; n is the number of Boolean
-// state variables.
+// op0.bound with the method of op0.mode (1 "-QBF", 2 "-SAT", 3 "-QBFS", 4
+// "-QBFD", 8 "-bcc", which becomes 2 or 1 here).  Returns 1 holds, -1
+// fails, 0 undecided, and leaves the bound of the verdict (or where the
+// loop stopped) in op0.bound.  `program` is the Boolean program tree whose
+// TRANS section holds the disjunction of all transitions; the fairness list
+// is used by the QBF encodings only, the range constraints by none; n is
+// the number of Boolean state variables.  A property that the method cannot
+// encode prints "ERROR:      invalid options" and ends undecided at bound 0.
 int bmc(tree *property, tree *program, tree *fairness, tree *VARC, int n);
 // The SAT loop over the bounds (mode 2).
 int satbmc(tree *property, tree *program, tree *fairness, tree *VARC, int n);
+// The QBF loop over the bounds (modes 1 and 3): bound 0 by satbmc0, every
+// further bound by the QBF encodings; in mode 3 a formula whose blocks are
+// all of one kind goes to the SAT side.
+int qbfbmc(tree *property, tree *program, tree *fairness, tree *VARC, int n);
+// Bound 0 of the QBF loop, decided on the SAT side with the bound-0 form of
+// the property of each polarity.
+int satbmc0(tree *property, tree *program, tree *fairness, tree *VARC, int n);
+// The diameter loop (mode 4): the least i >= 1 at which the diameter
+// formula is true; the result is 1 then, else 0.
+int qbfdiameter(tree *property, tree *program, int n);
 // Keeps or clears one solver setting: NULL stays NULL, "_" is kept
 // untested; any other setting must name a readable file, else
 // "ERROR:      %s not found" is printed and the setting becomes NULL (the
@@ -40,12 +52,27 @@ int SOLVEapply(const char *setting, cnfmodel *cnf, int polarity);
 // other exit, a signal or a failed start gives -1.
 int SOLVEapply_0(const char *program);
 
+// Decides one quantified formula with its qinfo (both released): an
+// external program through "logvbs.tmp" (QBF text), else the internal QBF
+// solver.  Result: 1 when true at polarity 1, -1 when true at polarity 0,
+// else 0 (also when the program gives no answer).
+int SOLVEapplyq(const char *setting, qmdata *f, qinfo *qi, int polarity);
+// Writes the matrix of a one-kind formula as DIMACS text (variables 1..nvars
+// of the qinfo are the formula's, definition variables lie above them).
+void qmdwritecnf(const qmdata *f, const qinfo *qi, FILE *file);
+
 // Name of the dump file of an encoding that the solver setting "_" writes
 // instead of deciding it: ".tamel_%i.%3i" with the polarity and the bound,
-// every blank replaced by `fill`.
+// every blank replaced by `fill`; from bound 100 on a fill other than '0'
+// stands before the digits (".tamel_1.a100").
 std::string dumpname(int polarity, int k, char fill);
 // Writes a clause set as DIMACS text to its dump file.
 void dumpcnf(const cnfmodel *cnf, int polarity, int k);
+// Writes a quantified formula as QBF text to its dump file and, when
+// `cnfforms` is set and its blocks are all of one kind, the clauses of its
+// negation (all universal, fill 'a') or of itself (all existential, fill
+// 'e') to a second one.  A universal formula is left negated.
+void dumpqbf(qmdata *f, const qinfo *qi, int polarity, int k, bool cnfforms);
 
 // ---- Bounded counterexample file (bmcce.cpp) -------------------------------
 

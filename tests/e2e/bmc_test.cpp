@@ -19,36 +19,6 @@ namespace {
 
 const std::string MINISAT = "/usr/bin/minisat";
 
-// The text with every elapsed time ("time=3", "time = 3") shown as T, so
-// that a slow run compares like a fast one.
-std::string notime(const std::string &text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size();) {
-        size_t n = text.compare(i, 5, "time=") == 0 ? 5 : text.compare(i, 7, "time = ") == 0 ? 7 : 0;
-        if (n && i + n < text.size() && std::isdigit(static_cast<unsigned char>(text[i + n]))) {
-            out += text.substr(i, n) + "T";
-            for (i += n; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));)
-                i++;
-        } else {
-            out += text[i++];
-        }
-    }
-    return out;
-}
-
-// The name of a fixture model inside the run directory.
-std::string base(const std::string &fixture) { return fixture.substr(fixture.rfind('/') + 1); }
-
-// Runs tamel with the fixture model (a path under tests/e2e/models/) copied
-// into the run directory under its file name, beside the given files.
-RunResult run(std::vector<std::string> args, const std::string &model,
-              std::vector<std::pair<std::string, std::string>> files = {})
-{
-    files.emplace_back(base(model), testData("models/" + model));
-    return runTamel(RunSpec{std::move(args), std::move(files), {}, ""});
-}
-
 // The states of a bounded counterexample file: path -> steps -> variable
 // -> value.
 using cexfile = std::map<int, std::vector<std::map<std::string, int>>>;
@@ -88,7 +58,7 @@ TEST(BoundedDumps, GoldenDimacs)
         {"2", "1", {".tamel_0.000", ".tamel_0.001", ".tamel_1.000", ".tamel_1.001"}},
     };
     for (const row &r : rows) {
-        RunResult res = run({"-SAT", "-satsolver", "_", "-bound", r.bound, "-ck", r.ck, "c2.krm"}, "bmc/c2.krm");
+        RunResult res = runModel({"-SAT", "-satsolver", "_", "-bound", r.bound, "-ck", r.ck, "c2.krm"}, "bmc/c2.krm");
         EXPECT_EQ(res.status, 0);
         EXPECT_EQ(lastline(res.out), "CONCLUSION: UNKNOWN");
         EXPECT_EQ(res.out.find("INFO:       applying"), std::string::npos) << "no solver is announced for _";
@@ -104,7 +74,7 @@ TEST(BoundedDumps, GoldenDimacs)
 // bounds imply: A G (x < 3) has no counterexample before bound 3.
 TEST(BoundedDumps, MinisatReadsThem)
 {
-    RunResult res = run({"-SAT", "-satsolver", "_", "-bound", "3", "-ck", "1", "c2.krm"}, "bmc/c2.krm");
+    RunResult res = runModel({"-SAT", "-satsolver", "_", "-bound", "3", "-ck", "1", "c2.krm"}, "bmc/c2.krm");
     for (int k = 0; k <= 3; k++)
         for (int pol = 0; pol <= 1; pol++) {
             char name[32];
@@ -131,13 +101,13 @@ void expectagreement(const std::vector<verdictrow> &rows, const std::vector<std:
 {
     for (const verdictrow &r : rows) {
         std::string ck = std::to_string(r.prop);
-        RunResult sym = run({"-ck", ck, base(r.model)}, r.model);
+        RunResult sym = runModel({"-ck", ck, fixtureName(r.model)}, r.model);
         for (int lin = 0; lin <= (r.lin ? 1 : 0); lin++) {
-            std::vector<std::string> args{"-SAT", "-bound", "8", "-ck", ck, base(r.model)};
+            std::vector<std::string> args{"-SAT", "-bound", "8", "-ck", ck, fixtureName(r.model)};
             args.insert(args.begin() + 1, solver.begin(), solver.end());
             if (lin)
                 args.insert(args.begin(), "-LIN");
-            RunResult sat = run(args, r.model);
+            RunResult sat = runModel(args, r.model);
             EXPECT_EQ(lastline(sat.out), lastline(sym.out)) << r.model << " " << r.prop << (lin ? " -LIN" : "");
             EXPECT_EQ(sat.status, sym.status) << r.model << " " << r.prop << (lin ? " -LIN" : "");
         }
@@ -181,7 +151,7 @@ TEST(BoundedVerdicts, WithAnExternalSolver)
 // every value of the file, and every step is a step of the 2-bit counter.
 TEST(BoundedVerdicts, InternalSolverCounterexampleReplays)
 {
-    RunResult r = run({"-SAT", "-rep", "-ck", "1", "c2.krm"}, "bmc/c2.krm");
+    RunResult r = runModel({"-SAT", "-rep", "-ck", "1", "c2.krm"}, "bmc/c2.krm");
     EXPECT_NE(notime(r.out).find("PROPERTY:   A G (x < 3 )\nINFO:       applying an internal SAT-solver\ncheck:   0  time = T\n"),
               std::string::npos)
         << r.out;
@@ -192,7 +162,7 @@ TEST(BoundedVerdicts, InternalSolverCounterexampleReplays)
     ASSERT_EQ(c[1].size(), 4u);
     for (size_t j = 0; j < 4; j++)
         EXPECT_EQ(c[1][j].at("x"), static_cast<int>(j));
-    RunResult quiet = run({"-SAT", "-dcx", "-ck", "1", "c2.krm"}, "bmc/c2.krm");
+    RunResult quiet = runModel({"-SAT", "-dcx", "-ck", "1", "c2.krm"}, "bmc/c2.krm");
     EXPECT_EQ(quiet.status, 255);
     EXPECT_FALSE(quiet.exists("c2.cex"));
 }
@@ -201,13 +171,13 @@ TEST(BoundedVerdicts, InternalSolverCounterexampleReplays)
 // counterexample, and its file replays as real steps of the model.
 TEST(BoundedVerdicts, InvariantCounterexampleIsShortestAndReplays)
 {
-    RunResult sat = run({"-SAT", "-rep", "-satsolver", MINISAT, "-ck", "2", "cycle.krm"}, "ctl/cycle.krm");
+    RunResult sat = runModel({"-SAT", "-rep", "-satsolver", MINISAT, "-ck", "2", "cycle.krm"}, "ctl/cycle.krm");
     EXPECT_EQ(sat.status, 255);
     EXPECT_NE(sat.out.find("SATSOLVER:  /usr/bin/minisat\nINFO:       applying /usr/bin/minisat\n"), std::string::npos)
         << sat.out;
     EXPECT_NE(sat.out.find("CONCLUSION: FALSE (time="), std::string::npos);
     EXPECT_NE(sat.out.find(" bound=5)\n"), std::string::npos) << sat.out;
-    RunResult sym = run({"-ck", "2", "cycle.krm"}, "ctl/cycle.krm");
+    RunResult sym = runModel({"-ck", "2", "cycle.krm"}, "ctl/cycle.krm");
     size_t steps = 0;
     for (size_t at = 0; (at = sym.file("cycle.cex").find("--- TRANS", at)) != std::string::npos; at++)
         steps++;
@@ -233,7 +203,7 @@ TEST(BoundedVerdicts, NestedCounterexampleHasTwoPathsThatReplay)
     for (std::vector<std::string> solver : {std::vector<std::string>{}, {"-satsolver", MINISAT}, {"-LIN"}}) {
     std::vector<std::string> args{"-SAT", "-ck", "6", "choice.krm"};
     args.insert(args.begin() + 1, solver.begin(), solver.end());
-    RunResult r = run(args, "ctl/choice.krm");
+    RunResult r = runModel(args, "ctl/choice.krm");
     EXPECT_EQ(r.status, 255);
     std::string log = r.file("logqeb.tmp");
     size_t at = log.rfind("PAT ");
@@ -268,7 +238,7 @@ TEST(BoundedVerdicts, NestedCounterexampleHasTwoPathsThatReplay)
         EXPECT_NE(s.at("x"), 3);
     }
 
-    RunResult quiet = run({"-dcx", "-SAT", "-satsolver", MINISAT, "-ck", "6", "choice.krm"}, "ctl/choice.krm");
+    RunResult quiet = runModel({"-dcx", "-SAT", "-satsolver", MINISAT, "-ck", "6", "choice.krm"}, "ctl/choice.krm");
     EXPECT_EQ(quiet.status, 255);
     EXPECT_FALSE(quiet.exists("choice.cex"));
 }
@@ -302,7 +272,7 @@ TEST(SolverProtocol, ExitCodesSignalsAndPaths)
         {"a b;touch pwned", stub("exit 20"), "CONCLUSION: TRUE (time=T bound=0)", 1, "1 logvbs.tmp \n"},
     };
     for (const row &r : rows) {
-        RunResult res = run({"-SAT", "-rep", "-satsolver", r.name, "-bound", "1", "-ck", "1", "c2.krm"}, "bmc/c2.krm",
+        RunResult res = runModel({"-SAT", "-rep", "-satsolver", r.name, "-bound", "1", "-ck", "1", "c2.krm"}, "bmc/c2.krm",
                             {{r.name, r.script}});
         EXPECT_EQ(notime(lastline(res.out)), r.verdict) << r.name;
         EXPECT_EQ(res.status, r.status) << r.name;
@@ -318,7 +288,7 @@ TEST(SolverProtocol, ExitCodesSignalsAndPaths)
 // read as this one's: the counterexample file stays empty.
 TEST(SolverProtocol, StaleModelIsNotRead)
 {
-    RunResult res = run({"-SAT", "-satsolver", "sat", "-bound", "1", "-ck", "1", "c2.krm"}, "bmc/c2.krm",
+    RunResult res = runModel({"-SAT", "-satsolver", "sat", "-bound", "1", "-ck", "1", "c2.krm"}, "bmc/c2.krm",
                         {{"sat", stub("exit 10")}, {"logsat.cex", "SAT\n1 2 0\n"}});
     EXPECT_EQ(res.status, 255);
     EXPECT_FALSE(res.exists("logsat.cex"));
@@ -328,7 +298,7 @@ TEST(SolverProtocol, StaleModelIsNotRead)
 
 TEST(SolverProtocol, MissingProgram)
 {
-    RunResult res = run({"-SAT", "-satsolver", "nosuch", "-bound", "1", "-ck", "1", "c2.krm"}, "bmc/c2.krm");
+    RunResult res = runModel({"-SAT", "-satsolver", "nosuch", "-bound", "1", "-ck", "1", "c2.krm"}, "bmc/c2.krm");
     EXPECT_NE(res.out.find("ERROR:      nosuch not found\nINFO:       applying an internal SAT-solver\n"),
               std::string::npos)
         << res.out;
@@ -360,13 +330,13 @@ TEST(BoundedLoop, BoundsTimeLimitAndMethods)
         std::vector<std::string> args{"-SAT", "-rep", "-ck", "1"};
         args.insert(args.end(), r.args.begin(), r.args.end());
         args.push_back("c2.krm");
-        RunResult res = run(args, "bmc/c2.krm");
+        RunResult res = runModel(args, "bmc/c2.krm");
         ASSERT_GE(notime(res.out).size(), r.tail.size());
         EXPECT_EQ(notime(res.out).substr(notime(res.out).size() - r.tail.size()), r.tail) << r.args[0];
         EXPECT_EQ(res.status, r.status) << r.args[0];
         EXPECT_FALSE(res.exists(".tamel_1.003"));
     }
-    RunResult none = run({"-SAT", "-lbound", "3", "-bound", "2", "-satsolver", "_", "-ck", "1", "c2.krm"}, "bmc/c2.krm");
+    RunResult none = runModel({"-SAT", "-lbound", "3", "-bound", "2", "-satsolver", "_", "-ck", "1", "c2.krm"}, "bmc/c2.krm");
     for (const std::string &f : none.files())
         EXPECT_NE(f.rfind(".tamel_", 0), 0u) << f;
 }
@@ -374,26 +344,29 @@ TEST(BoundedLoop, BoundsTimeLimitAndMethods)
 TEST(BoundedLoop, PropertyClasses)
 {
     // "-SAT" refuses a property with E
-    RunResult e = run({"-SAT", "-rep", "-satsolver", MINISAT, "-ck", "4", "c2.krm"}, "bmc/c2.krm");
+    RunResult e = runModel({"-SAT", "-rep", "-satsolver", MINISAT, "-ck", "4", "c2.krm"}, "bmc/c2.krm");
     EXPECT_NE(notime(e.out).find("ERROR:      invalid options\nCONCLUSION: UNKNOWN (time=T bound=-1)\n"), std::string::npos)
         << e.out;
     EXPECT_EQ(e.status, 0);
     // an LTL property: G (x < 3) fails at bound 3, F (x = 2) holds at 2
-    RunResult g = run({"-SAT", "-rep", "-satsolver", MINISAT, "-ck", "3", "c2.krm"}, "bmc/c2.krm");
+    RunResult g = runModel({"-SAT", "-rep", "-satsolver", MINISAT, "-ck", "3", "c2.krm"}, "bmc/c2.krm");
     EXPECT_EQ(notime(lastline(g.out)), "CONCLUSION: FALSE (time=T bound=3)");
     EXPECT_EQ(g.status, 255);
-    RunResult f = run({"-bcc", "-rep", "-satsolver", MINISAT, "-ck", "2", "c2.krm"}, "bmc/c2.krm");
+    RunResult f = runModel({"-bcc", "-rep", "-satsolver", MINISAT, "-ck", "2", "c2.krm"}, "bmc/c2.krm");
     EXPECT_EQ(notime(lastline(f.out)), "CONCLUSION: TRUE (time=T bound=2)");
     EXPECT_NE(f.out.find("INFO:       applying /usr/bin/minisat\n"), std::string::npos);
     // "-bcc" keeps an ACTL property on the SAT side, with the internal solver
-    RunResult a = run({"-bcc", "-ck", "1", "c2.krm"}, "bmc/c2.krm");
+    RunResult a = runModel({"-bcc", "-ck", "1", "c2.krm"}, "bmc/c2.krm");
     EXPECT_NE(a.out.find("INFO:       applying an internal SAT-solver\n"), std::string::npos) << a.out;
     EXPECT_EQ(lastline(a.out), "CONCLUSION: FALSE");
     EXPECT_TRUE(a.exists("c2.cex"));
-    // "-bcc" sends an E-only property to the QBF side
-    RunResult q = run({"-bcc", "-satsolver", MINISAT, "-ck", "4", "c2.krm"}, "bmc/c2.krm");
-    EXPECT_NE(q.out.find("QBF-based bounded checking"), std::string::npos) << q.out;
-    EXPECT_EQ(lastline(q.out), "CONCLUSION: UNKNOWN");
+    // "-bcc" sends an E-only property to the QBF side (bound 0 with the
+    // SAT solver named)
+    RunResult q = runModel({"-bcc", "-satsolver", MINISAT, "-ck", "4", "c2.krm"}, "bmc/c2.krm");
+    EXPECT_NE(q.out.find("SATSOLVER:  /usr/bin/minisat\nINFO:       applying an internal QBF-solver\n"),
+              std::string::npos)
+        << q.out;
+    EXPECT_EQ(lastline(q.out), "CONCLUSION: TRUE");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,4 +115,20 @@ RunResult runTamel(const RunSpec &spec)
     std::error_code ec;
     fs::remove_all(io, ec);
     return r;
+}
+
+std::string notime(const std::string &text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        size_t n = text.compare(i, 5, "time=") == 0 ? 5 : text.compare(i, 7, "time = ") == 0 ? 7 : 0;
+        if (n && i + n < text.size() && std::isdigit(static_cast<unsigned char>(text[i + n]))) {
+            out += text.substr(i, n) + "T";
+            for (i += n; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));)
+                i++;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
 }

@@ -50,5 +50,20 @@ inline std::string lastline(const std::string &out)
     return out.substr(start, end - start);
 }
 
+// The text with every elapsed time ("time=12", "time = 12") shown as T.
+std::string notime(const std::string &text);
+
 // Contents of tests/e2e/<rel> (fixture models, golden outputs).
 std::string testData(const std::string &rel);
+
+// The file name of a fixture model (a path under tests/e2e/models/).
+inline std::string fixtureName(const std::string &fixture) { return fixture.substr(fixture.rfind('/') + 1); }
+
+// Runs tamel with the fixture model copied into the run directory under its
+// file name, beside the given files.
+inline RunResult runModel(std::vector<std::string> args, const std::string &model,
+                          std::vector<std::pair<std::string, std::string>> files = {})
+{
+    files.emplace_back(fixtureName(model), testData("models/" + model));
+    return runTamel(RunSpec{std::move(args), std::move(files), {}, ""});
+}
