@@ -18,8 +18,6 @@
 static tree *cursor;
 static tree *cursor2;
 
-static bool islist(const tree *t) { return t && t->label[0] == ';' && t->label[1] == '\0'; }
-
 // One step of a walk: the element at the cursor, and the cursor moves on.
 static tree *step(tree *&c)
 {
@@ -54,6 +52,14 @@ static void setlabel(tree *t, const std::string &s)
 /* ---------------------------------------------------------------------
    Lists
    --------------------------------------------------------------------- */
+
+std::vector<tree *> listelements(tree *list)
+{
+    std::vector<tree *> v;
+    for (tree *e = list; e; e = islist(e) ? e->right : nullptr)
+        v.push_back(islist(e) ? e->left : e);
+    return v;
+}
 
 int listlength(const tree *list)
 {

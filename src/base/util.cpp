@@ -16,11 +16,6 @@ void fatal(const char *tag)
     std::exit(0);
 }
 
-static bool isdigitc(char c) { return c >= '0' && c <= '9'; }
-static bool isalnumc(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isdigitc(c);
-}
 static bool islinec(char c) { return c == '\n' || c == '\r'; }
 
 /* ---------------------------------------------------------------------
@@ -258,7 +253,7 @@ int paramint(const char *s)
     if (*s == '+' || *s == '-')
         neg = *s++ == '-';
     long long v = 0;  // magnitude, saturated just past the int range
-    for (; *s >= '0' && *s <= '9'; s++) {
+    for (; isdigitc(*s); s++) {
         v = v * 10 + (*s - '0');
         if (v > LLONG_MAX / 100)
             v = LLONG_MAX / 100;

@@ -14,6 +14,17 @@
 // Standard output and every open log stream are flushed first (exit does it).
 [[noreturn]] void fatal(const char *tag);
 
+// ---- Characters -------------------------------------------------------------
+
+// The character classes of model text, ASCII only (no locale).
+inline bool isdigitc(char c) { return c >= '0' && c <= '9'; }
+inline bool isletterc(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool isalnumc(char c) { return isletterc(c) || isdigitc(c); }
+// A character of a name: letter, digit or "_".
+inline bool isnamec(char c) { return isalnumc(c) || c == '_'; }
+// Blank, tab, line feed or carriage return.
+inline bool isspacec(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 // ---- Texts, in place --------------------------------------------------------
 
 // Removes every "//" comment, from the two slashes up to (not including) the

@@ -1,8 +1,8 @@
-// Run control: the life of one run, stage by stage, from the work files and
-// the options to the verdict and the exit status.  Owns the main log
-// `qeblog`, the start time `t0` and the loaded model `ggb`; the option record
-// and globals are set in options.cpp, the property helpers live in
-// runprop.cpp.
+// Run control: the life of one run, step by step, from the work files and
+// the options to the verdict and the exit status.  Opens the main log
+// `qeblog` and sets the start time `t0` of the run context, and owns the
+// loaded model `ggb`; the option record and globals are set in options.cpp,
+// the property helpers live in runprop.cpp.
 #include "cli/main.h"
 
 #include "text/prep.h"
@@ -33,8 +33,6 @@ static bool overflowrun;
 static int symbolicroad(tree *property)
 {
     ggt = prg2t(ggb->bprg);
-    // The restriction file ("-SYM") is read here once its unit arrives:
-    // SYMcreate(op0.sym, VAR section of the Boolean program tree).
     int f = opDFTT ? dmcDFTT(opDFTT) : dmc(property, op0.alg);
 
     // The counterexample file, when the check left a store: always at debug
@@ -94,18 +92,22 @@ int tamelmain(int argc, char **argv)
     if (PAR_debug == 5)
         return 0;
 
-    // Stage 8: load.
+    // Load the model.  An overflow-check run whose constants the int width
+    // cannot hold has no model and no verdict.
     ggb = f2p0(model, op0.prop, op0.name, argv, argc);
-    // Partial-order tables (invPOinit(ggb)) are built here, when the
-    // thousands digit of op0.alg is not 0, once their unit arrives.
+    if (!ggb) {
+        reportresult(0, -2);
+        return 0;
+    }
 
-    // Stage 9: dump the loaded model.
+    // Dump the loaded model.
     if (PAR_debug)
         ggbwrite(ggb, qeblog);
     if (PAR_debug == 4)
         return 0;
 
-    // Stage 10: property set-up.
+    // Property set-up: all properties merged into one, or a procedure
+    // check of a PROCEDURE the model does not have, which stays undecided.
     tree *program = ggb->prg->PROG;
     if (op0.prop == -32) {
         if (tree **spec = PROGsection(program, 4))
@@ -117,12 +119,12 @@ int tamelmain(int argc, char **argv)
         return 0;
     }
 
-    // Stage 11: models with procedures need the algorithm that runs them.
+    // Models with procedures need the algorithm that runs them.
     for (const textmodule *m = ggb->modules; m; m = m->next)
         if (m->TYPE == 'P' && op0.alg < 11)
             op0.alg = 11;
 
-    // Stage 12: announce what is checked.
+    // Announce what is checked.
     if (opDFTT == 1) {
         std::printf("PROPERTY:   deadlock-freeness\n");
     } else if (opDFTT == 2) {
@@ -134,16 +136,16 @@ int tamelmain(int argc, char **argv)
         }
     }
 
-    // Stage 13: the rewriting passes finish the integer program.  The
-    // property pointer of stage 12 is not used past this point (the passes
-    // may replace a property's root).
+    // The rewriting passes finish the integer program.  The property looked
+    // up for the announcement is not used past this point (the passes may
+    // replace a property's root).
     f2p1(program);
     if (PAR_debug)
         ggbwrite(ggb, qeblog);
     if (PAR_debug == 3)
         return 0;
 
-    // Stage 14: the finished integer program in the main log.
+    // The finished integer program in the main log.
     if (qeblog) {
         std::fprintf(qeblog, "VARALL\n");
         treewrite(*PROGsection(program, 0), qeblog);
@@ -151,39 +153,35 @@ int tamelmain(int argc, char **argv)
         treewrite(*PROGsection(program, 2), qeblog);
     }
 
-    // Stage 15: a variable-order file ("-v"), the dependency order
-    // ("-Ovord") and the cone of influence ("-Om") rearrange the program
-    // here once their units arrive.
-
-    // Stage 16: Boolean numbering.
+    // Boolean numbering.
     f2p1INFO(ggb);
     if (qeblog) {
         std::fprintf(qeblog, "VAR %i\n", ggb->prg->BOOLN);
         treewrite(*PROGsection(program, 0), qeblog);
     }
 
-    // Stage 17: the Boolean program, the bits of the variable "-optcex"
+    // The Boolean program, the bits of the variable "-optcex"
     // names, and the property of the Boolean program.
     ggb->bprg = p2bp(ggb->prg);
     CEXoptcexprepare(ggb->bprg->PROG->left, &op0);
     tree *property = mgetp(ggb->bprg->PROG, op0.prop, 0);
 
-    // Stage 18: dump the Boolean program.
+    // Dump the Boolean program.
     if (PAR_debug)
         prgwrite(ggb->bprg, qeblog);
     if (PAR_debug == 2)
         return 0;
 
-    // A procedure check ("-ck" with a PROCEDURE name) needs the procedure
-    // summaries, which this program does not have yet: the check stays
-    // undecided rather than reporting a verdict it did not compute.
+    // A procedure check ("-ck" with a PROCEDURE name) computes no procedure
+    // summaries here: it stays undecided rather than reporting a verdict it
+    // did not compute.
     if (op0.name[0] == 8) {
         reportresult(0, -2);
         return 0;
     }
 
-    // Stage 19: bounded checking ("-SAT", "-QBF", "-QBFS", "-QBFD",
-    // "-bcc") is not part of this program yet; such a run stops here.
+    // A bounded-checking run ("-SAT", "-QBF", "-QBFS", "-QBFD", "-bcc")
+    // stops here, after the encoding, without a verdict.
     if (op0.mode != 0)
         return 0;
 

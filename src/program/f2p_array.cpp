@@ -39,11 +39,7 @@ struct arraydecl {
 // one of them (a[b[i]]) is expanded into its selection when it is parsed.
 static std::vector<arraydecl> arraytable;
 
-static bool isdigitc(char c) { return c >= '0' && c <= '9'; }
-static bool isnamechar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isdigitc(c) || c == '_' || c == '.';
-}
+static bool isnamechar(char c) { return isnamec(c) || c == '.'; }
 static bool isleaf(const tree *t) { return t && !t->left && !t->right; }
 
 // Position of the "]" that closes the "[" at `open`, or npos.
@@ -373,11 +369,6 @@ static void addframes(tree *list, const std::vector<arraydecl> &arrays)
     }
 }
 
-void PROGreplacearraybody1(tree *list, const char *decl, int plen, int lo, int hi)
-{
-    addframes(list, {{std::string(decl, static_cast<size_t>(plen)), lo, hi}});
-}
-
 // Every V/O leaf of t that references one of the arrays becomes its
 // selection chain; one walk for all of them.
 static void replacereferences(tree *t, const std::vector<arraydecl> &arrays)
@@ -397,11 +388,6 @@ static void replacereferences(tree *t, const std::vector<arraydecl> &arrays)
         treereplace(n, PROGarray1var(n->label, it->second->lo, it->second->hi));
         return false;
     });
-}
-
-void PROGreplacearraybody2(tree *t, const char *decl, int plen, int lo, int hi)
-{
-    replacereferences(t, {{std::string(decl, static_cast<size_t>(plen)), lo, hi}});
 }
 
 tree *PROGarray1varlist(const char *decl, int lo, int hi, const tree *type, tree *rest)

@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-static bool islabel(const tree *t, const char *label) { return t && std::strcmp(t->label, label) == 0; }
-static bool isdig(char c) { return c >= '0' && c <= '9'; }
 
 // The declarations of a VAR list in order: ";" nodes hold one in their left
 // child, the last element stands alone.  Elements that are no declaration
@@ -55,9 +53,9 @@ static int bitlength(long long n)
 static bool isrange(const tree *type)
 {
     const char *s = type->label;
-    if (!isdig(*s))
+    if (!isdigitc(*s))
         return false;
-    while (isdig(*s))
+    while (isdigitc(*s))
         s++;
     return s[0] == '.' && s[1] == '.';
 }

@@ -73,8 +73,6 @@ int optDMCef(tbd S, tbd Q);
 int DMCpAF(tbd S, tbd B);
 // DMCpAF started from the states reachable from I that lie in P.
 int DMCmixagaf(tbd I, tbd P, tbd B);
-// The same as DMCpAF.
-int DMCmixaf(tbd S, tbd B);
 
 // Shape tests; each returns a subtree of the property, or NULL.
 // E F q: q.
