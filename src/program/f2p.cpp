@@ -213,7 +213,7 @@ void PROGgetmain(std::string text, textmodule *record, int flag)
     }
     record->TYPE = 'V';
     record->PAR = nullptr;
-    record->PROG = normbody(string2tree(text.data()));
+    record->PROG = normbody(string2treechecked(text));
 }
 
 void PROGgetmodule(std::string text, textmodule *record, int keylen)
@@ -236,7 +236,7 @@ void PROGgetmodule(std::string text, textmodule *record, int keylen)
     record->PAR = par;
     record->TYPE = static_cast<char>(71 + keylen);
     std::string body = text.substr(close + 1);
-    record->PROG = normbody(string2tree(body.data()));
+    record->PROG = normbody(string2treechecked(body));
 }
 
 // The next section start at or after `from`: an upper-case "M" or the word

@@ -205,7 +205,12 @@ int REPforp(const std::string &text)
 
         std::string flat = item;
         stringcompress(flat, ' ', ' ');
-        tree *t = string2tree(flat.data());
+        // An item that is not one whole formula is no process item; the
+        // loader's parse reports what is wrong with it.  A lone ";" is the
+        // empty item.
+        tree *t = nullptr;
+        if (!string2treetry(flat, &t) && flat != ";")
+            continue;
         int base = cc;
         std::string out;
         int arrayed = REPforp1(t, out);

@@ -119,7 +119,9 @@ std::string PREPreplaceRECORD(std::string text)
         // The field list, without its blanks, parsed as "field : type" items.
         std::string list = text.substr(open + 1, close - open - 1);
         stringcompress(list, ' ', ' ');
-        tree *t = string2tree(list.data());
+        tree *t = nullptr;
+        if (!string2treetry(list, &t))
+            fatal("record field without name or type");
         std::vector<std::pair<std::string, std::string>> fields;
         recordfields(t, fields);
         treefree(t);

@@ -287,7 +287,7 @@ TEST(PrepEnum, Limits)
     std::string item = "p[0..1]:m(x0" + args + ");";
     ASSERT_GT(item.size(), PREPITEMMAX);
     EXPECT_EXIT(enumpass("a#b#" + item), ::testing::ExitedWithCode(0), "^process item too long error\n$");
-    item = "p[0..1]:m(x0" + args.substr(0, 1000) + ");";
+    item = "p[0..1]:m(x0" + args.substr(0, 999) + ");";
     ASSERT_LE(item.size(), PREPITEMMAX);
     EXPECT_EQ(compressed(enumpass("a#b#" + item)).substr(0, 12), "a#b#p_x_0:m(");
     // a transition longer than that is no arrayed statement and passes
