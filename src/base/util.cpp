@@ -16,6 +16,13 @@ void fatal(const char *tag)
     std::exit(0);
 }
 
+void fatalname(const char *tag, const char *what, const std::string &text)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", what, text.c_str());
+    fatal(tag);
+}
+
 static bool islinec(char c) { return c == '\n' || c == '\r'; }
 
 /* ---------------------------------------------------------------------

@@ -13,6 +13,9 @@
 // Prints "<tag> error" on standard error and ends the run with status 0.
 // Standard output and every open log stream are flushed first (exit does it).
 [[noreturn]] void fatal(const char *tag);
+// The same for an error a piece of the model causes: "<what>: <text>" goes
+// to standard error first, so that the user sees which word to change.
+[[noreturn]] void fatalname(const char *tag, const char *what, const std::string &text);
 
 // ---- Characters -------------------------------------------------------------
 

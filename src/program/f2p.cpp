@@ -9,6 +9,7 @@
 #include "base/util.h"
 #include "program/clk.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -216,11 +217,35 @@ void PROGgetmain(std::string text, textmodule *record, int flag)
     record->PROG = normbody(string2treechecked(text));
 }
 
+// A header up to its ")": a name, "(" and names separated by commas (a
+// formal array a[] included), or none.
+static bool isheader(const std::string &head)
+{
+    size_t i = 0;
+    while (i < head.size() && isnamec(head[i]))
+        i++;
+    if (i == 0 || i >= head.size() || head[i] != '(')
+        return false;
+    if (++i == head.size())
+        return true;
+    for (;;) {
+        size_t b = i;
+        while (i < head.size() && (isnamec(head[i]) || head[i] == '.' || head[i] == '[' || head[i] == ']'))
+            i++;
+        if (i == b)
+            return false;
+        if (i == head.size())
+            return true;
+        if (head[i++] != ',')
+            return false;
+    }
+}
+
 void PROGgetmodule(std::string text, textmodule *record, int keylen)
 {
     size_t close = text.find(')');
-    if (close == std::string::npos)
-        fatal("module header");
+    if (close == std::string::npos || !isheader(text.substr(0, close)))
+        fatalname("module header", "module header", text.substr(0, std::min<size_t>(text.size(), 60)));
     std::string head = text.substr(0, close);
     for (char &c : head) {
         if (c == '(')

@@ -55,9 +55,14 @@ static std::size_t copyrun(const std::string &t, std::size_t p, std::string &out
 std::string MODfile2string(const std::string &path)
 {
     // The driver has checked the file; one that still cannot be read gives
-    // nothing.
+    // nothing.  A NUL byte would end the text early for everything that
+    // reads it as a C string, so the model would be read only in part.
     std::string s;
     filetext(path, s);
+    if (std::size_t z = s.find('\0'); z != npos) {
+        std::fprintf(stderr, "NUL byte in the model file at offset %zu\n", z);
+        fatal("NUL byte");
+    }
     return s;
 }
 
@@ -344,8 +349,14 @@ std::string rmCOM(std::string t)
             while (i < t.size() && t[i] != '\n')
                 t[i++] = ' ';
         } else if (t[i] == '/' && t[i + 1] == '*') {
+            // A comment that never closes would swallow the rest of the
+            // model unseen.
             std::size_t close = t.find("*/", i + 2);
-            std::size_t end = close == npos ? t.size() : close + 2;
+            if (close == npos) {
+                std::fprintf(stderr, "comment opened with /* is never closed: %.40s\n", t.c_str() + i);
+                fatal("comment");
+            }
+            std::size_t end = close + 2;
             std::fill(t.begin() + i, t.begin() + end, ' ');
             i = end;
         } else {

@@ -105,11 +105,14 @@ TEST(F2pModules, BadTextsAreFatal)
     EXPECT_EXIT(PROGtxt2modules("KXMx:0..1;"), ::testing::ExitedWithCode(0),
                 "^KRM must be specified at the beginning of the input file\\. error\n$");
     EXPECT_EXIT(PROGtxt2modules(""), ::testing::ExitedWithCode(0), "KRM must be specified");
-    // a header without ")", or without a name
+    // a header without ")", without a name, or with something else than
+    // names in its brackets; the header is shown
     EXPECT_EXIT(PROGtxt2modules("KRMx:0..1;#x=0#x=0:x=1;MODULEm"), ::testing::ExitedWithCode(0),
-                "^module header error\n$");
+                "^module header: m\nmodule header error\n$");
     EXPECT_EXIT(PROGtxt2modules("KRMx:0..1;#x=0#x=0:x=1;MODULE(a)#1=1"), ::testing::ExitedWithCode(0),
-                "^module header error\n$");
+                "^module header: \\(a\\)#1=1\nmodule header error\n$");
+    EXPECT_EXIT(PROGtxt2modules("KRMx:0..1;#x=0#x=0:x=1;MODULEm(a+1)#1=1"), ::testing::ExitedWithCode(0),
+                "module header error\n$");
 }
 
 /* ---------------------------------------------------------------------

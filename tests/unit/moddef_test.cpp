@@ -279,15 +279,16 @@ TEST(ModdefComments, Table)
     } cases[] = {
         {"x := 1; // set x\n// second comment\ny", "x := 1;         \n                 \ny"},
         {"/* a */VAR", "       VAR"},
-        {"x /* a", "x     "},
         {"a/* x\ny */b", "a         b"},
         {"/* a *//* b */c", "              c"},
         {"a//b", "a   "},
-        {"a/*/b", "a    "},    // "/*/" does not close itself
         {"a / b * c", "a / b * c"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(rmCOM(c.text), c.expected) << c.text;
+    // A comment that never closes is an error, "/*/" not closing itself.
+    for (const char *open : {"x /* a", "a/*/b"})
+        EXPECT_EXIT(rmCOM(open), ::testing::ExitedWithCode(0), "never closed.*\ncomment error\n$") << open;
 }
 
 // ---- DEFINE -------------------------------------------------------------------------------
