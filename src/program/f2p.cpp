@@ -379,9 +379,16 @@ ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc)
         }
     }
 
-    // 11. The clock process (types are normalised in any case).
+    // 11. The clock process (types are normalised in any case), then every
+    //     declaration is checked.
     if (tree *clock = clkcheckvlist(program))
         addtrs2ggb(model, clock);
+    long long variables = typecheckvlist(program);
+    long long transitions = listlength(*PROGsection(program, 2));
+    if (variables * transitions > PROGFRAMEMAX)
+        fatalname("model size",
+                  ("more than " + std::to_string(PROGFRAMEMAX) + " transitions times variables").c_str(),
+                  std::to_string(transitions) + " transitions, " + std::to_string(variables) + " variables");
 
     // 12. The record's fields; the variable list before p_id_ is added.
     model->FILE = path;

@@ -68,6 +68,14 @@ struct ggbdata {
     struct prg *bprg;         // the Boolean-level program, NULL until the encoding has run
 };
 
+// Most variables and array elements a model may declare, channels' slots
+// included: past it the loader stops before the arrays are expanded.
+constexpr long long PROGARRAYMAX = 65536;
+// Most transitions times variables: every transition names every variable
+// once its frame is completed, so past it the frames alone would fill the
+// memory.
+constexpr long long PROGFRAMEMAX = 1LL << 21;
+
 /* ---------------------------------------------------------------------
    Records and the process table (f2p.cpp)
    --------------------------------------------------------------------- */
