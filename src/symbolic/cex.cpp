@@ -15,6 +15,8 @@
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -193,11 +195,33 @@ void CEXwriteState(const cexvec *store, int i, FILE *out, const tree *vars)
 
 void CEXwriteTr(const int *tr, int i, FILE *out) { std::fprintf(out, "--- TRANS %i ---\n", tr[i]); }
 
+// True when `path` names the same file as one of the run's input files:
+// the model, the KRC program and its assertion and function-specification
+// files, the variable-order file and the restriction file.
+static bool isinput(const std::string &path, const char *modelpath)
+{
+    struct stat target;
+    if (stat(path.c_str(), &target) != 0)
+        return false;  // a file that does not exist was read by nobody
+    const char *inputs[] = {modelpath, op0.cfile, op0.sp, op0.fsp, op0.name, op0.sym};
+    for (const char *in : inputs) {
+        struct stat s;
+        if (in != nullptr && in[0] != '\0' && stat(in, &s) == 0 && s.st_dev == target.st_dev &&
+            s.st_ino == target.st_ino)
+            return true;
+    }
+    return false;
+}
+
 void CEXwrite(cexvec *store, const tree *vars, const char *modelpath)
 {
     if (store == nullptr || modelpath == nullptr)
         return;
     std::string path = gfilename(modelpath) + ".cex";
+    if (isinput(path, modelpath)) {
+        std::printf("%s is an input file of this run: no counterexample is written over it\n", path.c_str());
+        return;
+    }
     FILE *out = std::fopen(path.c_str(), "w");
     if (out == nullptr)
         return;
