@@ -13,6 +13,7 @@
 #include "symbolic/bp2t.h"
 #include "symbolic/cex.h"
 #include "symbolic/dmc.h"
+#include "symbolic/tbdop.h"
 #include "translator/c2k.h"
 #include "base/report.h"
 
@@ -33,6 +34,9 @@ static bool overflowrun;
 static int symbolicroad(tree *property)
 {
     ggt = prg2t(ggb->bprg);
+    // Every property holds in a model without initial states: say so.
+    if (ggt->init != TBDnone && TBDmp(TBDcn(ggt->init, TPfml(ggt, ggb->bprg->VARC))))
+        std::fprintf(stderr, "warning: no initial state: INIT holds in no state within the declared ranges\n");
     int f = opDFTT ? dmcDFTT(opDFTT) : dmc(property, op0.alg);
 
     // The counterexample file, when the check left a store: always at debug
