@@ -28,6 +28,16 @@ inline bool isnamec(char c) { return isalnumc(c) || c == '_'; }
 // Blank, tab, line feed or carriage return.
 inline bool isspacec(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// ---- Keywords ---------------------------------------------------------------
+
+// True when `word` stands at t[p] as a whole word: no letter, digit or "_"
+// right before it or right after it.  With `digits`, decimal digits may
+// follow the word as part of it (the type words "clock8", "i4").
+bool wordat(const std::string &t, std::size_t p, const char *word, bool digits = false);
+// Position of the first whole-word occurrence of `word` at or after `from`,
+// or npos.
+std::size_t findword(const std::string &t, const char *word, std::size_t from = 0, bool digits = false);
+
 // ---- Texts, in place --------------------------------------------------------
 
 // Removes every "//" comment, from the two slashes up to (not including) the
