@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 
 // Zero-filled records and arrays; they live until the process ends.
@@ -264,19 +265,20 @@ void PROGgetmodule(std::string text, textmodule *record, int keylen)
     record->PROG = normbody(string2treechecked(body));
 }
 
-// The next section start at or after `from`: an upper-case "M" or the word
-// "PROCEDURE".
-static size_t nextsection(const std::string &text, size_t from)
+static bool ismodule(const std::string &text, size_t at) { return text.compare(at, 6, "MODULE") == 0; }
+
+// The section starts of a text whose own list is not known: every place
+// where "MODULE" or "PROCEDURE" begins.
+static std::vector<size_t> findsections(const std::string &text, size_t from)
 {
+    std::vector<size_t> at;
     for (size_t i = from; i < text.size(); i++)
-        if (text[i] == 'M' || text.compare(i, 9, "PROCEDURE") == 0)
-            return i;
-    return std::string::npos;
+        if (text.compare(i, 6, "MODULE") == 0 || text.compare(i, 9, "PROCEDURE") == 0)
+            at.push_back(i);
+    return at;
 }
 
-static bool ismodule(const std::string &text, size_t at) { return text.compare(at + 1, 5, "ODULE") == 0; }
-
-textmodule *PROGtxt2modules(const std::string &text)
+textmodule *PROGtxt2modules(const std::string &text, const std::vector<size_t> *sections)
 {
     size_t start;
     if (text.compare(0, 4, "MAIN") == 0)
@@ -286,25 +288,28 @@ textmodule *PROGtxt2modules(const std::string &text)
     else
         fatal("KRM must be specified at the beginning of the input file.");
 
+    std::vector<size_t> at = sections ? *sections : findsections(text, start);
+    // Each start holds its keyword, after the main module's keyword.
+    for (size_t s : at)
+        if (s < start || (!ismodule(text, s) && text.compare(s, 9, "PROCEDURE") != 0))
+            fatal("section");
+
     textmodule *main = static_cast<textmodule *>(zalloc(1, sizeof(textmodule)));
-    size_t s = nextsection(text, start);
-    if (s == std::string::npos) {
+    if (at.empty()) {
         PROGgetmain(text.substr(start), main, 1);
         return main;
     }
-    PROGgetmain(text.substr(start, s - start), main, ismodule(text, s) ? 0 : 1);
+    PROGgetmain(text.substr(start, at[0] - start), main, ismodule(text, at[0]) ? 0 : 1);
 
     textmodule *last = main;
-    while (s != std::string::npos) {
-        int keylen = ismodule(text, s) ? 6 : 9;
-        size_t body = s + static_cast<size_t>(keylen) < text.size() ? s + static_cast<size_t>(keylen) : text.size();
-        size_t next = nextsection(text, body);
-        size_t end = next == std::string::npos ? text.size() : next;
+    for (size_t k = 0; k < at.size(); k++) {
+        int keylen = ismodule(text, at[k]) ? 6 : 9;
+        size_t body = at[k] + static_cast<size_t>(keylen);
+        size_t end = k + 1 < at.size() ? at[k + 1] : text.size();
         textmodule *m = static_cast<textmodule *>(zalloc(1, sizeof(textmodule)));
         PROGgetmodule(text.substr(body, end - body), m, keylen);
         last->next = m;
         last = m;
-        s = next;
     }
     return main;
 }
@@ -317,14 +322,15 @@ ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc)
 {
     // 1. The model and its preprocessed text.
     ggbdata *model = static_cast<ggbdata *>(zalloc(1, sizeof(ggbdata)));
-    std::string text = PREPfile2txt(path);
+    std::vector<size_t> sections;
+    std::string text = PREPfile2txt(path, &sections);
 
     // 2. Integer width: int becomes iNN in the text (0: no int, or this run
     //    is itself a probe run).
     std::printf("INFO:       int=i%i\n", intprobe(text, path, argv, argc, selector));
 
     // 3. Modules.
-    textmodule *modules = PROGtxt2modules(text);
+    textmodule *modules = PROGtxt2modules(text, &sections);
 
     // 4. For-guards below each module's VAR list.
     for (textmodule *m = modules; m; m = m->next)

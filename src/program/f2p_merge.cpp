@@ -278,8 +278,10 @@ void replacepid1(tree *t, const char *text, const char *name)
         }
         if (!pid)
             continue;
+        // "pid" ending a name after a separator ('x_pid', 'a.pid'), not
+        // the end of a word such as 'rapid'.
         for (char *s = std::strstr(n->label + 1, "pid"); s; s = std::strstr(s + 1, "pid"))
-            if (!isnamec(s[3]))
+            if (!isnamec(s[3]) && !isalnumc(s[-1]))
                 std::memcpy(s, text, 3);
     }
 }

@@ -76,7 +76,7 @@ static void recordfields(const tree *list, std::vector<std::pair<std::string, st
 std::string PREPreplaceRECORD(std::string text)
 {
     // Every round removes the braces of one record, so the rounds end.
-    for (std::size_t r; (r = text.find("record")) != npos;) {
+    for (std::size_t r; (r = findword(text, "record")) != npos;) {
         std::size_t open = text.find('{', r + 6);
         std::size_t close = open == npos ? npos : text.find('}', open + 1);
         if (close == npos)
