@@ -212,7 +212,8 @@ TEST(F2pInstance, ProcessNumberReplacesPid)
         const char *out;
     } cases[] = {
         {"pid", "012"},      {"x_pid", "x_012"},         {"a.pid", "a.012"},     {"pidx", "pidx"},
-        {"pid_y", "pid_y"},  {"xpidpid", "xpid012"},     {"x_pid_pid", "x_pid_012"}, {"pi", "pi"},
+        {"pid_y", "pid_y"},  {"xpidpid", "xpidpid"},     {"x_pid_pid", "x_pid_012"}, {"pi", "pi"},
+        {"rapid", "rapid"},  {"stupid_x", "stupid_x"},
     };
     for (auto &c : cases) {
         tree *t = treecompose("=", treecompose(c.label, nullptr, nullptr), treenum(1));
