@@ -23,7 +23,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,7 +92,9 @@ private:
     const char *t;
     size_t n;
     bool stop;
-    std::vector<size_t> match;  // the partner of every bracket
+    // The partner of every bracket (other entries are never read, so the
+    // array is left uninitialised: texts may be megabytes long).
+    std::unique_ptr<uint32_t[]> match;
     std::vector<task> todo;
 
     [[noreturn]] void fail(const char *what, size_t at) const
@@ -108,22 +112,24 @@ private:
     // Round and square brackets must pair up and nest.
     void matchbrackets()
     {
-        match.assign(n, 0);
-        std::vector<size_t> open;
+        if (n >= UINT32_MAX)
+            fail("text too long", 0);
+        match.reset(new uint32_t[n]);
+        std::vector<uint32_t> open;
         for (size_t i = 0; i < n; i++) {
             char c = t[i];
             if (c == '\0')
                 fail("NUL character in the text", i);
             if (c == '(' || c == '[') {
-                open.push_back(i);
+                open.push_back(static_cast<uint32_t>(i));
             } else if (c == ')' || c == ']') {
                 if (open.empty())
                     fail("closing bracket without its opening one", i);
-                size_t o = open.back();
+                uint32_t o = open.back();
                 open.pop_back();
                 if ((t[o] == '(') != (c == ')'))
                     fail("brackets of different kinds pair up", i);
-                match[o] = i;
+                match[o] = static_cast<uint32_t>(i);
                 match[i] = o;
             }
         }

@@ -74,6 +74,7 @@ std::string MODapply(const std::string &path)
     text = rmFOR(std::move(text));
     text = rmPDEF(std::move(text));
     text = rmENUM(std::move(text));
+    checkVARnames(text);
 
     module *chain = getMOD(text);
     if (!chain)

@@ -681,3 +681,28 @@ std::string rmFOR(std::string text)
             return text;
     }
 }
+
+// ---- Declared names -----------------------------------------------------------------------------
+
+void checkVARnames(const std::string &t)
+{
+    for (std::size_t v = findword(t, "VAR"); v != npos; v = findword(t, "VAR", v + 3)) {
+        std::string part;
+        getTXTuntilkeys(t, v + 3, part, 10);
+        std::vector<std::string> decls;
+        getTXTanylist(part, decls, ';');
+        for (const std::string &d : decls) {
+            std::string name;
+            getTXTword(d, 0, name);
+            if (name.empty() || !(name[0] >= 'a' && name[0] <= 'z'))
+                continue;
+            int square = 0;
+            for (char c : name) {
+                square += c == '[' ? 1 : c == ']' ? -1 : 0;
+                if (square == 0 && c && std::strchr("AEFGXURB", c))
+                    fatalname("declaration",
+                              "a variable name may not hold the operator letters A, E, F, G, X, U, R, B", name);
+            }
+        }
+    }
+}

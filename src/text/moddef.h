@@ -170,3 +170,12 @@ TXTpass rmFOR1(std::string text);
 // whole word: concatenated when the body contains ":", else joined with "&".
 std::string expandfor(const std::string &body, const std::string &var,
                       const std::vector<std::string> &values);
+
+// ---- Declared names ---------------------------------------------------------
+
+// Every declaration of every VAR section whose name begins with a lower-case
+// letter must not hold, outside its index brackets, one of the upper-case
+// letters that are operators wherever they stand (A, E, F, G, X, U, R, B):
+// the parser would split the name there.  Such a name is the fatal
+// "declaration" error naming it.
+void checkVARnames(const std::string &text);
