@@ -120,6 +120,10 @@ private:
             char c = t[i];
             if (c == '\0')
                 fail("NUL character in the text", i);
+            // A section separator stands between sections, never inside a
+            // formula's brackets.
+            if (c == '#' && !open.empty())
+                fail("section keyword inside brackets", i);
             if (c == '(' || c == '[') {
                 open.push_back(static_cast<uint32_t>(i));
             } else if (c == ')' || c == ']') {

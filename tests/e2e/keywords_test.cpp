@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <vector>
 
 namespace {
@@ -38,9 +38,21 @@ Outcome run(const std::string &model)
     return {r.status, r.out, r.file("m.cex")};
 }
 
+// Every whole-word occurrence of `name` replaced by "v".
 std::string renamed(const std::string &text, const std::string &name)
 {
-    return std::regex_replace(text, std::regex("\\b" + name + "\\b"), "v");
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        if (text.compare(i, name.size(), name) == 0 && (i == 0 || !word(text[i - 1])) &&
+            (i + name.size() >= text.size() || !word(text[i + name.size()]))) {
+            out += 'v';
+            i += name.size();
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
 }
 
 }  // namespace

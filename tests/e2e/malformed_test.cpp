@@ -58,6 +58,8 @@ TEST(Malformed, ClearErrorAndNoVerdictWhereTheTwinGetsOne)
          counter(VAR, INIT, TRANS, "AG(x <= 1)"), "Syntax error\n", 1},
         {"comment that is never closed", counter(VAR, INIT, TRANS, "AG(x <= 1) /* note"),
          counter(VAR, INIT, TRANS, "AG(x <= 1) /* note */"), "comment error\n", 1},
+        {"section keyword inside brackets", counter(VAR, INIT, TRANS, "AG(x <= 1\nINIT\n  x = 0)"),
+         counter(VAR, INIT, TRANS, "AG(x <= 1)"), "Syntax error\n", 1},
         {"empty operand", counter(VAR, INIT, TRANS, "AG(<= 1)"), counter(VAR, INIT, TRANS, "AG(x <= 1)"),
          "Syntax error\n", 1},
         {"doubled operator", counter(VAR, INIT, TRANS, "AG(x = 0 | | x = 1)"),
