@@ -8,7 +8,9 @@
 //               and mutual exclusion of neighbours (holds)
 //   mutex/N     N processes passing a turn token; mutual exclusion (holds)
 // Reports the search steps, nodes created and the peak resident memory.
+#include "peakmb.h"
 #include "../tests/unit/boolprg.h"
+#include "benchutil.h"
 #include "cli/main.h"
 #include "program/f2p.h"
 #include "symbolic/bp2t.h"
@@ -27,20 +29,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-static double peakmb()
-{
-    FILE *f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr)
-        return 0;
-    char line[256];
-    double kb = 0;
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kb = std::atof(line + 6);
-    std::fclose(f);
-    return kb / 1024.0;
-}
 
 // Boolean variables of a program under construction: each variable a run of
 // bits, the first the most significant.
@@ -213,25 +201,6 @@ static model mutex(int N)
     m.spec.init = init;
     return m;
 }
-
-// Standard output goes to /dev/null while a check prints its progress lines.
-struct silenced {
-    int saved;
-    silenced()
-    {
-        std::fflush(stdout);
-        saved = dup(1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~silenced()
-    {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-};
 
 static tbd setof(const std::string &formula)
 {

@@ -35,6 +35,13 @@ struct opdata {
 
 extern opdata op0;
 
+// True when `path` names the same file as one of the run's input files (the
+// model `modelpath`, the KRC program and its assertion and function-
+// specification files, the variable-order file, the restriction file); a
+// line on standard output then says that nothing is written over it.  The
+// counterexample writers ask before they open their file.
+bool overinput(const char *path, const char *modelpath);
+
 // The selector of "-ck" with a number past every property the selector
 // field can hold (128 and more): no property, never one of the check modes.
 constexpr int8_t PROPNONE = -128;

@@ -53,14 +53,6 @@ static void setlabel(tree *t, const std::string &s)
    Lists
    --------------------------------------------------------------------- */
 
-std::vector<tree *> listelements(tree *list)
-{
-    std::vector<tree *> v;
-    for (tree *e = list; e; e = islist(e) ? e->right : nullptr)
-        v.push_back(islist(e) ? e->left : e);
-    return v;
-}
-
 int listlength(const tree *list)
 {
     if (!list)
@@ -69,6 +61,25 @@ int listlength(const tree *list)
     for (; islist(list); list = list->right)
         n++;
     return n;
+}
+
+std::vector<tree *> listelements(tree *list)
+{
+    std::vector<tree *> v;
+    for (tree *e = list; e; e = islist(e) ? e->right : nullptr) {
+        if (islist(e) && !e->left)
+            break;  // as in the cursor walks
+        v.push_back(islist(e) ? e->left : e);
+    }
+    return v;
+}
+
+tree *listofelements(const std::vector<tree *> &elements)
+{
+    tree *list = nullptr;
+    for (size_t i = elements.size(); i-- > 0;)
+        list = list ? treecompose(";", elements[i], list) : elements[i];
+    return list;
 }
 
 tree *listgetone(tree *list, int counter)

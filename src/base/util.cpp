@@ -4,16 +4,23 @@
 #include <sys/times.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+void stoprun()
+{
+    std::fflush(stdout);
+    std::exit(0);
+}
+
 void fatal(const char *tag)
 {
     std::fflush(stdout);
     std::fprintf(stderr, "%s error\n", tag);
-    std::exit(0);
+    stoprun();
 }
 
 void fatalname(const char *tag, const char *what, const std::string &text)
@@ -250,6 +257,20 @@ std::string file2string(const char *path)
         fatal("file2string");
     }
     return text;
+}
+
+bool filelines(const char *path, std::vector<std::string> &lines)
+{
+    lines.clear();
+    std::string text;
+    if (!path || !filetext(path, text, true)) {
+        notfound(path);
+        return false;
+    }
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, std::min(end, text.find('\0', start)) - start));
+    return true;
 }
 
 int fileok(const char *path)

@@ -9,6 +9,7 @@
 #include "base/tree.h"
 
 #include <string>
+#include <vector>
 
 // Prints "<tag> error" on standard error and ends the run with status 0.
 // Standard output and every open log stream are flushed first (exit does it).
@@ -16,6 +17,10 @@
 // The same for an error a piece of the model causes: "<what>: <text>" goes
 // to standard error first, so that the user sees which word to change.
 [[noreturn]] void fatalname(const char *tag, const char *what, const std::string &text);
+// Ends the run early with status 0 (undecided) after flushing standard
+// output: the end of every error that stops a run, for the callers that
+// have printed their own message (the translator's syntax errors).
+[[noreturn]] void stoprun();
 
 // ---- Characters -------------------------------------------------------------
 
@@ -93,6 +98,11 @@ bool filetext(const std::string &path, std::string &text, bool keepend = false);
 // "ERROR:      %s not found\n" on standard output and is the fatal
 // "file2string" error.
 std::string file2string(const char *path);
+// The lines of a text file that end with a line feed, without it and each
+// cut at its first NUL byte; a last line without a line feed is not read.
+// A path that cannot be read prints "ERROR:      %s not found\n" on
+// standard output and returns false, with `lines` empty.
+bool filelines(const char *path, std::vector<std::string> &lines);
 // 1 when the file opens for reading; else prints "ERROR:      %s not found\n"
 // with the path (NULL: "(null)") on standard output and returns 0.
 int fileok(const char *path);

@@ -8,15 +8,21 @@
 #include "text/prep.h"
 #include "base/util.h"
 #include "program/f2p.h"
+#include "program/coi.h"
 #include "program/f2p1.h"
 #include "program/p2bp.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/cex.h"
 #include "symbolic/dmc.h"
+#include "symbolic/po.h"
+#include "symbolic/sym.h"
 #include "symbolic/tbdop.h"
 #include "translator/c2k.h"
 #include "base/report.h"
+#include "bounded/bmc.h"
+#include "bounded/bp2s.h"
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -34,6 +40,10 @@ static bool overflowrun;
 static int symbolicroad(tree *property)
 {
     ggt = prg2t(ggb->bprg);
+    pc2tbdinit(ggb->modules);
+    // The restriction file ("-SYM"); one that cannot be opened stops the run.
+    if (!SYMcreate(op0.sym, ggb->bprg->PROG->left))
+        return 0;
     // Every property holds in a model without initial states: say so.
     if (ggt->init != TBDnone && TBDmp(TBDcn(ggt->init, TPfml(ggt, ggb->bprg->VARC))))
         std::fprintf(stderr, "warning: no initial state: INIT holds in no state within the declared ranges\n");
@@ -55,6 +65,36 @@ static int symbolicroad(tree *property)
         CEXwrite(store, ggb->bprg->PROG->left, ggb->FILE);
     }
     return reportresult(2 * f - 1, -2);
+}
+
+// The bounded road: the disjunction of all transitions fills the empty
+// TRANS section of the Boolean program, the bounded checker decides the
+// property, the bound ("STP") and, on the SAT side, the path count ("PAT")
+// go to the main log, which is closed before the counterexample file is
+// read back from it.
+static int boundedroad(tree *property, const char *model)
+{
+    tree *bprog = ggb->bprg->PROG;
+    if (tree **trans = PROGsection(bprog, 2))
+        *trans = mgett(ggb->bprg);
+    tree **fair = PROGsection(bprog, 3);
+    int r = bmc(property, bprog, fair ? *fair : nullptr, ggb->bprg->VARC, ggb->bprg->BOOLN);
+    if (qeblog) {
+        std::fprintf(qeblog, "\n\nSTP %i\n", op0.bound);
+        if (op0.mode == 2)
+            std::fprintf(qeblog, "\nPAT %i\n", SPECnpath(property, 0, op0.bound, 0));
+    }
+    reportresult(r, op0.bound);
+    if (qeblog) {
+        std::fclose(qeblog);
+        qeblog = nullptr;
+    }
+    if (r == -1 && !Xce && (op0.mode == 2 || op0.mode == 3)) {
+        std::string name = gfilename(op0.cfile ? op0.cfile : model) + ".cex";
+        if (!overinput(name.c_str(), model))
+            bmcce("logqeb.tmp", op0.bound, name, ggb->bprg->BOOLN);
+    }
+    return r;
 }
 
 int tamelmain(int argc, char **argv)
@@ -103,6 +143,8 @@ int tamelmain(int argc, char **argv)
         reportresult(0, -2);
         return 0;
     }
+    if (op0.alg / 1000 % 10 != 0)
+        invPOinit(ggb);
 
     // Dump the loaded model.
     if (PAR_debug)
@@ -157,6 +199,30 @@ int tamelmain(int argc, char **argv)
         treewrite(*PROGsection(program, 2), qeblog);
     }
 
+    // A variable-order file ("-v"), the dependency order
+    // ("-Ovord") and the cone of influence ("-Om") rearrange the program.
+    // The name field holds a file when it begins with a letter (a procedure
+    // check has put its status code there).
+    if (isalpha(static_cast<unsigned char>(op0.name[0])) && !var_order(ggb->prg, op0.name))
+        return 0;
+    if (op0.Ovord)
+        DEPanalysis(program, 0);
+    if (op0.Om && op0.prop > 0) {
+        if (qeblog) {
+            std::fprintf(qeblog, "INITALL\n");
+            treewrite(*PROGsection(program, 1), qeblog);
+        }
+        // The deadlock and totality checks look at every transition, and the
+        // cone does not follow what a procedure changes: nothing is pruned
+        // for them.
+        if (!opDFTT && !DEPcalls(ggb->prg))
+            DEPanalysis(program, op0.prop);
+        if (qeblog) {
+            std::fprintf(qeblog, "INIT\n");
+            treewrite(*PROGsection(program, 1), qeblog);
+        }
+    }
+
     // Boolean numbering.
     f2p1INFO(ggb);
     if (qeblog) {
@@ -176,18 +242,29 @@ int tamelmain(int argc, char **argv)
     if (PAR_debug == 2)
         return 0;
 
-    // A procedure check ("-ck" with a PROCEDURE name) computes no procedure
-    // summaries here: it stays undecided rather than reporting a verdict it
-    // did not compute.
-    if (op0.name[0] == 8) {
+    // A procedure check is made by the symbolic engine only: on the bounded
+    // road it stays undecided rather than reporting a verdict it did not
+    // compute.
+    if (op0.name[0] == 8 && op0.mode != 0) {
         reportresult(0, -2);
         return 0;
     }
 
-    // A bounded-checking run ("-SAT", "-QBF", "-QBFS", "-QBFD", "-bcc")
-    // stops here, after the encoding, without a verdict.
-    if (op0.mode != 0)
-        return 0;
+    // Bounded checking ("-SAT", "-QBF", "-QBFS", "-QBFD", "-bcc");
+    // deadlock-freeness and totality stay with the symbolic engine.
+    if (op0.mode != 0 && opDFTT == 0) {
+        if (property == nullptr) {
+            reportresult(0, 0);
+            return 0;
+        }
+        return boundedroad(property, model);
+    }
 
-    return symbolicroad(property);
+    // A procedure check, an assumption violation or a check that cannot be
+    // made ends the run from inside the check with a status of its own.
+    try {
+        return symbolicroad(property);
+    } catch (const DMCstop &stop) {
+        return stop.status;
+    }
 }

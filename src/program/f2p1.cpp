@@ -10,6 +10,7 @@
 // negation normal form.  Every walk keeps its pending nodes on an explicit
 // stack, so long lists and deep formulas cannot exhaust the call stack.
 #include "program/f2p1.h"
+#include "program/f2p.h"
 
 #include "base/context.h"
 #include "base/tree.h"
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -264,14 +266,47 @@ void PROGaddvc(tree *t, tree *var)
     });
 }
 
-void PROGcheckdeclared(tree *t, tree *var)
+void PROGcheckdeclared(tree *program)
 {
-    declarations decl(var);
-    treeeach(t, [&](tree *n) {
-        if (!n->left && !n->right && isname(n) && !decl.has(n->label))
-            fatalname("undeclared", "undeclared name", n->label);
-        return true;
-    });
+    declarations decl(program->left);
+    std::function<void(tree *, bool)> check = [&](tree *part, bool marker) {
+        treeeach(part, [&](tree *n) {
+            // P : g in a guarantee says that g speaks of the state before
+            // the call: P is no name.
+            if (marker && isop(n, ':') && n->left && !n->left->left && !n->left->right &&
+                std::strcmp(n->left->label, "P") == 0) {
+                check(n->right, false);
+                return false;
+            }
+            if (!n->left && !n->right && isname(n) && !decl.has(n->label))
+                fatalname("undeclared", "undeclared name", n->label);
+            return true;
+        });
+    };
+    // INIT and TRANS; then fairness and properties, or the assumption and
+    // guarantee of a procedure summary.
+    tree *rest = program->right;
+    if (rest && islabel(rest, "#")) {
+        check(rest->left, false);
+        rest = rest->right;
+        if (rest && islabel(rest, "#")) {
+            check(rest->left, false);
+            rest = rest->right;
+        }
+    }
+    check(rest, true);
+}
+
+void PROGsummarylocals(tree *program)
+{
+    declarations decl(program->left);
+    for (int k = 1; k <= 2; k++)
+        if (tree **part = PROGsection(program, k))
+            treeeach(*part, [&](tree *n) {
+                if (!n->left && !n->right && isname(n) && !decl.has(n->label))
+                    PROGsetlabel(n, "0");
+                return true;
+            });
 }
 
 void PROGreplaceconstants(tree *t)
@@ -415,7 +450,7 @@ void f2p1(tree *program)
 {
     if (!program)
         return;
-    PROGcheckdeclared(program->right, program->left);
+    PROGcheckdeclared(program);
     PROGreplacemarray(program);
     PROGaddeq(translist(program), program->left);
     treedopostvoid(program->right, PROGcleanarray);

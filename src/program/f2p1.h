@@ -72,12 +72,19 @@ void PROGaddnext_assign(tree *body);
 // constants on the whole transition against `var`.
 void PROGaddnextv(tree *transition, int flag, tree *var);
 
-// Every name of the tree (a leaf whose label begins with a letter or "_",
-// other than the constant "_") must be declared in `var`, exactly or, for a
+// Every name of the program's INIT, TRANS and last level (a leaf whose label
+// begins with a letter or "_", other than the constant "_" and the marker P
+// of a guarantee's P : g) must be declared in its VAR, exactly or, for a
 // reference a[...], by a declaration beginning with a[; else the fatal
 // "undeclared" error naming it.  Names inside index brackets are checked
 // when the array passes have made them leaves (PROGreplaceconstants).
-void PROGcheckdeclared(tree *t, tree *var);
+void PROGcheckdeclared(tree *program);
+// A summary program (a procedure instance summarised by its assumption and
+// guarantee) declares only the caller's variables, while its INIT and TRANS
+// still name the instance's locals and return flag; the summary never reads
+// those two sections.  Every name they hold that VAR does not declare becomes
+// the constant 0, so that the passes find only declared names.
+void PROGsummarylocals(tree *program);
 // Every label beginning with a lower-case letter gets V when `var` declares
 // it (an array reference a[...] by a declaration beginning with a[) and C
 // when not.

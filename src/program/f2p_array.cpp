@@ -268,21 +268,12 @@ tree *PROGarray1var(const char *ref, int lo, int hi)
 // The atoms of a write tree (its nodes below the "&"/"|" structure), in order.
 static void writeatoms(const tree *w, std::vector<const tree *> &atoms)
 {
-    std::vector<const tree *> todo;
-    if (w)
-        todo.push_back(w);
-    while (!todo.empty()) {
-        const tree *n = todo.back();
-        todo.pop_back();
-        if ((n->label[0] == '&' || n->label[0] == '|') && n->label[1] == '\0') {
-            if (n->right)
-                todo.push_back(n->right);
-            if (n->left)
-                todo.push_back(n->left);
-        } else {
-            atoms.push_back(n);
-        }
-    }
+    treeeach(w, [&atoms](const tree *n) {
+        if (islabel(n, "&") || islabel(n, "|"))
+            return true;
+        atoms.push_back(n);
+        return false;
+    });
 }
 
 // The parsed index of every write (the "[" of its left label).

@@ -214,27 +214,19 @@ void addvar2prog(tree *program, const char *name)
 int intcheckcst(const char *name, const tree *t)
 {
     int best = 0;
-    std::vector<const tree *> todo;
-    if (t)
-        todo.push_back(t);
-    while (!todo.empty()) {
-        const tree *n = todo.back();
-        todo.pop_back();
+    treeeach(t, [&](const tree *n) {
         if (n->left && n->right) {
             if (islabel(n->left, name)) {
                 best = std::max(best, leadingnumber(n->right->label));
-                continue;
+                return false;
             }
             if (islabel(n->right, name)) {
                 best = std::max(best, leadingnumber(n->left->label));
-                continue;
+                return false;
             }
         }
-        if (n->right)
-            todo.push_back(n->right);
-        if (n->left)
-            todo.push_back(n->left);
-    }
+        return true;
+    });
     return best;
 }
 

@@ -290,6 +290,7 @@ tbdprg *prg2t(prg *program)
         g->label[0] = '&';
     tbdprg *p = bp2t(init, fairness, program->procs, program->BOOLN);
     p->vlist = program->VLIST;
+    p->program = program;
     if (p->functional == -1)
         p->functional = program->PURETRANS;
     return p;

@@ -15,8 +15,6 @@
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"
 
-#include <sys/stat.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -101,11 +99,30 @@ void CEXselect(cexvec *store, int *tr)
         return;
     }
 
-    for (int i = k - 1; i >= 0; i--) {
+    // Backwards from the state chosen at layer k. A state of a layer has a
+    // predecessor in the layer before, except after the reduced search,
+    // which also images successors it had reached before: their
+    // successors' predecessors lie in an earlier layer. The path then
+    // steps back to the latest layer that holds one, and the layers it
+    // skips drop out.
+    int at = k;  // layer of the last state chosen
+    std::vector<tbd> path = {layer[k]};
+    std::vector<int> steps;
+    while (at > 0) {
+        int i = at - 1;
+        while (i > 0 && TBDmp(TBDcn(TBDbwimage(path.back()), layer[i])))
+            i--;
         int t = 0;
-        layer[i] = onestate(TBDbwSelectOne(layer[i + 1], layer[i], &t));
-        tr[i] = t + 1;
+        path.push_back(onestate(TBDbwSelectOne(path.back(), layer[i], &t)));
+        steps.push_back(t + 1);
+        at = i;
     }
+    const int kept = static_cast<int>(path.size());
+    for (int i = 0; i < kept; i++)
+        layer[i] = path[static_cast<size_t>(kept - 1 - i)];
+    for (int i = 0; i + 1 < kept; i++)
+        tr[i] = steps[static_cast<size_t>(kept - 2 - i)];
+    k = kept - 1;
     // The bad-side chain, forwards from the state chosen at layer k.
     int next = k;
     chain[n2 - 1] = layer[k];
@@ -195,33 +212,13 @@ void CEXwriteState(const cexvec *store, int i, FILE *out, const tree *vars)
 
 void CEXwriteTr(const int *tr, int i, FILE *out) { std::fprintf(out, "--- TRANS %i ---\n", tr[i]); }
 
-// True when `path` names the same file as one of the run's input files:
-// the model, the KRC program and its assertion and function-specification
-// files, the variable-order file and the restriction file.
-static bool isinput(const std::string &path, const char *modelpath)
-{
-    struct stat target;
-    if (stat(path.c_str(), &target) != 0)
-        return false;  // a file that does not exist was read by nobody
-    const char *inputs[] = {modelpath, op0.cfile, op0.sp, op0.fsp, op0.name, op0.sym};
-    for (const char *in : inputs) {
-        struct stat s;
-        if (in != nullptr && in[0] != '\0' && stat(in, &s) == 0 && s.st_dev == target.st_dev &&
-            s.st_ino == target.st_ino)
-            return true;
-    }
-    return false;
-}
-
 void CEXwrite(cexvec *store, const tree *vars, const char *modelpath)
 {
     if (store == nullptr || modelpath == nullptr)
         return;
     std::string path = gfilename(modelpath) + ".cex";
-    if (isinput(path, modelpath)) {
-        std::printf("%s is an input file of this run: no counterexample is written over it\n", path.c_str());
+    if (overinput(path.c_str(), modelpath))
         return;
-    }
     FILE *out = std::fopen(path.c_str(), "w");
     if (out == nullptr)
         return;

@@ -78,7 +78,7 @@ std::vector<spentry> spget(const std::string &text)
         const std::string &s = l.text;
         size_t d = s.find_first_of("0123456789");
         long long number = 0;
-        for (size_t i = d; i != std::string::npos && i < s.size() && s[i] >= '0' && s[i] <= '9'; i++)
+        for (size_t i = d; i != std::string::npos && i < s.size() && isdigitc(s[i]); i++)
             number = std::min<long long>(number * 10 + (s[i] - '0'), INT_MAX);
         size_t colon = s.find(':', d == std::string::npos ? 0 : d);
         if (colon == std::string::npos)

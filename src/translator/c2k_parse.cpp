@@ -34,8 +34,7 @@ void c2klimit(const char *what, size_t limit, const std::string &text)
 [[noreturn]] static void syntax(int code, const std::string &t, size_t p)
 {
     std::printf("UNKNOWN %i %s\n", code, p < t.size() ? t.c_str() + p : "");
-    std::fflush(stdout);
-    std::exit(0);
+    stoprun();
 }
 
 static std::string limited(std::string s, const char *what, size_t limit)

@@ -6,6 +6,8 @@
 // not translate.  Called by the translator's entry (c2k.cpp).
 #include "translator/c2k.h"
 
+#include "base/util.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdarg>
@@ -27,12 +29,6 @@ __attribute__((format(printf, 2, 3))) void put(std::string &out, const char *fmt
     va_end(b);
     out.resize(at + n);
 }
-
-bool isid(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-bool isdigitc(char c) { return c >= '0' && c <= '9'; }
 
 // A decimal number at p (leading blanks and a sign allowed, reading stops at
 // the first character that cannot continue it; none: 0), clamped to int.
@@ -62,7 +58,7 @@ void cleanline(std::string &t)
 bool isfun(const std::string &t)
 {
     size_t i = 0;
-    while (i < t.size() && isid(t[i]))
+    while (i < t.size() && isnamec(t[i]))
         i++;
     return i > 0 && i < t.size() && t[i] == '(';
 }
@@ -72,7 +68,7 @@ bool isfun(const std::string &t)
 bool isarray(const std::string &name, std::string &ident, long &n)
 {
     size_t i = 0;
-    while (i < name.size() && isid(name[i]))
+    while (i < name.size() && isnamec(name[i]))
         i++;
     if (i == 0 || i + 1 >= name.size() || name[i] != '[' || !isdigitc(name[i + 1]))
         return false;
@@ -354,14 +350,14 @@ void replacestring(std::string &text, const std::string &name, const std::string
         return;
     std::string out;
     for (size_t i = 0; i < text.size();) {
-        if (!isid(text[i])) {
+        if (!isnamec(text[i])) {
             out += text[i++];
         } else if (text.compare(i, name.size(), name) == 0 &&
-                   (i + name.size() >= text.size() || !isid(text[i + name.size()]))) {
+                   (i + name.size() >= text.size() || !isnamec(text[i + name.size()]))) {
             out += replacement;
             i += name.size();
         } else {
-            while (i < text.size() && isid(text[i]))
+            while (i < text.size() && isnamec(text[i]))
                 out += text[i++];
         }
     }

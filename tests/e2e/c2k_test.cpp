@@ -78,6 +78,13 @@ TEST(C2k, FailingAssertionWritesCounterexample)
     EXPECT_EQ(lastline(fails.out), "CONCLUSION: FALSE");
     EXPECT_EQ(fails.status, 255);
     EXPECT_TRUE(fails.exists("w.cex"));
+
+    // The same program and assertion decided by bounded checking: the
+    // counterexample file then holds the solver's path.
+    RunResult bounded = runTamel(RunSpec{{"-SAT", "-c", "w.c", "-sp", "w.sp", "x"}, {{"w.c", W}, {"w.sp", "4: x < 2"}}, {}, ""});
+    EXPECT_EQ(lastline(bounded.out), "CONCLUSION: FALSE") << bounded.out;
+    EXPECT_EQ(bounded.status, 255);
+    EXPECT_NE(bounded.file("w.cex").find("STATE 1-0"), std::string::npos) << bounded.file("w.cex");
 }
 
 TEST(C2k, FunctionSpecifications)

@@ -67,8 +67,11 @@ RunResult runTamel(const RunSpec &spec)
     if (!mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");
     r.dir = tmpl;
-    for (auto &[name, text] : spec.files)
+    for (auto &[name, text] : spec.files) {
         spit(fs::path(r.dir) / name, text);
+        if (text.rfind("#!", 0) == 0)
+            fs::permissions(fs::path(r.dir) / name, fs::perms::owner_exec, fs::perm_options::add);
+    }
     for (auto &name : spec.fixtures)
         fs::copy_file(fs::path(TAMEL_TEST_DIR) / "e2e" / "models" / name, fs::path(r.dir) / name,
                       fs::copy_options::overwrite_existing);

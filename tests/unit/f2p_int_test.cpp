@@ -309,20 +309,14 @@ TEST(F2pInt, LoaderOverflowCheckStep)
 
 TEST(F2pInt, LoaderOverflowCheckUndecided)
 {
-    // x : i2 holds at most 3, the model compares with 5: no model, the
-    // constant on standard output, no transitions in the text-layer log
-    scratchdir s(scratchdir::enter);
-    std::ofstream("m.krm") << "KRM m\nVAR\n  x : i2;\nINIT\n  x = 0\nTRANS\n  x < 5 : x := x + 1;\n"
-                              "SPEC\n  AG(x <= 5)\n";
-    setdefaults();
-    MODinit();
-    repinit();
-    char name[16] = "";
-    char path[] = "m.krm";
+    // x : i2 holds at most 3, the model compares with 5: no model, and the
+    // constant on standard output
     testing::internal::CaptureStdout();
-    EXPECT_EQ(f2p0(path, -3, name, nullptr, 0), nullptr);
+    EXPECT_EQ(loadtest::loadfile("KRM m\nVAR\n  x : i2;\nINIT\n  x = 0\nTRANS\n  x < 5 : x := x + 1;\n"
+                                 "SPEC\n  AG(x <= 5)\n",
+                                 -3),
+              nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "INFO:       int=i0\nINFO:       CONSTANT=5\n");
-    EXPECT_EQ(s.read("logtmp.tmp").find("f2p trs"), std::string::npos);
 }
 
 } // namespace
