@@ -293,7 +293,12 @@ int fuzz(int argc, char **argv)
         std::fprintf(stderr, "no seed files\n");
         return 2;
     }
-    setenv("ASAN_OPTIONS", "exitcode=99:detect_leaks=0:hard_rss_limit_mb=3072:handle_abort=1", 1);
+    // Short allocation stacks and a small quarantine: most of a child's
+    // time otherwise goes to the allocator's bookkeeping.
+    setenv("ASAN_OPTIONS",
+           "exitcode=99:detect_leaks=0:hard_rss_limit_mb=3072:handle_abort=1:malloc_context_size=4:"
+           "quarantine_size_mb=16",
+           1);
     setenv("UBSAN_OPTIONS", "exitcode=98:halt_on_error=1:print_stacktrace=1", 1);
     mkdir(outdir.c_str(), 0755);
     std::string work = outdir + "/work-" + std::to_string(seed);
