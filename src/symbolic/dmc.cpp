@@ -54,11 +54,13 @@ void DMClogstart(const char *line)
 
 // EG true under the fairness sets, for the program it was computed for. The
 // cache answers for that program only, so a program installed in ggt for a
-// while (a procedure program) never sees another program's fair states.
+// while (a procedure program) never sees another program's fair states, nor
+// a program of a later store (after TBDmmreset) the sets of an earlier one.
 static const tbdprg *fairprg = nullptr;
+static uint64_t fairgen = 0;
 static tbd fairset = TBDnone;
 
-static tbd faircached() { return fairprg == ggt ? fairset : TBDnone; }
+static tbd faircached() { return fairprg == ggt && fairgen == TBDmmgeneration() ? fairset : TBDnone; }
 
 tbd DMCfairstates() { return hasfair() ? DMCeg(T) : T; }
 
@@ -126,6 +128,7 @@ tbd DMCeg(tbd p)
         if (p == T) {
             TBDkp(r);
             fairprg = ggt;
+            fairgen = TBDmmgeneration();
             fairset = r;
         }
         return r;

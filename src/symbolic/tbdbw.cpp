@@ -60,8 +60,7 @@ tbd TBDrp(tbd x, tbd y, int q, int b)
     if (y == T)
         return q ? TBDng(TBDiterativeabseven(TBDng(x), 1 - b)) : TBDiterativeabseven(x, 1 - b);
     const int32_t code = TBDOPrpmode(q, b);
-    uint32_t entry;
-    tbd r = TBDmmgetc(TBDctb, code, x, y, &entry);
+    tbd r = TBDmmgetc(code, x, y);
     if (r != TBDnone)
         return r;
 
@@ -86,7 +85,7 @@ tbd TBDrp(tbd x, tbd y, int q, int b)
         tbd hi = TBDrp(x1, y1, q, b);
         r = TBDnewnode(v, lo, hi, T);
     }
-    TBDmmsetc(entry, r);
+    TBDmmputc(code, x, y, r);
     return r;
 }
 
@@ -97,8 +96,7 @@ tbd TBDrn(tbd x)
 {
     if (TBDisterm(x))
         return x;
-    uint32_t entry;
-    tbd r = TBDmmgetc(TBDctb, TBDOPrn, TBDnone, x, &entry);
+    tbd r = TBDmmgetc(TBDOPrn, TBDnone, x);
     if (r != TBDnone)
         return r;
     const tbdnode X = TBDnd(x);
@@ -107,7 +105,7 @@ tbd TBDrn(tbd x)
     tbd r1 = TBDrn(X.c1);
     tbd r2 = TBDrn(X.c2);
     r = TBDnewnode(label, r0, r1, r2);
-    TBDmmsetc(entry, r);
+    TBDmmputc(TBDOPrn, TBDnone, x, r);
     return r;
 }
 
@@ -127,8 +125,7 @@ static tbd sprn(tbd x, const unsigned char *map, uint32_t id)
 {
     if (TBDisterm(x))
         return x;
-    uint32_t entry;
-    tbd r = TBDmmgetc(TBDctb, TBDOPrn, id, x, &entry);
+    tbd r = TBDmmgetc(TBDOPrn, id, x);
     if (r != TBDnone)
         return r;
     const tbdnode X = TBDnd(x);
@@ -139,7 +136,7 @@ static tbd sprn(tbd x, const unsigned char *map, uint32_t id)
     tbd r1 = sprn(X.c1, map, id);
     tbd r2 = sprn(X.c2, map, id);
     r = TBDnewnode(label, r0, r1, r2);
-    TBDmmsetc(entry, r);
+    TBDmmputc(TBDOPrn, id, x, r);
     return r;
 }
 

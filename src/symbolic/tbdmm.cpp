@@ -7,7 +7,9 @@
 // addressed by 32-bit indices; both tables chain their entries through a
 // `next` index and start from power-of-two bucket arrays, so a bucket is the
 // low bits of a mixed hash of the key. Freed nodes go to a free list; cache
-// entries are only ever released all at once by a collection.
+// entries are only ever released all at once by a collection. Everything
+// here is private to the unit: the units above see nodes through TBDnd and
+// figures through TBDmminfo. The walks over diagrams keep their own stack.
 #include "symbolic/tbdmm.h"
 
 #include "base/util.h"
@@ -22,11 +24,28 @@
 #include <sys/mman.h>
 #endif
 
-tbdnode *TBDchunk[1u << (32 - TBDchunkbits)];
-tbdtb *TBDttb = nullptr;
-tbdtb *TBDctb = nullptr;
-int64_t TBDcltotal = 0;
-uint64_t TBDmmcreated = 0;
+// A chained hash table (unique table or operation cache): `size` buckets,
+// `count` entries inserted since the last reset, growth when `count` exceeds
+// `threshold`.
+struct tbdtb {
+    int size;
+    int count;
+    int threshold;
+    uint32_t *buckets;
+};
+
+// Node pool: chunks of 2^18 records (6 MB, three huge pages), addressed
+// through a fixed directory.
+static constexpr unsigned CHUNKBITS = 18;
+static constexpr uint32_t CHUNKMASK = (1u << CHUNKBITS) - 1;
+static tbdnode *chunk[1u << (32 - CHUNKBITS)];
+
+static bool made = false;        // the store exists (TBDmminitialize ran)
+static uint64_t generation = 0;  // resets so far
+static int64_t cltotal = 0;      // running total of the collection check
+static uint64_t created = 0;     // nodes inserted into the unique table
+static uint64_t peaklive = 0;    // the most live nodes seen
+static uint64_t collections = 0;
 
 // A cache entry: key (code, x, y), result r (TBDnone while reserved), chain link.
 struct tbdcentry {
@@ -36,7 +55,7 @@ struct tbdcentry {
     uint32_t next;
 };
 
-static constexpr uint32_t CHUNK = 1u << TBDchunkbits;
+static constexpr uint32_t CHUNK = 1u << CHUNKBITS;
 static constexpr uint32_t UNLINKED = 0xFFFFFFFFu; // `next` of a record not in the table
 static constexpr int MAXBUCKETS = 1 << 30;
 static constexpr int64_t CLLIMIT = 1048576; // node total that triggers a collection
@@ -58,6 +77,8 @@ static std::unordered_map<tbd, int> kept; // protection counts of the roots
 static std::vector<tbd> tagged;           // nodes that got a negative tag
 
 [[noreturn]] static void lowmemory() { fatal("low memory, exit"); }
+
+tbdnode &TBDnd(tbd x) { return chunk[x >> CHUNKBITS][x & CHUNKMASK]; }
 
 static inline tbdcentry &CE(uint32_t e) { return cchunk[e >> CCHUNKBITS][e & (CCHUNK - 1)]; }
 
@@ -141,21 +162,13 @@ static tbd nodealloc()
     }
     if (nodetop == UNLINKED)
         lowmemory();
-    if ((nodetop >> TBDchunkbits) >= nodechunks) {
+    if ((nodetop >> CHUNKBITS) >= nodechunks) {
         tbdnode *c = static_cast<tbdnode *>(bigalloc(sizeof(tbdnode) * CHUNK));
         if (c == nullptr)
             lowmemory();
-        TBDchunk[nodechunks++] = c;
+        chunk[nodechunks++] = c;
     }
     return nodetop++;
-}
-
-static void noderelease(tbd x)
-{
-    tbdnode &n = TBDnd(x);
-    n.label = 0;
-    n.next = nodefree;
-    nodefree = x;
 }
 
 static uint32_t centalloc()
@@ -172,7 +185,7 @@ static uint32_t centalloc()
 }
 
 // ---------------------------------------------------------------------------
-// Initialisation
+// Initialisation and reset
 
 static void tableinit(tbdtb &t)
 {
@@ -186,12 +199,11 @@ static void tableinit(tbdtb &t)
 
 void TBDmminitialize(int n)
 {
-    if (TBDttb != nullptr)
+    if (made)
         return;
+    made = true;
     tableinit(ttb);
     tableinit(ctb);
-    TBDttb = &ttb;
-    TBDctb = &ctb;
     // Index 0 is the empty slot; 1 and 2 are the terminals.
     for (tbd x = 0; x < 3; x++)
         nodealloc();
@@ -200,21 +212,42 @@ void TBDmminitialize(int n)
     TBDnd(TBDomg) = tbdnode{-(n + 1), 0, TBDnone, TBDnone, TBDnone, UNLINKED};
 }
 
+void TBDmmreset()
+{
+    generation++;
+    if (!made)
+        return;
+    made = false;
+    for (uint32_t c = 0; c < nodechunks; c++)
+        bigfree(chunk[c], sizeof(tbdnode) * CHUNK);
+    for (uint32_t c = 0; c < cchunks; c++)
+        bigfree(cchunk[c], sizeof(tbdcentry) * CCHUNK);
+    bigfree(ttb.buckets, (size_t)ttb.size * sizeof(uint32_t));
+    bigfree(ctb.buckets, (size_t)ctb.size * sizeof(uint32_t));
+    ttb = ctb = tbdtb{};
+    nodechunks = cchunks = 0;
+    nodetop = nodefree = 0;
+    nodelive = 0;
+    centtop = 1;
+    kept.clear();
+    tagged.clear();
+    cltotal = 0;
+    created = 0;
+    peaklive = 0;
+    collections = 0;
+}
+
+uint64_t TBDmmgeneration() { return generation; }
+
 // ---------------------------------------------------------------------------
 // Unique table
 
 // Counts an insertion into a table and grows the table past its threshold.
+static void resize(tbdtb *table);
 static inline void counted(tbdtb *t)
 {
     if (++t->count > t->threshold)
-        TBDmmresize(t);
-}
-
-tbd TBDmmnewnode(int32_t label, tbd c0, tbd c1, tbd c2)
-{
-    tbd x = nodealloc();
-    TBDnd(x) = tbdnode{label, 0, c0, c1, c2, UNLINKED};
-    return x;
+        resize(t);
 }
 
 tbd TBDmmunique(int32_t label, tbd c0, tbd c1, tbd c2)
@@ -230,64 +263,50 @@ tbd TBDmmunique(int32_t label, tbd c0, tbd c1, tbd c2)
     TBDnd(x) = tbdnode{label, 0, c0, c1, c2, head};
     head = x;
     nodelive++;
-    TBDmmcreated++;
+    created++;
     counted(&ttb);
     return x;
-}
-
-tbd TBDmmaddt(tbdtb *table, tbd node)
-{
-    (void)table; // there is one unique table
-    const tbdnode n = TBDnd(node);
-    noderelease(node);
-    return TBDmmunique(n.label, n.c0, n.c1, n.c2);
 }
 
 // ---------------------------------------------------------------------------
 // Operation cache
 
-tbd TBDmmgetc(tbdtb *table, int32_t code, uint32_t x, uint32_t y, uint32_t *entry)
+static tbdcentry *findc(uint32_t head, int32_t code, uint32_t x, uint32_t y)
 {
-    (void)table; // there is one operation cache
-    uint32_t &head = ctb.buckets[cachehash(code, x, y) & (uint32_t)(ctb.size - 1)];
     for (uint32_t e = head; e != 0;) {
-        const tbdcentry &c = CE(e);
-        if (c.x == x && c.y == y && c.code == code) {
-            if (c.r != TBDnone)
-                return c.r;
-            *entry = e;
-            return TBDnone;
-        }
+        tbdcentry &c = CE(e);
+        if (c.x == x && c.y == y && c.code == code)
+            return &c;
         e = c.next;
     }
-    uint32_t e = centalloc();
-    CE(e) = tbdcentry{code, x, y, TBDnone, head};
-    head = e;
-    *entry = e;
-    counted(&ctb);
-    return TBDnone;
+    return nullptr;
 }
 
-void TBDmmsetc(uint32_t entry, tbd result) { CE(entry).r = result; }
-
-void TBDmmprefetchc(int32_t code, uint32_t x, uint32_t y)
+static inline uint32_t &cbucket(int32_t code, uint32_t x, uint32_t y)
 {
-    __builtin_prefetch(&ctb.buckets[cachehash(code, x, y) & (uint32_t)(ctb.size - 1)]);
+    return ctb.buckets[cachehash(code, x, y) & (uint32_t)(ctb.size - 1)];
 }
 
-void TBDmmaddc(tbdtb *table, uint32_t entry)
+tbd TBDmmgetc(int32_t code, uint32_t x, uint32_t y)
 {
-    tbdcentry &c = CE(entry);
-    uint32_t &head = table->buckets[cachehash(c.code, c.x, c.y) & (uint32_t)(table->size - 1)];
-    for (uint32_t e = head; e != 0; e = CE(e).next) {
-        const tbdcentry &d = CE(e);
-        if (d.x == c.x && d.y == c.y && d.code == c.code)
-            fatal("TBDmmaddc");
+    const tbdcentry *c = findc(cbucket(code, x, y), code, x, y);
+    return c ? c->r : TBDnone;
+}
+
+void TBDmmputc(int32_t code, uint32_t x, uint32_t y, tbd result)
+{
+    uint32_t &head = cbucket(code, x, y);
+    if (tbdcentry *c = findc(head, code, x, y)) {
+        c->r = result;
+        return;
     }
-    c.next = head;
-    head = entry;
-    table->count++;
+    uint32_t e = centalloc();
+    CE(e) = tbdcentry{code, x, y, result, head};
+    head = e;
+    counted(&ctb);
 }
+
+void TBDmmprefetchc(int32_t code, uint32_t x, uint32_t y) { __builtin_prefetch(&cbucket(code, x, y)); }
 
 // ---------------------------------------------------------------------------
 // Growth
@@ -317,34 +336,40 @@ static int relinknodes()
     return k;
 }
 
-void TBDmmresize(tbdtb *table)
+// The same for the cache entries in use.
+static int relinkentries()
+{
+    constexpr uint32_t AHEAD = 16;
+    const uint32_t mask = (uint32_t)ctb.size - 1;
+    uint32_t *b = ctb.buckets;
+    for (uint32_t e = 1; e < centtop; e++) {
+        if (e + AHEAD < centtop) {
+            const tbdcentry &c = CE(e + AHEAD);
+            __builtin_prefetch(&b[cachehash(c.code, c.x, c.y) & mask], 1);
+        }
+        tbdcentry &c = CE(e);
+        uint32_t &head = b[cachehash(c.code, c.x, c.y) & mask];
+        c.next = head;
+        head = e;
+    }
+    return (int)(centtop - 1);
+}
+
+// Doubles a table (capped at 2^30 buckets; a table that cannot grow restarts
+// its count and keeps its longer chains).
+static void resize(tbdtb *table)
 {
     uint32_t *nb = table->size >= MAXBUCKETS ? nullptr : newbuckets(table->size * 2);
     if (nb == nullptr) {
-        // At the cap (or without memory for a larger array) the table keeps its
-        // size and its chains get longer.
         table->count = 0;
         return;
     }
     bigfree(table->buckets, (size_t)table->size * sizeof(uint32_t));
     table->threshold = table->size;
     table->size *= 2;
-    table->count = 0;
     table->buckets = nb;
     // Re-insert every entry: a linear pass over the pool finds them all.
-    if (table == &ttb) {
-        table->count = relinknodes();
-        return;
-    }
-    constexpr uint32_t AHEAD = 16;
-    const uint32_t mask = (uint32_t)table->size - 1;
-    for (uint32_t e = 1; e < centtop; e++) {
-        if (e + AHEAD < centtop) {
-            const tbdcentry &c = CE(e + AHEAD);
-            __builtin_prefetch(&nb[cachehash(c.code, c.x, c.y) & mask], 1);
-        }
-        TBDmmaddc(table, e);
-    }
+    table->count = table == &ttb ? relinknodes() : relinkentries();
 }
 
 // ---------------------------------------------------------------------------
@@ -413,31 +438,65 @@ int TBDmmmarkset(tbd x, int32_t tag)
 
 // ---------------------------------------------------------------------------
 // Walks
+//
+// Both walks visit the nodes in the same order as a depth-first walk that
+// enters c0, then c1, then c2, on a stack of their own (diagrams may be deep).
 
-int64_t TBDmmnodecntbg(tbd x)
+static std::vector<tbd> walkstack;
+
+static inline void pushchildren(const tbdnode &n)
+{
+    walkstack.push_back(n.c2);
+    walkstack.push_back(n.c1);
+    walkstack.push_back(n.c0);
+}
+
+static int64_t countfrom(tbd x)
 {
     int64_t k = 0;
-    while (x > TBDomg) {
-        tbdnode &n = TBDnd(x);
+    size_t base = walkstack.size();
+    walkstack.push_back(x);
+    while (walkstack.size() > base) {
+        tbd y = walkstack.back();
+        walkstack.pop_back();
+        if (y <= TBDomg)
+            continue;
+        tbdnode &n = TBDnd(y);
         if (n.mark > 0)
-            break;
+            continue;
         n.mark += 8;
-        k += 1 + TBDmmnodecntbg(n.c0) + TBDmmnodecntbg(n.c1);
-        x = n.c2;
+        k++;
+        pushchildren(n);
     }
     return k;
 }
 
+int64_t TBDmmnodecntbg(tbd x)
+{
+    try {
+        return countfrom(x);
+    } catch (const std::bad_alloc &) {
+        lowmemory();
+    }
+}
+
 void TBDmmnodeclear(tbd x, int32_t w)
 {
-    while (x > TBDomg) {
-        tbdnode &n = TBDnd(x);
-        if (n.mark <= 0)
-            return;
-        n.mark -= w;
-        TBDmmnodeclear(n.c0, w);
-        TBDmmnodeclear(n.c1, w);
-        x = n.c2;
+    try {
+        walkstack.push_back(x);
+        while (!walkstack.empty()) {
+            tbd y = walkstack.back();
+            walkstack.pop_back();
+            if (y <= TBDomg)
+                continue;
+            tbdnode &n = TBDnd(y);
+            if (n.mark <= 0)
+                continue;
+            n.mark -= w;
+            pushchildren(n);
+        }
+    } catch (const std::bad_alloc &) {
+        lowmemory();
     }
 }
 
@@ -448,9 +507,9 @@ int64_t TBDclck(tbd x)
 {
     int64_t a = TBDmmnodecntbg(x);
     TBDmmnodeclear(x, 8);
-    TBDcltotal += a;
-    if (TBDcltotal > CLLIMIT) {
-        TBDcltotal = 0;
+    cltotal += a;
+    if (cltotal > CLLIMIT) {
+        cltotal = 0;
         TBDkp(x);
         TBDcl();
         TBDdr(x);
@@ -474,6 +533,9 @@ static void markroot(tbd x)
 
 void TBDcl()
 {
+    collections++;
+    if (nodelive > peaklive)
+        peaklive = nodelive;
     // The terminals are never walked, so their marks can only be repeat tags of
     // a loop in progress; those stay (a loop that collects must still recognise
     // a terminal it has met).
@@ -515,10 +577,19 @@ void TBDcl()
 
 tbdmminfo TBDmminfo()
 {
-    tbdmminfo r;
+    tbdmminfo r{};
     r.nodes = nodelive;
+    r.peaknodes = nodelive > peaklive ? nodelive : peaklive;
+    r.created = created;
     r.cacheentries = centtop - 1;
+    r.buckets = (uint64_t)ttb.size;
+    r.threshold = (uint64_t)ttb.threshold;
+    r.cachebuckets = (uint64_t)ctb.size;
     r.bytes = (uint64_t)nodetop * sizeof(tbdnode) + (uint64_t)centtop * sizeof(tbdcentry) +
               ((uint64_t)ttb.size + (uint64_t)ctb.size) * sizeof(uint32_t);
+    r.collections = collections;
+    r.cltotal = cltotal;
     return r;
 }
+
+void TBDmmsetcltotal(int64_t total) { cltotal = total; }

@@ -4,8 +4,8 @@
 // store (tbdmm), memoised results go through its operation cache.
 //
 // Each memoised operation first handles its shortcuts, then looks its key up
-// in the cache (which reserves an entry on a miss), computes the result from
-// the operands' children and stores it in the reserved entry. The cache never
+// in the cache, computes the result from the operands' children on a miss
+// and stores it under the same key. The cache never
 // changes a result, only saves its recomputation: every operation is a fixed
 // function of the operand nodes.
 #include "symbolic/tbdop.h"
@@ -134,8 +134,7 @@ tbd TBDcn(tbd x, tbd y)
         return y;
     if (x == y)
         return x;
-    uint32_t entry;
-    tbd r = TBDmmgetc(TBDctb, TBDOPcn, x, y, &entry);
+    tbd r = TBDmmgetc(TBDOPcn, x, y);
     if (r != TBDnone)
         return r;
 
@@ -186,7 +185,7 @@ tbd TBDcn(tbd x, tbd y)
         break;
     }
     }
-    TBDmmsetc(entry, r);
+    TBDmmputc(TBDOPcn, x, y, r);
     return r;
 }
 
@@ -201,8 +200,7 @@ tbd TBDrestrict(tbd x, int32_t l)
     // The variable cannot occur below x.
     if (c < v)
         return x;
-    uint32_t entry;
-    tbd r = TBDmmgetc(TBDctb, TBDOPrestrict, x, (uint32_t)l, &entry);
+    tbd r = TBDmmgetc(TBDOPrestrict, x, (uint32_t)l);
     if (r != TBDnone)
         return r;
     if (c == v) {
@@ -215,7 +213,7 @@ tbd TBDrestrict(tbd x, int32_t l)
         tbd r2 = TBDrestrict(X.c2, l);
         r = TBDnewnode(X.label, r0, r1, r2);
     }
-    TBDmmsetc(entry, r);
+    TBDmmputc(TBDOPrestrict, x, (uint32_t)l, r);
     return r;
 }
 
@@ -223,8 +221,7 @@ tbd TBDpos(tbd x)
 {
     if (TBDisterm(x))
         return x;
-    uint32_t entry;
-    tbd r = TBDmmgetc(TBDctb, TBDOPpos, TBDnone, x, &entry);
+    tbd r = TBDmmgetc(TBDOPpos, TBDnone, x);
     if (r != TBDnone)
         return r;
     const tbdnode X = TBDnd(x);
@@ -242,6 +239,6 @@ tbd TBDpos(tbd x)
         tbd r1 = TBDpos(b);
         r = TBDnewnode(v, r0, r1, T);
     }
-    TBDmmsetc(entry, r);
+    TBDmmputc(TBDOPpos, TBDnone, x, r);
     return r;
 }
