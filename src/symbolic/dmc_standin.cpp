@@ -34,6 +34,7 @@ tbd TBDpo(tbd I, int alg)
         progresspair(k);
         S = TBDfw(X);
         X = TBDcn(S, TBDng(R));
+        DMCgcpoint({R, S, X});
     }
 }
 

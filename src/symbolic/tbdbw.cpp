@@ -201,6 +201,7 @@ static tbd trsimage(const tbdtrs &t, tbd S, bool defer, bool *stopped)
 
 tbd TBDfw(tbd S)
 {
+    tbdmmheld hold; // a procedure call must not collect the sets of the image
     tbd R = F;
     for (int i = 0; i < ggt->ntrs; i++) {
         const tbdtrs &t = ggt->trs[i];
@@ -219,6 +220,7 @@ static int bwcount = 0; // backward images of the run
 
 tbd TBDbw(tbd S)
 {
+    tbdmmheld hold; // a procedure call must not collect the sets of the image
     bwcount++;
     reportprogress(1, bwcount);
     reportprogress(0, bwcount);
@@ -236,6 +238,7 @@ tbd TBDbw(tbd S)
 
 tbd TBDfwSelectOne(tbd S, tbd Tset, int *out)
 {
+    tbdmmheld hold; // a procedure call must not collect the sets of the image
     for (int i = 0; i < ggt->ntrs; i++) {
         const tbdtrs &t = ggt->trs[i];
         if (t.guard == F)
@@ -252,6 +255,7 @@ tbd TBDfwSelectOne(tbd S, tbd Tset, int *out)
 
 tbd TBDbwSelectOne(tbd Tset, tbd S, int *out)
 {
+    tbdmmheld hold; // a procedure call must not collect the sets of the image
     // Transitions without a call: their predecessors come from the backward
     // relation.
     for (int i = 0; i < ggt->ntrs; i++) {

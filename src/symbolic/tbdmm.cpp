@@ -47,31 +47,59 @@ static uint64_t created = 0;     // nodes inserted into the unique table
 static uint64_t peaklive = 0;    // the most live nodes seen
 static uint64_t collections = 0;
 
-// A cache entry: key (code, x, y), result r (TBDnone while reserved), chain link.
-struct tbdcentry {
-    int32_t code;
-    uint32_t x, y;
-    tbd r;
-    uint32_t next;
-};
-
 static constexpr uint32_t CHUNK = 1u << CHUNKBITS;
 static constexpr uint32_t UNLINKED = 0xFFFFFFFFu; // `next` of a record not in the table
 static constexpr int MAXBUCKETS = 1 << 30;
 static constexpr int64_t CLLIMIT = 1048576; // node total that triggers a collection
 
-static tbdtb ttb, ctb;
+static tbdtb ttb;
 static uint32_t nodetop = 0;   // first never-used node index
 static uint32_t nodefree = 0;  // free list of released nodes, chained through `next`
 static uint64_t nodelive = 0;  // live non-terminal nodes
 static uint32_t nodechunks = 0;
 
-// Cache entry pool: chunks of 2^19 entries (10 MB, five huge pages).
-static constexpr unsigned CCHUNKBITS = 19;
-static constexpr uint32_t CCHUNK = 1u << CCHUNKBITS;
-static tbdcentry *cchunk[1u << (32 - CCHUNKBITS)];
-static uint32_t centtop = 1; // first unused cache entry (0 is "no entry")
-static uint32_t cchunks = 0;
+// The operation cache: a direct-mapped array of entries, one per hash slot; an
+// entry with code 0 is empty. A new result overwrites whatever held its slot:
+// the cache only saves recomputation, and a recomputed result is the same
+// node (the operations are fixed functions of the operand nodes and the
+// unique table hands out the node that exists). The array grows with the
+// unique table, CACHEPART slots per bucket, between CACHEMIN and CACHEMAX
+// slots (or the cap that tests set).
+struct tbdcentry {
+    int32_t code;
+    uint32_t x, y;
+    tbd r;
+};
+static_assert(sizeof(tbdcentry) == 16, "cache entries must stay at 16 bytes");
+
+static constexpr uint32_t CACHEMIN = 4096;
+static constexpr uint32_t CACHEMAX = 1u << 24;
+static constexpr int CACHEPART = 2; // unique-table buckets per cache slot
+
+// A table that grows in place (regiongrow below).
+struct region {
+    char *base = nullptr;
+    size_t cap = 0;    // bytes reserved
+    size_t size = 0;   // bytes in use; the bytes after them are zero
+    bool huge = false; // marked for huge pages
+};
+
+static region tregion; // the unique table's bucket array
+static region cregion; // the cache's slots
+static tbdcentry *cache = nullptr;
+static uint32_t cslots = 0;    // a power of two
+static uint64_t cfilled = 0;   // entries in use
+static uint32_t ccap = 0;      // the test cap on the slots, 0 for none
+
+// Collection points (TBDmmgc): a collection runs once the live nodes pass
+// gclimit, which starts at GCFIRST and afterwards stays at least twice what
+// the last collection kept; none runs unless a check opened the points
+// and no image holds them, and every open one runs in eager mode (tests).
+static constexpr uint64_t GCFIRST = 1u << 20;
+static uint64_t gclimit = GCFIRST;
+static int gcopen = 0;  // checks that opened the collection points
+static int gchold = 0;  // images that hold them off
+static bool gceager = false;
 
 static std::unordered_map<tbd, int> kept; // protection counts of the roots
 static std::vector<tbd> tagged;           // nodes that got a negative tag
@@ -79,8 +107,6 @@ static std::vector<tbd> tagged;           // nodes that got a negative tag
 [[noreturn]] static void lowmemory() { fatal("low memory, exit"); }
 
 tbdnode &TBDnd(tbd x) { return chunk[x >> CHUNKBITS][x & CHUNKMASK]; }
-
-static inline tbdcentry &CE(uint32_t e) { return cchunk[e >> CCHUNKBITS][e & (CCHUNK - 1)]; }
 
 // Hash mixing: the two 64-bit halves of a key are multiplied by odd constants,
 // combined and finished with a xor-shift-multiply round, so that consecutive
@@ -108,20 +134,25 @@ static inline uint32_t cachehash(int32_t code, uint32_t x, uint32_t y)
     return mix(((uint64_t)(uint32_t)code << 32) | x, y);
 }
 
-// Large blocks (pool chunks, bucket arrays) come zeroed from the kernel,
-// aligned to 2 MB and marked for transparent huge pages: the tables are read
-// at random, and with small pages a large part of the run went into page
-// faults and TLB misses. Small blocks and other systems use calloc.
+// Large blocks (pool chunks, table ranges) come zeroed from the kernel and
+// aligned to 2 MB, so that they can be marked for transparent huge pages
+// (hugepages): the tables are read at random, and with small pages a large
+// part of a long run went into page faults and TLB misses. A small store
+// stays on small pages: a huge page costs the zeroing of 2 MB at its first
+// touch, which a store of a few thousand nodes never repays. Small blocks
+// and other systems use calloc. With `reserveonly` the block is address
+// space that gets memory only where it is touched.
 static constexpr size_t HUGEPAGE = (size_t)2 << 20;
 
 static size_t hugeround(size_t bytes) { return (bytes + HUGEPAGE - 1) & ~(HUGEPAGE - 1); }
 
-static void *bigalloc(size_t bytes)
+static void *bigalloc(size_t bytes, bool reserveonly = false)
 {
 #ifdef __linux__
     if (bytes >= HUGEPAGE) {
         size_t len = hugeround(bytes);
-        void *m = mmap(nullptr, len + HUGEPAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        int flags = MAP_PRIVATE | MAP_ANONYMOUS | (reserveonly ? MAP_NORESERVE : 0);
+        void *m = mmap(nullptr, len + HUGEPAGE, PROT_READ | PROT_WRITE, flags, -1, 0);
         if (m == MAP_FAILED)
             return nullptr;
         char *p = static_cast<char *>(m);
@@ -130,11 +161,22 @@ static void *bigalloc(size_t bytes)
             munmap(p, (size_t)(a - p));
         if (a + len < p + len + HUGEPAGE)
             munmap(a + len, (size_t)(p + len + HUGEPAGE - (a + len)));
-        madvise(a, len, MADV_HUGEPAGE);
         return a;
     }
 #endif
+    (void)reserveonly;
     return std::calloc(bytes, 1);
+}
+
+static void hugepages(void *p, size_t bytes)
+{
+#ifdef __linux__
+    if (bytes >= HUGEPAGE)
+        madvise(p, hugeround(bytes), MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
 }
 
 static void bigfree(void *p, size_t bytes)
@@ -148,7 +190,54 @@ static void bigfree(void *p, size_t bytes)
     std::free(p);
 }
 
-static uint32_t *newbuckets(int size) { return static_cast<uint32_t *>(bigalloc((size_t)size * sizeof(uint32_t))); }
+// Tables that grow in place. Touching fresh memory is the dearest part of
+// growing a table (the kernel zeroes every page, and on some machines far
+// more slowly than the table is then filled), so a table never moves to a
+// fresh copy: a range of address space is reserved once for the largest
+// size the table may reach, and growing only starts to use more of it,
+// whose pages read as zeros. Where the reservation is refused (a limit on
+// the address space), a range for the size asked is taken, and a later
+// growth moves the table after all.
+
+// Makes `bytes` bytes of r usable (at least what is in use now); false when
+// there is no memory for them.
+static bool regiongrow(region &r, size_t bytes, size_t maxbytes)
+{
+    if (bytes > r.cap) {
+        size_t want = hugeround(maxbytes > bytes ? maxbytes : bytes);
+        char *n = static_cast<char *>(bigalloc(want, true));
+        if (n == nullptr && want > hugeround(bytes)) {
+            want = hugeround(bytes);
+            n = static_cast<char *>(bigalloc(want, true));
+        }
+        if (n == nullptr)
+            return false;
+        if (r.base != nullptr) {
+            std::memcpy(n, r.base, r.size);
+            bigfree(r.base, r.cap);
+        }
+        r.base = n;
+        r.cap = want;
+        r.huge = false;
+    }
+    if (bytes > r.size)
+        r.size = bytes;
+    if (!r.huge && r.size >= 2 * HUGEPAGE) {
+        hugepages(r.base, r.cap);
+        r.huge = true;
+    }
+    return true;
+}
+
+// Zeroes the first `bytes` bytes of r (all of it in use with bytes = size).
+static void regionclear(region &r, size_t bytes) { std::memset(r.base, 0, bytes < r.size ? bytes : r.size); }
+
+static void regionfree(region &r)
+{
+    if (r.base != nullptr)
+        bigfree(r.base, r.cap);
+    r = region{};
+}
 
 // ---------------------------------------------------------------------------
 // Pools
@@ -167,43 +256,112 @@ static tbd nodealloc()
         if (c == nullptr)
             lowmemory();
         chunk[nodechunks++] = c;
+        // From the second chunk on the pool is large: huge pages for every
+        // chunk (for the first one where it is not touched yet).
+        if (nodechunks == 2)
+            hugepages(chunk[0], sizeof(tbdnode) * CHUNK);
+        if (nodechunks >= 2)
+            hugepages(c, sizeof(tbdnode) * CHUNK);
     }
     return nodetop++;
 }
 
-static uint32_t centalloc()
+// ---------------------------------------------------------------------------
+// Operation cache
+
+static inline uint32_t cslot(int32_t code, uint32_t x, uint32_t y) { return cachehash(code, x, y) & (cslots - 1); }
+
+// The number of slots the cache should have for the current unique table.
+static uint32_t cachewanted()
 {
-    if (centtop == UNLINKED)
-        lowmemory();
-    if ((centtop >> CCHUNKBITS) >= cchunks) {
-        tbdcentry *c = static_cast<tbdcentry *>(bigalloc(sizeof(tbdcentry) * CCHUNK));
-        if (c == nullptr)
-            lowmemory();
-        cchunk[cchunks++] = c;
+    uint64_t want = (uint64_t)ttb.size / CACHEPART;
+    if (want < CACHEMIN)
+        want = CACHEMIN;
+    if (want > CACHEMAX)
+        want = CACHEMAX;
+    if (ccap != 0 && want > ccap)
+        want = ccap;
+    return (uint32_t)want;
+}
+
+// Grows the cache to `slots` slots in place: an entry moves to the slot its
+// hash gives under the larger mask (in the part just added, which is
+// empty). Without memory for more slots the cache keeps its size.
+static void cachegrow(uint32_t slots)
+{
+    if (!regiongrow(cregion, (size_t)slots * sizeof(tbdcentry), (size_t)CACHEMAX * sizeof(tbdcentry)))
+        return;
+    cache = reinterpret_cast<tbdcentry *>(cregion.base);
+    uint32_t old = cslots;
+    cslots = slots;
+    for (uint32_t i = 0; i < old; i++) {
+        tbdcentry &e = cache[i];
+        if (e.code == 0)
+            continue;
+        uint32_t j = cslot(e.code, e.x, e.y);
+        if (j != i) {
+            cache[j] = e;
+            e = tbdcentry{};
+        }
     }
-    return centtop++;
+}
+
+static void cacheclear()
+{
+    if (cfilled != 0)
+        regionclear(cregion, (size_t)cslots * sizeof(tbdcentry));
+    cfilled = 0;
+}
+
+tbd TBDmmgetc(int32_t code, uint32_t x, uint32_t y)
+{
+    const tbdcentry &e = cache[cslot(code, x, y)];
+    return e.code == code && e.x == x && e.y == y ? e.r : TBDnone;
+}
+
+void TBDmmputc(int32_t code, uint32_t x, uint32_t y, tbd result)
+{
+    tbdcentry &e = cache[cslot(code, x, y)];
+    cfilled += e.code == 0;
+    e = tbdcentry{code, x, y, result};
+}
+
+void TBDmmprefetchc(int32_t code, uint32_t x, uint32_t y) { __builtin_prefetch(&cache[cslot(code, x, y)]); }
+
+void TBDmmcachecap(uint32_t slots)
+{
+    uint32_t cap = 0;
+    if (slots != 0)
+        for (cap = 1; cap <= slots / 2;)
+            cap *= 2;
+    ccap = cap;
+    if (made && cachewanted() != cslots) {
+        // Every slot of the range in use is cleared, so that a later growth
+        // finds zeros beyond the slots in use.
+        regionclear(cregion, cregion.size);
+        cfilled = 0;
+        cslots = 0;
+        cachegrow(cachewanted());
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Initialisation and reset
-
-static void tableinit(tbdtb &t)
-{
-    t.size = 4096;
-    t.threshold = 2048;
-    t.count = 0;
-    t.buckets = newbuckets(t.size);
-    if (t.buckets == nullptr)
-        lowmemory();
-}
 
 void TBDmminitialize(int n)
 {
     if (made)
         return;
     made = true;
-    tableinit(ttb);
-    tableinit(ctb);
+    ttb.size = 4096;
+    ttb.threshold = 2048;
+    ttb.count = 0;
+    if (!regiongrow(tregion, (size_t)ttb.size * sizeof(uint32_t), (size_t)MAXBUCKETS * sizeof(uint32_t)))
+        lowmemory();
+    ttb.buckets = reinterpret_cast<uint32_t *>(tregion.base);
+    cachegrow(cachewanted());
+    if (cache == nullptr)
+        lowmemory();
     // Index 0 is the empty slot; 1 and 2 are the terminals.
     for (tbd x = 0; x < 3; x++)
         nodealloc();
@@ -220,21 +378,22 @@ void TBDmmreset()
     made = false;
     for (uint32_t c = 0; c < nodechunks; c++)
         bigfree(chunk[c], sizeof(tbdnode) * CHUNK);
-    for (uint32_t c = 0; c < cchunks; c++)
-        bigfree(cchunk[c], sizeof(tbdcentry) * CCHUNK);
-    bigfree(ttb.buckets, (size_t)ttb.size * sizeof(uint32_t));
-    bigfree(ctb.buckets, (size_t)ctb.size * sizeof(uint32_t));
-    ttb = ctb = tbdtb{};
-    nodechunks = cchunks = 0;
+    regionfree(tregion);
+    regionfree(cregion);
+    ttb = tbdtb{};
+    cache = nullptr;
+    cslots = 0;
+    cfilled = 0;
+    nodechunks = 0;
     nodetop = nodefree = 0;
     nodelive = 0;
-    centtop = 1;
     kept.clear();
     tagged.clear();
     cltotal = 0;
     created = 0;
     peaklive = 0;
     collections = 0;
+    gclimit = GCFIRST;
 }
 
 uint64_t TBDmmgeneration() { return generation; }
@@ -242,13 +401,7 @@ uint64_t TBDmmgeneration() { return generation; }
 // ---------------------------------------------------------------------------
 // Unique table
 
-// Counts an insertion into a table and grows the table past its threshold.
-static void resize(tbdtb *table);
-static inline void counted(tbdtb *t)
-{
-    if (++t->count > t->threshold)
-        resize(t);
-}
+static void grow();
 
 tbd TBDmmunique(int32_t label, tbd c0, tbd c1, tbd c2)
 {
@@ -264,52 +417,10 @@ tbd TBDmmunique(int32_t label, tbd c0, tbd c1, tbd c2)
     head = x;
     nodelive++;
     created++;
-    counted(&ttb);
+    if (++ttb.count > ttb.threshold)
+        grow();
     return x;
 }
-
-// ---------------------------------------------------------------------------
-// Operation cache
-
-static tbdcentry *findc(uint32_t head, int32_t code, uint32_t x, uint32_t y)
-{
-    for (uint32_t e = head; e != 0;) {
-        tbdcentry &c = CE(e);
-        if (c.x == x && c.y == y && c.code == code)
-            return &c;
-        e = c.next;
-    }
-    return nullptr;
-}
-
-static inline uint32_t &cbucket(int32_t code, uint32_t x, uint32_t y)
-{
-    return ctb.buckets[cachehash(code, x, y) & (uint32_t)(ctb.size - 1)];
-}
-
-tbd TBDmmgetc(int32_t code, uint32_t x, uint32_t y)
-{
-    const tbdcentry *c = findc(cbucket(code, x, y), code, x, y);
-    return c ? c->r : TBDnone;
-}
-
-void TBDmmputc(int32_t code, uint32_t x, uint32_t y, tbd result)
-{
-    uint32_t &head = cbucket(code, x, y);
-    if (tbdcentry *c = findc(head, code, x, y)) {
-        c->r = result;
-        return;
-    }
-    uint32_t e = centalloc();
-    CE(e) = tbdcentry{code, x, y, result, head};
-    head = e;
-    counted(&ctb);
-}
-
-void TBDmmprefetchc(int32_t code, uint32_t x, uint32_t y) { __builtin_prefetch(&cbucket(code, x, y)); }
-
-// ---------------------------------------------------------------------------
-// Growth
 
 // Links every pool node that belongs in the unique table into the (empty)
 // bucket array and returns their number. The writes land at random, so the
@@ -336,40 +447,23 @@ static int relinknodes()
     return k;
 }
 
-// The same for the cache entries in use.
-static int relinkentries()
+// Doubles the unique table (capped at 2^30 buckets; a table that cannot grow
+// restarts its count and keeps its longer chains), and the cache with it.
+static void grow()
 {
-    constexpr uint32_t AHEAD = 16;
-    const uint32_t mask = (uint32_t)ctb.size - 1;
-    uint32_t *b = ctb.buckets;
-    for (uint32_t e = 1; e < centtop; e++) {
-        if (e + AHEAD < centtop) {
-            const tbdcentry &c = CE(e + AHEAD);
-            __builtin_prefetch(&b[cachehash(c.code, c.x, c.y) & mask], 1);
-        }
-        tbdcentry &c = CE(e);
-        uint32_t &head = b[cachehash(c.code, c.x, c.y) & mask];
-        c.next = head;
-        head = e;
-    }
-    return (int)(centtop - 1);
-}
-
-// Doubles a table (capped at 2^30 buckets; a table that cannot grow restarts
-// its count and keeps its longer chains).
-static void resize(tbdtb *table)
-{
-    uint32_t *nb = table->size >= MAXBUCKETS ? nullptr : newbuckets(table->size * 2);
-    if (nb == nullptr) {
-        table->count = 0;
+    if (ttb.size >= MAXBUCKETS ||
+        !regiongrow(tregion, (size_t)ttb.size * 2 * sizeof(uint32_t), (size_t)MAXBUCKETS * sizeof(uint32_t))) {
+        ttb.count = 0;
         return;
     }
-    bigfree(table->buckets, (size_t)table->size * sizeof(uint32_t));
-    table->threshold = table->size;
-    table->size *= 2;
-    table->buckets = nb;
-    // Re-insert every entry: a linear pass over the pool finds them all.
-    table->count = table == &ttb ? relinknodes() : relinkentries();
+    ttb.buckets = reinterpret_cast<uint32_t *>(tregion.base);
+    std::memset(ttb.buckets, 0, (size_t)ttb.size * sizeof(uint32_t));
+    ttb.threshold = ttb.size;
+    ttb.size *= 2;
+    // Re-insert every node: a linear pass over the pool finds them all.
+    ttb.count = relinknodes();
+    if (cachewanted() > cslots)
+        cachegrow(cachewanted());
 }
 
 // ---------------------------------------------------------------------------
@@ -544,9 +638,7 @@ void TBDcl()
             TBDnd(t).mark = 0;
 
     // No cached result survives.
-    std::memset(ctb.buckets, 0, sizeof(uint32_t) * (size_t)ctb.size);
-    ctb.count = 0;
-    centtop = 1;
+    cacheclear();
 
     // Mark everything reachable from the protected roots and from tagged nodes.
     for (const auto &kv : kept)
@@ -575,18 +667,33 @@ void TBDcl()
     nodelive = (uint64_t)ttb.count;
 }
 
+int TBDmmgcdue() { return gcopen > 0 && gchold == 0 && (gceager || nodelive > gclimit); }
+
+void TBDmmgc()
+{
+    TBDcl();
+    if (gclimit < 2 * nodelive)
+        gclimit = 2 * nodelive;
+}
+
+void TBDmmhold(int delta) { gchold += delta; }
+
+void TBDmmopen(int delta) { gcopen += delta; }
+
+void TBDmmgceager(int on) { gceager = on != 0; }
+
 tbdmminfo TBDmminfo()
 {
     tbdmminfo r{};
     r.nodes = nodelive;
     r.peaknodes = nodelive > peaklive ? nodelive : peaklive;
     r.created = created;
-    r.cacheentries = centtop - 1;
+    r.cacheentries = cfilled;
     r.buckets = (uint64_t)ttb.size;
     r.threshold = (uint64_t)ttb.threshold;
-    r.cachebuckets = (uint64_t)ctb.size;
-    r.bytes = (uint64_t)nodetop * sizeof(tbdnode) + (uint64_t)centtop * sizeof(tbdcentry) +
-              ((uint64_t)ttb.size + (uint64_t)ctb.size) * sizeof(uint32_t);
+    r.cachebuckets = cslots;
+    r.bytes = (uint64_t)nodetop * sizeof(tbdnode) + (uint64_t)ttb.size * sizeof(uint32_t) +
+              (uint64_t)cslots * sizeof(tbdcentry);
     r.collections = collections;
     r.cltotal = cltotal;
     return r;

@@ -21,9 +21,9 @@
 // are recognised by identity, never by label.
 //
 // Lifetime of a diagram: valid until the next garbage collection (TBDcl, run
-// only from TBDclck) unless it is protected with TBDkp, reachable from a
-// protected diagram, repeat-tagged by TBDmmmarkset, or reachable from a
-// tagged node.
+// from TBDclck and from the collection points of the checks, TBDmmgc) unless
+// it is protected with TBDkp, reachable from a protected diagram,
+// repeat-tagged by TBDmmmarkset, or reachable from a tagged node.
 #pragma once
 
 #include <cstdint>
@@ -78,13 +78,18 @@ uint64_t TBDmmgeneration();
 tbd TBDmmunique(int32_t label, tbd c0, tbd c1, tbd c2);
 
 // Operation cache: the result stored under (code, x, y), or TBDnone when
-// there is none; TBDmmputc stores a result. Results may be dropped at any
-// time (at the latest by a collection), so a caller computes on a miss and
-// stores what it computed.
+// there is none; TBDmmputc stores a result. The cache is lossy: a result may
+// be overwritten by another one at any time, and a collection drops them
+// all, so a caller computes on a miss and stores what it computed. The cache
+// grows with the unique table.
 tbd TBDmmgetc(int32_t code, uint32_t x, uint32_t y);
 void TBDmmputc(int32_t code, uint32_t x, uint32_t y, tbd result);
-// Hint that (code, x, y) will be looked up soon: starts loading its bucket.
+// Hint that (code, x, y) will be looked up soon: starts loading its slot.
 void TBDmmprefetchc(int32_t code, uint32_t x, uint32_t y);
+// Caps the cache at `slots` slots (rounded down to a power of two; 0 lifts
+// the cap). For tests that run the operations with a cache that forgets
+// almost everything.
+void TBDmmcachecap(uint32_t slots);
 
 // Protection: TBDkp adds one protection of x, TBDdr releases one; terminals and
 // unprotected diagrams are ignored. TBDmmkept answers how often x is protected.
@@ -111,6 +116,38 @@ int64_t TBDclck(tbd x);
 // Garbage collection: empties the operation cache and frees every node that is
 // neither protected, nor repeat-tagged, nor reachable from either.
 void TBDcl();
+
+// Collection points. Besides TBDclck, the checks may collect between the
+// steps of their loops, at places where every diagram that they and their
+// callers still need is protected, tagged or reachable from such a diagram.
+// TBDmmgcdue answers whether a collection is due there: the points are open,
+// and the live nodes have passed a limit (2^20 at first, afterwards at least
+// twice what the last collection kept). TBDmmgc collects and moves the limit.
+//
+// The points are open while at least one check has opened them
+// (TBDmmopen(+1) ... TBDmmopen(-1)) and no image holds them off
+// (TBDmmhold(+1) ... TBDmmhold(-1)): a procedure call inside an image may
+// run a loop of a check while the image's own sets are not protected. The
+// scope records pair the calls for the life of a block.
+int TBDmmgcdue();
+void TBDmmgc();
+void TBDmmopen(int delta);
+void TBDmmhold(int delta);
+struct tbdmmopened {
+    tbdmmopened() { TBDmmopen(1); }
+    ~tbdmmopened() { TBDmmopen(-1); }
+    tbdmmopened(const tbdmmopened &) = delete;
+    tbdmmopened &operator=(const tbdmmopened &) = delete;
+};
+struct tbdmmheld {
+    tbdmmheld() { TBDmmhold(1); }
+    ~tbdmmheld() { TBDmmhold(-1); }
+    tbdmmheld(const tbdmmheld &) = delete;
+    tbdmmheld &operator=(const tbdmmheld &) = delete;
+};
+// Tests: with `on` set, every open collection point collects (0 restores the
+// limit).
+void TBDmmgceager(int on);
 
 // Store figures for diagnostics, tests and benchmarks.
 struct tbdmminfo {
