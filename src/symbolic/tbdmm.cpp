@@ -3,13 +3,15 @@
 // and the quantification and image units) and, for protection, tags and the
 // collection check, by the fixpoint and reachability checks.
 //
-// Nodes and cache entries live in chunked pools that never move and are
-// addressed by 32-bit indices; both tables chain their entries through a
-// `next` index and start from power-of-two bucket arrays, so a bucket is the
-// low bits of a mixed hash of the key. Freed nodes go to a free list; cache
-// entries are only ever released all at once by a collection. Everything
-// here is private to the unit: the units above see nodes through TBDnd and
-// figures through TBDmminfo. The walks over diagrams keep their own stack.
+// Nodes live in a chunked pool that never moves and are addressed by 32-bit
+// indices; the unique table chains them through their `next` index from a
+// power-of-two bucket array, so a bucket is the low bits of a mixed hash of
+// the key. Freed nodes go to a free list. The operation cache is a
+// direct-mapped array of entries that a new result overwrites; both arrays
+// grow in place. Collections run at the collection check and at the
+// collection points of the checks' loops. Everything here is private to the
+// unit: the units above see nodes through TBDnd and figures through
+// TBDmminfo. The walks over diagrams keep their own stack.
 #include "symbolic/tbdmm.h"
 
 #include "base/util.h"
@@ -24,9 +26,10 @@
 #include <sys/mman.h>
 #endif
 
-// A chained hash table (unique table or operation cache): `size` buckets,
-// `count` entries inserted since the last reset, growth when `count` exceeds
-// `threshold`.
+// The unique table: a chained hash table of `size` buckets, `count` entries
+// inserted since the last reset, growth when `count` exceeds `threshold`
+// (as many entries as buckets: the bucket array costs a node at most 8 bytes
+// beside its 24, and a chain holds one node on average).
 struct tbdtb {
     int size;
     int count;
@@ -74,7 +77,7 @@ static_assert(sizeof(tbdcentry) == 16, "cache entries must stay at 16 bytes");
 
 static constexpr uint32_t CACHEMIN = 4096;
 static constexpr uint32_t CACHEMAX = 1u << 24;
-static constexpr int CACHEPART = 2; // unique-table buckets per cache slot
+static constexpr int CACHEPART = 4; // unique-table buckets per cache slot
 
 // A table that grows in place (regiongrow below).
 struct region {
@@ -95,7 +98,7 @@ static uint32_t ccap = 0;      // the test cap on the slots, 0 for none
 // gclimit, which starts at GCFIRST and afterwards stays at least twice what
 // the last collection kept; none runs unless a check opened the points
 // and no image holds them, and every open one runs in eager mode (tests).
-static constexpr uint64_t GCFIRST = 1u << 20;
+static constexpr uint64_t GCFIRST = 1u << 21;
 static uint64_t gclimit = GCFIRST;
 static int gcopen = 0;  // checks that opened the collection points
 static int gchold = 0;  // images that hold them off
@@ -352,9 +355,11 @@ void TBDmminitialize(int n)
 {
     if (made)
         return;
+    if (n < 0 || n >= TBDlabelmax)
+        fatal("too many variables");
     made = true;
     ttb.size = 4096;
-    ttb.threshold = 2048;
+    ttb.threshold = 4096;
     ttb.count = 0;
     if (!regiongrow(tregion, (size_t)ttb.size * sizeof(uint32_t), (size_t)MAXBUCKETS * sizeof(uint32_t)))
         lowmemory();
@@ -365,9 +370,9 @@ void TBDmminitialize(int n)
     // Index 0 is the empty slot; 1 and 2 are the terminals.
     for (tbd x = 0; x < 3; x++)
         nodealloc();
-    TBDnd(TBDnone) = tbdnode{0, 0, TBDnone, TBDnone, TBDnone, UNLINKED};
-    TBDnd(TBDtau) = tbdnode{n + 1, 0, TBDnone, TBDnone, TBDnone, UNLINKED};
-    TBDnd(TBDomg) = tbdnode{-(n + 1), 0, TBDnone, TBDnone, TBDnone, UNLINKED};
+    TBDnd(TBDnone) = tbdnode{0, 0, TBDnone, TBDnone, TBDnone, UNLINKED, TBDnone};
+    TBDnd(TBDtau) = tbdnode{n + 1, 0, TBDnone, TBDnone, TBDnone, UNLINKED, TBDnone};
+    TBDnd(TBDomg) = tbdnode{-(n + 1), 0, TBDnone, TBDnone, TBDnone, UNLINKED, TBDnone};
 }
 
 void TBDmmreset()
@@ -405,6 +410,8 @@ static void grow();
 
 tbd TBDmmunique(int32_t label, tbd c0, tbd c1, tbd c2)
 {
+    if (label > TBDlabelmax || label < -TBDlabelmax)
+        fatal("too many variables");
     uint32_t &head = ttb.buckets[nodehash(label, c0, c1, c2) & (uint32_t)(ttb.size - 1)];
     for (tbd x = head; x != 0;) {
         const tbdnode &n = TBDnd(x);
@@ -413,7 +420,7 @@ tbd TBDmmunique(int32_t label, tbd c0, tbd c1, tbd c2)
         x = n.next;
     }
     tbd x = nodealloc();
-    TBDnd(x) = tbdnode{label, 0, c0, c1, c2, head};
+    TBDnd(x) = tbdnode{label, 0, c0, c1, c2, head, TBDnone};
     head = x;
     nodelive++;
     created++;
@@ -458,8 +465,8 @@ static void grow()
     }
     ttb.buckets = reinterpret_cast<uint32_t *>(tregion.base);
     std::memset(ttb.buckets, 0, (size_t)ttb.size * sizeof(uint32_t));
-    ttb.threshold = ttb.size;
     ttb.size *= 2;
+    ttb.threshold = ttb.size;
     // Re-insert every node: a linear pass over the pool finds them all.
     ttb.count = relinknodes();
     if (cachewanted() > cslots)
@@ -649,16 +656,23 @@ void TBDcl()
 
     // Sweep the pool: marked nodes lose the mark, tagged ones stay as they are,
     // the rest is freed. The free list is rebuilt so that low indices are
-    // handed out first; the unique table is rebuilt from the survivors.
+    // handed out first; the unique table is rebuilt from the survivors. A
+    // survivor forgets a negation that goes (the sweep has passed the nodes
+    // above it, where the freed ones have label 0 now).
+    auto survives = [](const tbdnode &n) { return n.label != 0 && n.next != UNLINKED && n.mark != 0; };
     nodefree = 0;
     for (tbd x = nodetop; x-- > 3;) {
         tbdnode &n = TBDnd(x);
-        if (n.label != 0 && n.next != UNLINKED && n.mark != 0) {
+        if (survives(n)) {
             if (n.mark > 0)
                 n.mark -= 8;
+            if (n.neg > TBDomg && (n.neg > x ? TBDnd(n.neg).label == 0 : !survives(TBDnd(n.neg))))
+                n.neg = TBDnone;
         } else {
-            n.label = 0;
-            n.next = nodefree;
+            // A freed record keeps nothing of its node: a stale reference
+            // (a set that was not protected) fails loudly instead of reading
+            // a diagram that looks alive.
+            n = tbdnode{0, 0, TBDnone, TBDnone, TBDnone, nodefree, TBDnone};
             nodefree = x;
         }
     }

@@ -34,17 +34,23 @@ constexpr tbd TBDnone = 0; // no node (an empty child or operand slot)
 constexpr tbd TBDtau = 1;  // true, the set of all states
 constexpr tbd TBDomg = 2;  // false, the empty set
 
-// A node record, terminals included (24 bytes). `mark` is 0 at rest; walks add
-// a positive visit weight while they run and subtract it before returning; -1
-// is the repeat tag of TBDmmmarkset. `next` chains the node in its bucket of
-// the unique table.
+// A node record, terminals included (24 bytes). `label` holds 24 bits, so
+// labels range over -TBDlabelmax .. TBDlabelmax. `mark` is 0 at rest; walks
+// add a positive visit weight (8 or 22) while they run and subtract it before
+// returning; negative marks are the repeat tags of TBDmmmarkset. `next`
+// chains the node in its bucket of the unique table. `neg` is the negation
+// of the node once TBDng has computed it, else TBDnone; a collection clears
+// it when that node goes.
 struct tbdnode {
-    int32_t label;
-    int32_t mark;
+    int32_t label : 24;
+    int32_t mark : 8;
     tbd c0, c1, c2;
     uint32_t next;
+    tbd neg;
 };
 static_assert(sizeof(tbdnode) == 24, "node records must stay at 24 bytes");
+
+constexpr int32_t TBDlabelmax = (1 << 23) - 1;
 
 // Cache operation codes. The code is a full 32-bit part of the key, so an
 // operation with several modes (the relational product's quantifier and
@@ -61,8 +67,11 @@ tbdnode &TBDnd(tbd x);
 inline bool TBDisterm(tbd x) { return x == TBDtau || x == TBDomg; }
 
 // On the first call after start-up (or after TBDmmreset) only: creates both
-// tables (4096 buckets, threshold 2048) and the terminals (TBDtau labelled
-// n+1, TBDomg -(n+1)). Later calls do nothing.
+// tables (the unique table with 4096 buckets, growing past 4096 entries) and
+// the terminals (TBDtau labelled
+// n+1, TBDomg -(n+1)). Later calls do nothing. Labels past TBDlabelmax (here
+// or in TBDmmunique: more than about four million Boolean variables) are
+// the fatal "too many variables".
 void TBDmminitialize(int n);
 // Releases every node, table, protection and tag: the next TBDmminitialize
 // makes a fresh store. Every diagram held anywhere becomes invalid. For tests
@@ -97,7 +106,7 @@ void TBDkp(tbd x);
 void TBDdr(tbd x);
 int TBDmmkept(tbd x);
 
-// Repeat test (callers use tag -1). With x = TBDnone: clears the tag from every
+// Repeat test (callers use tag -1; tags range over -128 .. -1). With x = TBDnone: clears the tag from every
 // node and returns 1. Otherwise: if x does not carry the tag, tags it and returns
 // 0; if it does, clears the tag from every node (terminals included) and returns 1.
 int TBDmmmarkset(tbd x, int32_t tag);
@@ -121,7 +130,7 @@ void TBDcl();
 // steps of their loops, at places where every diagram that they and their
 // callers still need is protected, tagged or reachable from such a diagram.
 // TBDmmgcdue answers whether a collection is due there: the points are open,
-// and the live nodes have passed a limit (2^20 at first, afterwards at least
+// and the live nodes have passed a limit (2^21 at first, afterwards at least
 // twice what the last collection kept). TBDmmgc collects and moves the limit.
 //
 // The points are open while at least one check has opened them

@@ -92,8 +92,21 @@ tbd TBDng(tbd x)
         return T;
     if (x == T)
         return F;
-    const tbdnode &n = TBDnd(x);
-    return TBDnewnode(-n.label, n.c0, n.c1, n.c2);
+    // The negation is kept in the node once computed: the constructor would
+    // rebuild the very same node. When no rule of the constructor applied,
+    // the negation is x with the opposite label, and its own negation is x
+    // again (x's fields come back unchanged from the constructor).
+    tbdnode &n = TBDnd(x);
+    if (n.neg != TBDnone)
+        return n.neg;
+    tbd r = TBDnewnode(-n.label, n.c0, n.c1, n.c2);
+    n.neg = r;
+    if (!TBDisterm(r)) {
+        tbdnode &m = TBDnd(r);
+        if (m.neg == TBDnone && m.label == -n.label && m.c0 == n.c0 && m.c1 == n.c1 && m.c2 == n.c2)
+            m.neg = x;
+    }
+    return r;
 }
 
 tbd TBDngpos(tbd x) { return TBDng(x); }

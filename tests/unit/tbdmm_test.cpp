@@ -75,19 +75,20 @@ TEST_F(StoreTest, ResetStartsAFreshStore)
     EXPECT_EQ(TBDmminfo().nodes, 0u);
 }
 
-TEST_F(StoreTest, FreshTableDoublesAfter2049Insertions)
+// The unique table holds as many nodes as it has buckets before it doubles.
+TEST_F(StoreTest, FreshTableDoublesAfter4097Insertions)
 {
     EXPECT_EQ(TBDmminfo().buckets, 4096u);
-    EXPECT_EQ(TBDmminfo().threshold, 2048u);
-    for (int i = 1; i <= 2048; i++)
+    EXPECT_EQ(TBDmminfo().threshold, 4096u);
+    for (int i = 1; i <= 4096; i++)
         TBDmmunique(i, F, T, T);
     EXPECT_EQ(TBDmminfo().buckets, 4096u);
-    TBDmmunique(2049, F, T, T);
+    TBDmmunique(4097, F, T, T);
     EXPECT_EQ(TBDmminfo().buckets, 8192u);
-    EXPECT_EQ(TBDmminfo().threshold, 4096u);
+    EXPECT_EQ(TBDmminfo().threshold, 8192u);
     // Every node is found again after re-insertion.
     uint64_t made = TBDmminfo().created;
-    for (int i = 1; i <= 2049; i++)
+    for (int i = 1; i <= 4097; i++)
         TBDmmunique(i, F, T, T);
     EXPECT_EQ(TBDmminfo().created, made);
 }
