@@ -181,6 +181,7 @@ prg *p2bp(prg *program)
         fatal("p2bp");
     b->PURETRANS = program->PURETRANS;
     b->BOOLN = program->BOOLN;
+    ARITshareopen(b->BOOLN);
     b->VLIST = treecopy(program->VLIST);
 
     // The program tree: VAR as it is, TRANS empty (the transitions live in
@@ -222,5 +223,6 @@ prg *p2bp(prg *program)
         }
         b->procs[k] = to;
     }
+    b->DEFS = ARITshareclose();
     return b;
 }
