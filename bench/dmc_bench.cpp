@@ -8,6 +8,7 @@
 //               and mutual exclusion of neighbours (holds)
 //   mutex/N     N processes passing a turn token; mutual exclusion (holds)
 // Reports the search steps, nodes created and the peak resident memory.
+#include "peakmb.h"
 #include "../tests/unit/boolprg.h"
 #include "cli/main.h"
 #include "program/f2p.h"
@@ -27,20 +28,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-static double peakmb()
-{
-    FILE *f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr)
-        return 0;
-    char line[256];
-    double kb = 0;
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kb = std::atof(line + 6);
-    std::fclose(f);
-    return kb / 1024.0;
-}
 
 // Boolean variables of a program under construction: each variable a run of
 // bits, the first the most significant.

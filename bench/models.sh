@@ -11,6 +11,8 @@
 #                         together (true), 2 philosopher 0 can eat (true);
 #                         "-ck df" fails (all holding their left forks is a
 #                         deadlock).
+#   models.sh philoforks N   the same philosophers with all forks declared
+#                         first (f0, f1, ..., then s0, s1, ...).
 #   models.sh counter N   an N-bit binary counter b[0..N-1] with one
 #                         transition per carry length and a wrap-around.
 #                         SPEC: 1 the counter never holds all ones (false,
@@ -32,7 +34,7 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 mutex|philo|counter|ring|fairring|phil N" >&2
+    echo "usage: $0 mutex|philo|philoforks|counter|ring|fairring|phil N" >&2
     exit 2
 }
 
@@ -87,14 +89,19 @@ mutex() {
 # the diagrams and all forks first makes the reachable sets grow
 # exponentially with N. TRANS k*4+1 .. k*4+4 belong to philosopher k.
 philo() {
-    local i l r zero=() pairs=()
+    local i l r zero=() pairs=() forksfirst=${1:-}
     echo "KRM table"
     echo "VAR"
     for ((i = 0; i < n; i++)); do
         echo "  f$i : 0..1;"
-        echo "  s$i : 0..3;"
+        [ -n "$forksfirst" ] || echo "  s$i : 0..3;"
         zero+=("f$i = 0" "s$i = 0")
     done
+    if [ -n "$forksfirst" ]; then
+        for ((i = 0; i < n; i++)); do
+            echo "  s$i : 0..3;"
+        done
+    fi
     echo "INIT"
     echo "  $(conj "${zero[@]}")"
     echo "TRANS"
@@ -222,6 +229,7 @@ fairring) ring fair ;;
 phil) phil ;;
 mutex) mutex ;;
 philo) philo ;;
+philoforks) philo forksfirst ;;
 counter) counter ;;
 *) usage ;;
 esac

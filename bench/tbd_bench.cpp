@@ -3,6 +3,7 @@
 // Reports nodes created, nodes per second, bytes the store uses per live node
 // and the peak resident memory of the process. Each run starts from an empty
 // store (a collection with nothing protected).
+#include "peakmb.h"
 #include "symbolic/tbdop.h"
 
 #include <benchmark/benchmark.h>
@@ -12,20 +13,6 @@
 #include <cstring>
 #include <random>
 #include <vector>
-
-static double peakmb()
-{
-    FILE *f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr)
-        return 0;
-    char line[256];
-    double kb = 0;
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kb = std::atof(line + 6);
-    std::fclose(f);
-    return kb / 1024.0;
-}
 
 // Value of x under a full assignment (val[v] for variable v), by cofactors.
 static bool holds(tbd x, const std::vector<int> &val, int nvars)

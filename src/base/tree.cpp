@@ -115,11 +115,6 @@ void treefree(tree *t)
    Parser
    --------------------------------------------------------------------- */
 
-static bool isalnumc(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 // The parse of a text made only of operator characters: a leaf with an
 // empty label.
 static bool emptyleaf(const tree *t) { return t && !t->left && !t->right && t->label[0] == '\0'; }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,8 +105,27 @@ void treewritep(const tree *t, std::string &out, int mode);
    s, as for array elements "a[" and record fields).
    --------------------------------------------------------------------- */
 
+// True when t is a node labelled exactly s (false for NULL).
+inline bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
+// True when t is a ";" node, that is, a list of two or more elements.
+inline bool islist(const tree *t) { return t && t->label[0] == ';' && t->label[1] == '\0'; }
+// The elements of a list, in order (none for NULL); T is tree or const tree.
+template <typename T>
+std::vector<T *> listelements(T *list)
+{
+    std::vector<T *> v;
+    for (T *e = list; e; e = islist(e) ? e->right : nullptr)
+        v.push_back(islist(e) ? e->left : e);
+    return v;
+}
 // Number of elements: 1 plus the ";" nodes along the right spine; NULL is 0.
 int listlength(const tree *list);
+// The elements in order (the nodes themselves); NULL gives none, and a ";"
+// node with a NULL left child ends the walk as in listgetone.
+std::vector<tree *> listelements(tree *list);
+// The list of the elements in order: new ";" nodes link the elements
+// themselves (not copies); none gives NULL, one gives that element.
+tree *listofelements(const std::vector<tree *> &elements);
 // counter == 0 restarts the shared cursor at `list`.  Returns the next
 // element and advances, or NULL at the end.  A ";" node with a NULL left
 // child ends the walk early.
@@ -159,15 +179,15 @@ void treeeachpost(tree *t, F f)
 // Pre-order visit of every node on an explicit stack (node, then its left
 // subtree, then its right subtree); f returns false to keep the walk out of
 // the node's children.  f may rewrite the node it is given, and its
-// children, before the walk enters them.
-template <typename F>
-void treeeach(tree *t, F f)
+// children, before the walk enters them.  T is tree or const tree.
+template <typename T, typename F>
+void treeeach(T *t, F f)
 {
-    std::vector<tree *> todo;
+    std::vector<T *> todo;
     if (t)
         todo.push_back(t);
     while (!todo.empty()) {
-        tree *n = todo.back();
+        T *n = todo.back();
         todo.pop_back();
         if (!f(n))
             continue;
@@ -176,6 +196,38 @@ void treeeach(tree *t, F f)
         if (n->left)
             todo.push_back(n->left);
     }
+}
+// Post-order fold on explicit stacks.  A node for which enter(n) is false
+// folds to leaf(n); any other node to join(n, l, r) with the folds of its
+// left and right children, the left subtree folded first.  A missing child
+// of an entered node folds to R{} (enter and leaf never see NULL).
+template <typename R, typename Enter, typename Leaf, typename Join>
+R treefold(tree *t, Enter enter, Leaf leaf, Join join)
+{
+    if (!t)
+        return R{};
+    std::vector<std::pair<tree *, bool>> todo = {{t, false}};  // (node, children done)
+    std::vector<R> results;
+    while (!todo.empty()) {
+        auto [n, done] = todo.back();
+        todo.pop_back();
+        if (!n) {
+            results.push_back(R{});
+        } else if (!enter(n)) {
+            results.push_back(leaf(n));
+        } else if (!done) {
+            todo.emplace_back(n, true);
+            todo.emplace_back(n->right, false);
+            todo.emplace_back(n->left, false);
+        } else {
+            R r = results.back();
+            results.pop_back();
+            R l = results.back();
+            results.pop_back();
+            results.push_back(join(n, l, r));
+        }
+    }
+    return results.back();
 }
 // Number of operands of a chain of the operator `op`: 0 for NULL, 1 for a
 // node whose label does not begin with op, else the sum over both children.

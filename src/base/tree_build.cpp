@@ -5,12 +5,12 @@
 // state windows, dummy constants and range constraints.
 #include "base/tree.h"
 
+#include "base/util.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-static bool islist(const tree *t) { return t && t->label[0] == ';' && t->label[1] == '\0'; }
-static bool isdigitc(char c) { return c >= '0' && c <= '9'; }
 
 // A leaf labelled with a (possibly large) number.
 static tree *numleaf(long long v)
@@ -37,14 +37,10 @@ static tree *neg(tree *t) { return treecompose("!", nullptr, t); }
    Combinations of two lists
    --------------------------------------------------------------------- */
 
-// The elements of a list, in order.
+// The elements of a list, in order; NULL is one NULL element.
 static std::vector<tree *> elements(tree *t)
 {
-    std::vector<tree *> e;
-    for (; islist(t); t = t->right)
-        e.push_back(t->left);
-    e.push_back(t);
-    return e;
+    return t ? listelements(t) : std::vector<tree *>{nullptr};
 }
 
 tree *listcombone(listcombfn f, tree *a, tree *b)

@@ -18,8 +18,6 @@
 static tree *cursor;
 static tree *cursor2;
 
-static bool islist(const tree *t) { return t && t->label[0] == ';' && t->label[1] == '\0'; }
-
 // One step of a walk: the element at the cursor, and the cursor moves on.
 static tree *step(tree *&c)
 {
@@ -63,6 +61,25 @@ int listlength(const tree *list)
     for (; islist(list); list = list->right)
         n++;
     return n;
+}
+
+std::vector<tree *> listelements(tree *list)
+{
+    std::vector<tree *> v;
+    for (tree *e = list; e; e = islist(e) ? e->right : nullptr) {
+        if (islist(e) && !e->left)
+            break;  // as in the cursor walks
+        v.push_back(islist(e) ? e->left : e);
+    }
+    return v;
+}
+
+tree *listofelements(const std::vector<tree *> &elements)
+{
+    tree *list = nullptr;
+    for (size_t i = elements.size(); i-- > 0;)
+        list = list ? treecompose(";", elements[i], list) : elements[i];
+    return list;
 }
 
 tree *listgetone(tree *list, int counter)

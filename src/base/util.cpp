@@ -4,23 +4,25 @@
 #include <sys/times.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+void stoprun()
+{
+    std::fflush(stdout);
+    std::exit(0);
+}
+
 void fatal(const char *tag)
 {
     std::fflush(stdout);
     std::fprintf(stderr, "%s error\n", tag);
-    std::exit(0);
+    stoprun();
 }
 
-static bool isdigitc(char c) { return c >= '0' && c <= '9'; }
-static bool isalnumc(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isdigitc(c);
-}
 static bool islinec(char c) { return c == '\n' || c == '\r'; }
 
 /* ---------------------------------------------------------------------
@@ -190,7 +192,7 @@ std::string gfilename(const std::string &path)
     return path;
 }
 
-bool filetext(const std::string &path, std::string &text)
+bool filetext(const std::string &path, std::string &text, bool keepend)
 {
     text.clear();
     std::FILE *f = std::fopen(path.c_str(), "rb");
@@ -206,7 +208,7 @@ bool filetext(const std::string &path, std::string &text)
         text.clear();
         return false;
     }
-    if (!text.empty() && text.back() == '\n')
+    if (!keepend && !text.empty() && text.back() == '\n')
         text.pop_back();
     return true;
 }
@@ -224,6 +226,20 @@ std::string file2string(const char *path)
         fatal("file2string");
     }
     return text;
+}
+
+bool filelines(const char *path, std::vector<std::string> &lines)
+{
+    lines.clear();
+    std::string text;
+    if (!path || !filetext(path, text, true)) {
+        notfound(path);
+        return false;
+    }
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, std::min(end, text.find('\0', start)) - start));
+    return true;
 }
 
 int fileok(const char *path)
@@ -258,7 +274,7 @@ int paramint(const char *s)
     if (*s == '+' || *s == '-')
         neg = *s++ == '-';
     long long v = 0;  // magnitude, saturated just past the int range
-    for (; *s >= '0' && *s <= '9'; s++) {
+    for (; isdigitc(*s); s++) {
         v = v * 10 + (*s - '0');
         if (v > LLONG_MAX / 100)
             v = LLONG_MAX / 100;

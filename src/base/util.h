@@ -9,10 +9,26 @@
 #include "base/tree.h"
 
 #include <string>
+#include <vector>
 
 // Prints "<tag> error" on standard error and ends the run with status 0.
 // Standard output and every open log stream are flushed first (exit does it).
 [[noreturn]] void fatal(const char *tag);
+// Ends the run early with status 0 (undecided) after flushing standard
+// output: the end of every error that stops a run, for the callers that
+// have printed their own message (the translator's syntax errors).
+[[noreturn]] void stoprun();
+
+// ---- Characters -------------------------------------------------------------
+
+// The character classes of model text, ASCII only (no locale).
+inline bool isdigitc(char c) { return c >= '0' && c <= '9'; }
+inline bool isletterc(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool isalnumc(char c) { return isletterc(c) || isdigitc(c); }
+// A character of a name: letter, digit or "_".
+inline bool isnamec(char c) { return isalnumc(c) || c == '_'; }
+// Blank, tab, line feed or carriage return.
+inline bool isspacec(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // ---- Texts, in place --------------------------------------------------------
 
@@ -61,13 +77,19 @@ int ran(const tree *node, int which);
 // 'dir.old/ring' gives 'dir.old/ring'.
 std::string gfilename(const std::string &path);
 // Reads the whole file through the stream into `text`; a final line feed is
-// dropped (any other last character is kept), an empty file gives the empty
-// text.  Returns false, with `text` empty, when the path cannot be read.
-bool filetext(const std::string &path, std::string &text);
+// dropped (any other last character is kept) unless keepend is set, an
+// empty file gives the empty text.  Returns false, with `text` empty, when
+// the path cannot be read.
+bool filetext(const std::string &path, std::string &text, bool keepend = false);
 // The whole file as filetext reads it.  A path that cannot be read prints
 // "ERROR:      %s not found\n" on standard output and is the fatal
 // "file2string" error.
 std::string file2string(const char *path);
+// The lines of a text file that end with a line feed, without it and each
+// cut at its first NUL byte; a last line without a line feed is not read.
+// A path that cannot be read prints "ERROR:      %s not found\n" on
+// standard output and returns false, with `lines` empty.
+bool filelines(const char *path, std::vector<std::string> &lines);
 // 1 when the file opens for reading; else prints "ERROR:      %s not found\n"
 // with the path (NULL: "(null)") on standard output and returns 0.
 int fileok(const char *path);

@@ -1,20 +1,26 @@
-// Run control: the life of one run, stage by stage, from the work files and
-// the options to the verdict and the exit status.  Owns the main log
-// `qeblog`, the start time `t0` and the loaded model `ggb`; the option record
-// and globals are set in options.cpp, the property helpers live in
-// runprop.cpp.
+// Run control: the life of one run, step by step, from the work files and
+// the options to the verdict and the exit status.  Opens the main log
+// `qeblog` and sets the start time `t0` of the run context, and owns the
+// loaded model `ggb`; the option record and globals are set in options.cpp,
+// the property helpers live in runprop.cpp.
 #include "cli/main.h"
 
 #include "text/prep.h"
 #include "base/util.h"
 #include "program/f2p.h"
+#include "program/coi.h"
 #include "program/f2p1.h"
 #include "program/p2bp.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/cex.h"
 #include "symbolic/dmc.h"
+#include "symbolic/sym.h"
+#include "translator/c2k.h"
 #include "base/report.h"
+#include "bounded/bmc.h"
+#include "bounded/bp2s.h"
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -32,8 +38,9 @@ static bool overflowrun;
 static int symbolicroad(tree *property)
 {
     ggt = prg2t(ggb->bprg);
-    // The restriction file ("-SYM") is read here once its unit arrives:
-    // SYMcreate(op0.sym, VAR section of the Boolean program tree).
+    // The restriction file ("-SYM"); one that cannot be opened stops the run.
+    if (!SYMcreate(op0.sym, ggb->bprg->PROG->left))
+        return 0;
     int f = opDFTT ? dmcDFTT(opDFTT) : dmc(property, op0.alg);
 
     // The counterexample file, when the check left a store: always at debug
@@ -52,6 +59,35 @@ static int symbolicroad(tree *property)
         CEXwrite(store, ggb->bprg->PROG->left, ggb->FILE);
     }
     return reportresult(2 * f - 1, -2);
+}
+
+// The bounded road: the disjunction of all transitions fills the empty
+// TRANS section of the Boolean program, the bounded checker decides the
+// property, the bound ("STP") and, on the SAT side, the path count ("PAT")
+// go to the main log, which is closed before the counterexample file is
+// read back from it.
+static int boundedroad(tree *property, const char *model)
+{
+    tree *bprog = ggb->bprg->PROG;
+    if (tree **trans = PROGsection(bprog, 2))
+        *trans = mgett(ggb->bprg);
+    tree **fair = PROGsection(bprog, 3);
+    int r = bmc(property, bprog, fair ? *fair : nullptr, ggb->bprg->VARC, ggb->bprg->BOOLN);
+    if (qeblog) {
+        std::fprintf(qeblog, "\n\nSTP %i\n", op0.bound);
+        if (op0.mode == 2)
+            std::fprintf(qeblog, "\nPAT %i\n", SPECnpath(property, 0, op0.bound, 0));
+    }
+    reportresult(r, op0.bound);
+    if (qeblog) {
+        std::fclose(qeblog);
+        qeblog = nullptr;
+    }
+    if (r == -1 && !Xce && (op0.mode == 2 || op0.mode == 3)) {
+        std::string name = gfilename(op0.cfile ? op0.cfile : model) + ".cex";
+        bmcce("logqeb.tmp", op0.bound, name, ggb->bprg->BOOLN);
+    }
+    return r;
 }
 
 int tamelmain(int argc, char **argv)
@@ -73,8 +109,15 @@ int tamelmain(int argc, char **argv)
     char *model = mainparameters(argc, argv);
     overflowrun = op0.prop == -3;
 
-    // With "-c" the KRC program is translated here and its model becomes the
-    // model path.
+    // With "-c" the KRC program is translated first and the model it wrote
+    // becomes the model path; a program that cannot be translated stops here.
+    static std::string translated;
+    if (op0.cfile) {
+        if (!c2k(op0.cfile, op0.sp, op0.fsp))
+            return 0;
+        translated = gfilename(op0.cfile) + ".krm";
+        model = translated.data();
+    }
 
     if (PAR_debug == 6)
         return 0;
@@ -86,18 +129,22 @@ int tamelmain(int argc, char **argv)
     if (PAR_debug == 5)
         return 0;
 
-    // Stage 8: load.
+    // Load the model.  An overflow-check run whose constants the int width
+    // cannot hold has no model and no verdict.
     ggb = f2p0(model, op0.prop, op0.name, argv, argc);
-    // Partial-order tables (invPOinit(ggb)) are built here, when the
-    // thousands digit of op0.alg is not 0, once their unit arrives.
+    if (!ggb) {
+        reportresult(0, -2);
+        return 0;
+    }
 
-    // Stage 9: dump the loaded model.
+    // Dump the loaded model.
     if (PAR_debug)
         ggbwrite(ggb, qeblog);
     if (PAR_debug == 4)
         return 0;
 
-    // Stage 10: property set-up.
+    // Property set-up: all properties merged into one, or a procedure
+    // check of a PROCEDURE the model does not have, which stays undecided.
     tree *program = ggb->prg->PROG;
     if (op0.prop == -32) {
         if (tree **spec = PROGsection(program, 4))
@@ -109,12 +156,12 @@ int tamelmain(int argc, char **argv)
         return 0;
     }
 
-    // Stage 11: models with procedures need the algorithm that runs them.
+    // Models with procedures need the algorithm that runs them.
     for (const textmodule *m = ggb->modules; m; m = m->next)
         if (m->TYPE == 'P' && op0.alg < 11)
             op0.alg = 11;
 
-    // Stage 12: announce what is checked.
+    // Announce what is checked.
     if (opDFTT == 1) {
         std::printf("PROPERTY:   deadlock-freeness\n");
     } else if (opDFTT == 2) {
@@ -126,16 +173,16 @@ int tamelmain(int argc, char **argv)
         }
     }
 
-    // Stage 13: the rewriting passes finish the integer program.  The
-    // property pointer of stage 12 is not used past this point (the passes
-    // may replace a property's root).
+    // The rewriting passes finish the integer program.  The property looked
+    // up for the announcement is not used past this point (the passes may
+    // replace a property's root).
     f2p1(program);
     if (PAR_debug)
         ggbwrite(ggb, qeblog);
     if (PAR_debug == 3)
         return 0;
 
-    // Stage 14: the finished integer program in the main log.
+    // The finished integer program in the main log.
     if (qeblog) {
         std::fprintf(qeblog, "VARALL\n");
         treewrite(*PROGsection(program, 0), qeblog);
@@ -143,41 +190,68 @@ int tamelmain(int argc, char **argv)
         treewrite(*PROGsection(program, 2), qeblog);
     }
 
-    // Stage 15: a variable-order file ("-v"), the dependency order
-    // ("-Ovord") and the cone of influence ("-Om") rearrange the program
-    // here once their units arrive.
+    // A variable-order file ("-v"), the dependency order
+    // ("-Ovord") and the cone of influence ("-Om") rearrange the program.
+    // The name field holds a file when it begins with a letter (a procedure
+    // check has put its status code there).
+    if (isalpha(static_cast<unsigned char>(op0.name[0])) && !var_order(ggb->prg, op0.name))
+        return 0;
+    if (op0.Ovord)
+        DEPanalysis(program, 0);
+    if (op0.Om && op0.prop > 0) {
+        if (qeblog) {
+            std::fprintf(qeblog, "INITALL\n");
+            treewrite(*PROGsection(program, 1), qeblog);
+        }
+        // The deadlock and totality checks look at every transition, and the
+        // cone does not follow what a procedure changes: nothing is pruned
+        // for them.
+        if (!opDFTT && !DEPcalls(ggb->prg))
+            DEPanalysis(program, op0.prop);
+        if (qeblog) {
+            std::fprintf(qeblog, "INIT\n");
+            treewrite(*PROGsection(program, 1), qeblog);
+        }
+    }
 
-    // Stage 16: Boolean numbering.
+    // Boolean numbering.
     f2p1INFO(ggb);
     if (qeblog) {
         std::fprintf(qeblog, "VAR %i\n", ggb->prg->BOOLN);
         treewrite(*PROGsection(program, 0), qeblog);
     }
 
-    // Stage 17: the Boolean program, the bits of the variable "-optcex"
+    // The Boolean program, the bits of the variable "-optcex"
     // names, and the property of the Boolean program.
-    ggb->bprg = p2bp(ggb->prg);
+    // Definition atoms (nested arithmetic) only on the symbolic road: the
+    // bounded encodings number the state atoms alone.
+    ggb->bprg = p2bp(ggb->prg, op0.mode == 0 || opDFTT != 0);
     CEXoptcexprepare(ggb->bprg->PROG->left, &op0);
     tree *property = mgetp(ggb->bprg->PROG, op0.prop, 0);
 
-    // Stage 18: dump the Boolean program.
+    // Dump the Boolean program.
     if (PAR_debug)
         prgwrite(ggb->bprg, qeblog);
     if (PAR_debug == 2)
         return 0;
 
-    // A procedure check ("-ck" with a PROCEDURE name) needs the procedure
-    // summaries, which this program does not have yet: the check stays
-    // undecided rather than reporting a verdict it did not compute.
+    // A procedure check ("-ck" with a PROCEDURE name) computes no procedure
+    // summaries here: it stays undecided rather than reporting a verdict it
+    // did not compute.
     if (op0.name[0] == 8) {
         reportresult(0, -2);
         return 0;
     }
 
-    // Stage 19: bounded checking ("-SAT", "-QBF", "-QBFS", "-QBFD",
-    // "-bcc") is not part of this program yet; such a run stops here.
-    if (op0.mode != 0)
-        return 0;
+    // Bounded checking ("-SAT", "-QBF", "-QBFS", "-QBFD", "-bcc");
+    // deadlock-freeness and totality stay with the symbolic engine.
+    if (op0.mode != 0 && opDFTT == 0) {
+        if (property == nullptr) {
+            reportresult(0, 0);
+            return 0;
+        }
+        return boundedroad(property, model);
+    }
 
     return symbolicroad(property);
 }

@@ -1,7 +1,7 @@
-// Run control: the stages of one run, from the options to the verdict, the
-// option record and the option globals that every later stage reads.
+// Run control: the steps of one run, from the options to the verdict; the
+// option reader that fills the run context (base/context.h).
 //
-// tamelmain (main.cpp) runs the stages in order; the option walk and the
+// tamelmain (main.cpp) runs the steps in order; the option walk and the
 // help text live in options.cpp; the property choice, the merge of all
 // properties, the transition disjunction of bounded checking and the dumps of
 // the debug levels in runprop.cpp.

@@ -39,9 +39,6 @@ void setdefaults()
     MODinit();
 }
 
-static bool isdigitc(char c) { return c >= '0' && c <= '9'; }
-static bool isletterc(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-static bool isnamec(char c) { return isletterc(c) || isdigitc(c) || c == '_'; }
 
 static void warninvalid(const char *word)
 {

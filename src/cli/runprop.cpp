@@ -2,7 +2,7 @@
 // (with the interactive dialogue of "-ck 0"), the merge of all properties
 // into one, the disjunction of all transitions that bounded checking needs,
 // and the two dumps written to the main log at the debug levels.  Called by
-// the stages of tamelmain after loading.
+// the steps of tamelmain after loading.
 #include "cli/main.h"
 
 #include "program/f2p.h"

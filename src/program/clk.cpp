@@ -13,9 +13,6 @@
 #include <string>
 #include <vector>
 
-static bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
-static bool islist(const tree *t) { return islabel(t, ";"); }
-static bool isdigitc(char c) { return c >= '0' && c <= '9'; }
 static bool beginswith(const char *s, const char *p) { return std::strncmp(s, p, std::strlen(p)) == 0; }
 
 /* ---------------------------------------------------------------------
@@ -122,32 +119,22 @@ static int64_t constant(tree *c, int mode)
 int clkcheckcst(const char *clock, tree *t, int mode)
 {
     int64_t r = 1;
-    std::vector<tree *> todo;
-    if (t)
-        todo.push_back(t);
-    while (!todo.empty()) {
-        tree *n = todo.back();
-        todo.pop_back();
-        if (!n->left || !n->right) {
-            // A leaf gives 1; a prefix operator passes on to its operand,
-            // so the constants below "!", A, G, ... are scaled too.
-            if (n->right)
-                todo.push_back(n->right);
-            continue;
-        }
+    treeeach(t, [&](tree *n) {
+        // A leaf gives 1; a prefix operator passes on to its operand, so
+        // the constants below "!", A, G, ... are scaled too.
+        if (!n->left || !n->right)
+            return n->right != nullptr;
         tree *c = nullptr;
         if (std::strcmp(n->left->label, clock) == 0)
             c = n->right;
         else if (std::strcmp(n->right->label, clock) == 0)
             c = n->left;
-        if (!c) {
-            todo.push_back(n->right);
-            todo.push_back(n->left);
-            continue;
-        }
+        if (!c)
+            return true;
         int64_t v = constant(c, mode);
         r = mode > 0 ? lcm(r, v) : (v > r ? v : r);
-    }
+        return false;
+    });
     return static_cast<int>(r);
 }
 

@@ -15,8 +15,6 @@
 #include <cstring>
 #include <string>
 
-static bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
-static bool islist(const tree *t) { return islabel(t, ";"); }
 
 // Zero-filled records and arrays; they live until the process ends.
 static void *zalloc(size_t n, size_t size)
@@ -338,10 +336,15 @@ ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc)
 
     // 10. Overflow check (a probe run): the error flag, the overflow
     //     transitions as one more process, and the transitions to the
-    //     text-layer log.
+    //     text-layer log.  A constant the width cannot hold leaves the run
+    //     undecided: no model.
     if (selector == -3) {
         addvar2prog(program, "err_x_");
-        if (tree *overflow = intcheckvlist(modules, program, nullptr))
+        bool undecided = false;
+        tree *overflow = intcheckvlist(modules, program, nullptr, &undecided);
+        if (undecided)
+            return nullptr;
+        if (overflow)
             addtrs2ggb(model, overflow);
         if (std::FILE *f = std::fopen("logtmp.tmp", "a")) {
             std::fprintf(f, "f2p trs\n");

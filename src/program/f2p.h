@@ -117,7 +117,9 @@ textmodule *isnodeprocedure(const char *name, textmodule *modules);
 // bounds); `name` is op0.name (16 bytes), whose first character the
 // procedure check sets to 7 (no such procedure) or 8; argv and argc are the
 // command line, read only to compose the probe runs.  Returns the new
-// model; every fatal error ends the run.
+// model; NULL when the overflow check (selector -3) met a constant that the
+// int width cannot hold, after its "INFO:       CONSTANT=%i" line: the run
+// is then undecided.  Every fatal error ends the run.
 ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc);
 // Splits the preprocessed text into its modules: the main module (the text
 // begins with "KRM" or "MAIN", else the fatal "KRM must be specified at the
@@ -304,17 +306,20 @@ void addvar2prog(tree *program, const char *name);
 // cond : (err_x_ = 1) (INIT itself becomes 1 = 1 when cond is exactly
 // 1 = 1).  With a return flag r every body also sets r = 1.  The list holds
 // the INIT transition first, then those of TRANS from last to first; NULL
-// when none was made.
-tree *intcheckvlist(textmodule *modules, tree *program, const char *retflag);
+// when none was made.  When intconstruct finds the width too small for C,
+// prints "INFO:       CONSTANT=%i" with C, sets *undecided and returns NULL
+// at once (INIT and the later transitions are not looked at).
+tree *intcheckvlist(textmodule *modules, tree *program, const char *retflag, bool *undecided);
 // The overflow condition of a formula over "&", "|" and the relations
 // "<", "=", ">", "{", "}" (joined by "|"), or NULL.  For a relation whose
 // left operand is a variable of maximum m (iN: 2^N - 1, 1 for N = 0; 0..m):
 // (copy of right > m) for an expression, 1 = 1 for a number above m, else
 // none.  A relation of two numbers (such as 1 = 1) has none.  When C is at
-// least the maximum of an iN variable, prints "INFO:       CONSTANT=%i",
-// reports the undecided verdict and ends the run with status 0.  A left
-// operand that is no declared variable is the fatal "intconstruct" error.
-tree *intconstruct(tree *f, tree *var, int c);
+// least the maximum of an iN variable, the check cannot be made at this
+// width: *undecided is set, no later relation is looked at and the result
+// is NULL.  A left operand that is no declared variable is the fatal
+// "intconstruct" error.
+tree *intconstruct(tree *f, tree *var, int c, bool *undecided);
 // The largest number paired with `name` in the tree (an operand next to a
 // leaf labelled name, read as a decimal number, 0 when it is none); 0 when
 // none.

@@ -22,7 +22,6 @@
 #include <unordered_set>
 #include <vector>
 
-static bool isdigitc(char c) { return c >= '0' && c <= '9'; }
 static bool isleaf(const tree *t) { return t && !t->left && !t->right; }
 static bool isop(const tree *t, char c) { return t && t->label[0] == c && t->label[1] == '\0'; }
 static bool isrelation(const tree *t, const char *set)
@@ -115,16 +114,12 @@ tree *PROGaddeq_constructeq(tree *var)
 int PROGaddeq_modify(tree *eq, const tree *body)
 {
     int taken = 0;
-    std::vector<tree *> todo;
-    if (eq)
-        todo.push_back(eq);
-    while (!todo.empty()) {
-        tree *n = todo.back();
-        todo.pop_back();
+    treeeach(eq, [&](tree *n) {
         if (isop(n, '&')) {
-            todo.push_back(n->right);
-            todo.push_back(n->left);
-            continue;
+            // Both operands are equalities or further "&" nodes.
+            if (!n->left || !n->right)
+                fatal("modify");
+            return true;
         }
         if (!isop(n, '=') || !n->left)
             fatal("modify");
@@ -135,7 +130,8 @@ int PROGaddeq_modify(tree *eq, const tree *body)
             taken += treesizeof('&', found);
             treereplace(n, found);
         }
-    }
+        return false;
+    });
     return taken;
 }
 

@@ -122,17 +122,12 @@ void PROGcleanarray(tree *node);
 // list; the old list's nodes are released or reused.  While it runs, an
 // index that reads another array of `var` (a[b[i]]) is expanded too.
 tree *PROGreplacearray(tree *below, tree *var);
-// The write frame of one array (declaration label, name length with "[", lo,
-// hi) joined to the body of every transition of the list.
-void PROGreplacearraybody1(tree *list, const char *decl, int plen, int lo, int hi);
 // The frame for the writes `writes` (copied O references with their "&"/"|"
 // nodes, or NULL): (C(lo) | Oa_x_lo = Va_x_lo) & ... & (C(hi) | ...).
 tree *PROGreplacearraybody1construct(const tree *writes, const char *decl, int plen, int lo,
                                      int hi);
 // C(i): the disjunction over the writes of (index = i); NULL without writes.
 tree *PROGarraycond(const tree *writes, int i);
-// Every V/O leaf of t that references the array becomes its selection chain.
-void PROGreplacearraybody2(tree *t, const char *decl, int plen, int lo, int hi);
 // The selection chain of a reference label such as Va[e]:
 // M(N(e = lo, Va_x_lo), M(..., N(e = hi, Va_x_hi))).
 tree *PROGarray1var(const char *ref, int lo, int hi);

@@ -39,11 +39,7 @@ struct arraydecl {
 // one of them (a[b[i]]) is expanded into its selection when it is parsed.
 static std::vector<arraydecl> arraytable;
 
-static bool isdigitc(char c) { return c >= '0' && c <= '9'; }
-static bool isnamechar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isdigitc(c) || c == '_' || c == '.';
-}
+static bool isnamechar(char c) { return isnamec(c) || c == '.'; }
 static bool isleaf(const tree *t) { return t && !t->left && !t->right; }
 
 // Position of the "]" that closes the "[" at `open`, or npos.
@@ -272,21 +268,12 @@ tree *PROGarray1var(const char *ref, int lo, int hi)
 // The atoms of a write tree (its nodes below the "&"/"|" structure), in order.
 static void writeatoms(const tree *w, std::vector<const tree *> &atoms)
 {
-    std::vector<const tree *> todo;
-    if (w)
-        todo.push_back(w);
-    while (!todo.empty()) {
-        const tree *n = todo.back();
-        todo.pop_back();
-        if ((n->label[0] == '&' || n->label[0] == '|') && n->label[1] == '\0') {
-            if (n->right)
-                todo.push_back(n->right);
-            if (n->left)
-                todo.push_back(n->left);
-        } else {
-            atoms.push_back(n);
-        }
-    }
+    treeeach(w, [&atoms](const tree *n) {
+        if (islabel(n, "&") || islabel(n, "|"))
+            return true;
+        atoms.push_back(n);
+        return false;
+    });
 }
 
 // The parsed index of every write (the "[" of its left label).
@@ -373,11 +360,6 @@ static void addframes(tree *list, const std::vector<arraydecl> &arrays)
     }
 }
 
-void PROGreplacearraybody1(tree *list, const char *decl, int plen, int lo, int hi)
-{
-    addframes(list, {{std::string(decl, static_cast<size_t>(plen)), lo, hi}});
-}
-
 // Every V/O leaf of t that references one of the arrays becomes its
 // selection chain; one walk for all of them.
 static void replacereferences(tree *t, const std::vector<arraydecl> &arrays)
@@ -397,11 +379,6 @@ static void replacereferences(tree *t, const std::vector<arraydecl> &arrays)
         treereplace(n, PROGarray1var(n->label, it->second->lo, it->second->hi));
         return false;
     });
-}
-
-void PROGreplacearraybody2(tree *t, const char *decl, int plen, int lo, int hi)
-{
-    replacereferences(t, {{std::string(decl, static_cast<size_t>(plen)), lo, hi}});
 }
 
 tree *PROGarray1varlist(const char *decl, int lo, int hi, const tree *type, tree *rest)

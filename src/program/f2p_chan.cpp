@@ -17,9 +17,6 @@
 #include <string>
 #include <vector>
 
-static bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
-static bool islist(const tree *t) { return islabel(t, ";"); }
-static bool isdigitc(char c) { return c >= '0' && c <= '9'; }
 
 // The capacity of a channel declaration name c[N] (N decimal digits only,
 // nothing after the bracket), or 0 for any other name.  The channel's name

@@ -19,8 +19,6 @@
 #include <string>
 #include <vector>
 
-static bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
-static bool islist(const tree *t) { return islabel(t, ";"); }
 
 static tree *eq(const char *name, int v) { return treecompose("=", treecompose(name, nullptr, nullptr), treenum(v)); }
 static tree *decl(const char *name, const char *type)
@@ -28,15 +26,6 @@ static tree *decl(const char *name, const char *type)
     return treecompose(":", treecompose(name, nullptr, nullptr), treecompose(type, nullptr, nullptr));
 }
 static tree *always(tree *f) { return treecompose("A", nullptr, treecompose("G", nullptr, f)); }
-
-// The elements of a list, in order.
-static std::vector<tree *> elements(tree *list)
-{
-    std::vector<tree *> v;
-    for (tree *e = list; e; e = islist(e) ? e->right : nullptr)
-        v.push_back(islist(e) ? e->left : e);
-    return v;
-}
 
 // A list with one more element in front.
 static tree *prepend(tree *element, tree *list) { return list ? treecompose(";", element, list) : element; }
@@ -125,7 +114,7 @@ static bool arraybounds(const char *ref, tree *var, int &lo, int &hi)
 {
     const char *b = std::strchr(ref, '[');
     size_t prefix = static_cast<size_t>(b - ref) + 1;
-    for (tree *d : elements(var)) {
+    for (tree *d : listelements(var)) {
         if (!islabel(d, ":") || !d->left || std::strncmp(d->left->label, ref, prefix) != 0)
             continue;
         const char *bracket = d->left->label + prefix - 1;
@@ -175,34 +164,17 @@ static tree *referencebound(const tree *f, tree *var)
 
 tree *arraygetbound(tree *f, tree *var, int keep)
 {
-    // Post-order over "&", "|" and the relations, on explicit stacks (a
-    // body may be a long chain); every other node is a leaf of the walk.
-    auto entered = [](const tree *t) { return islabel(t, "&") || islabel(t, "|") || isrelation(t); };
-    std::vector<std::pair<tree *, bool>> todo = {{f, false}};
-    std::vector<tree *> results;
-    while (!todo.empty()) {
-        auto [n, done] = todo.back();
-        todo.pop_back();
-        if (!entered(n)) {
-            results.push_back(referencebound(n, var));
-            continue;
-        }
-        if (!done) {
-            todo.emplace_back(n, true);
-            todo.emplace_back(n->right, false);
-            todo.emplace_back(n->left, false);  // left first
-            continue;
-        }
-        tree *r = results.back();
-        results.pop_back();
-        tree *l = results.back();
-        results.pop_back();
-        tree *c = conjoin(l, r);
-        if (c && isrelation(n) && !keep)
-            treereplace(n, treeconst(1));
-        results.push_back(c);
-    }
-    return results.back();
+    // Over "&", "|" and the relations (a body may be a long chain); every
+    // other node is a leaf of the walk.
+    return treefold<tree *>(
+        f, [](const tree *t) { return islabel(t, "&") || islabel(t, "|") || isrelation(t); },
+        [var](tree *n) { return referencebound(n, var); },
+        [keep](tree *n, tree *l, tree *r) {
+            tree *c = conjoin(l, r);
+            if (c && isrelation(n) && !keep)
+                treereplace(n, treeconst(1));
+            return c;
+        });
 }
 
 tree *arraychecktrans(tree *list, tree *var, char kind)
@@ -212,7 +184,7 @@ tree *arraychecktrans(tree *list, tree *var, char kind)
         tree *e = eq("err_x_", 1);
         return kind == 'P' ? treecompose("&", e, eq("ret_", 1)) : e;
     };
-    for (tree *t : elements(list)) {
+    for (tree *t : listelements(list)) {
         if (!islabel(t, ":"))
             continue;
         if (tree *B = arraygetbound(t->right, var, 1))

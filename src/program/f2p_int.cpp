@@ -20,7 +20,6 @@
 
 #include "base/context.h"
 #include "base/util.h"
-#include "base/report.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -38,22 +37,6 @@
 
 extern char **environ;
 
-static bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
-static bool islist(const tree *t) { return islabel(t, ";"); }
-static bool isdigitc(char c) { return c >= '0' && c <= '9'; }
-static bool isnamec(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isdigitc(c) || c == '_';
-}
-
-// The elements of a list, in order.
-static std::vector<tree *> elements(tree *list)
-{
-    std::vector<tree *> v;
-    for (tree *e = list; e; e = islist(e) ? e->right : nullptr)
-        v.push_back(islist(e) ? e->left : e);
-    return v;
-}
 
 // The leading decimal number of a text, clamped to the int range; 0 without
 // digits.
@@ -231,27 +214,19 @@ void addvar2prog(tree *program, const char *name)
 int intcheckcst(const char *name, const tree *t)
 {
     int best = 0;
-    std::vector<const tree *> todo;
-    if (t)
-        todo.push_back(t);
-    while (!todo.empty()) {
-        const tree *n = todo.back();
-        todo.pop_back();
+    treeeach(t, [&](const tree *n) {
         if (n->left && n->right) {
             if (islabel(n->left, name)) {
                 best = std::max(best, leadingnumber(n->right->label));
-                continue;
+                return false;
             }
             if (islabel(n->right, name)) {
                 best = std::max(best, leadingnumber(n->left->label));
-                continue;
+                return false;
             }
         }
-        if (n->right)
-            todo.push_back(n->right);
-        if (n->left)
-            todo.push_back(n->left);
-    }
+        return true;
+    });
     return best;
 }
 
@@ -259,7 +234,7 @@ int intcheckcstprog(const tree *body)
 {
     tree **var = PROGsection(const_cast<tree *>(body), 0);
     int best = 0;
-    for (tree *d : elements(var ? *var : nullptr))
+    for (tree *d : listelements(var ? *var : nullptr))
         if (islabel(d, ":") && d->left && d->right && d->right->label[0] == 'i')
             best = std::max(best, intcheckcst(d->left->label, body));
     return best;
@@ -270,7 +245,7 @@ int intcheckcstprog(const tree *body)
 // the first "[".
 static const tree *vartype(const char *name, tree *var)
 {
-    std::vector<tree *> decls = elements(var);
+    std::vector<tree *> decls = listelements(var);
     for (tree *d : decls)
         if (islabel(d, ":") && islabel(d->left, name))
             return d->right;
@@ -288,8 +263,9 @@ static bool isrelation(const tree *t)
     return t && t->label[0] && t->label[1] == '\0' && std::strchr("<=>{}", t->label[0]);
 }
 
-// The overflow condition of one relation, or NULL.
-static tree *relationcondition(tree *f, tree *var, int c)
+// The overflow condition of one relation, or NULL.  A width that cannot
+// hold C sets `toosmall` and gives NULL.
+static tree *relationcondition(tree *f, tree *var, int c, bool &toosmall)
 {
     if (!f->left || !f->right)
         return nullptr;
@@ -305,9 +281,8 @@ static tree *relationcondition(tree *f, tree *var, int c)
         int n = leadingnumber(t + 1);
         m = n == 0 ? 1 : n >= 31 ? INT_MAX : (1LL << n) - 1;
         if (c >= m) {
-            std::printf("INFO:       CONSTANT=%i\n", c);
-            reportresult(0, -2);
-            std::exit(0);
+            toosmall = true;
+            return nullptr;
         }
     } else if (std::strncmp(t, "0..", 3) == 0) {
         m = leadingnumber(t + 3);
@@ -327,35 +302,25 @@ static tree *relationcondition(tree *f, tree *var, int c)
 
 static tree *disjoin(tree *a, tree *b) { return !a ? b : !b ? a : treecompose("|", a, b); }
 
-tree *intconstruct(tree *f, tree *var, int c)
+tree *intconstruct(tree *f, tree *var, int c, bool *undecided)
 {
-    // Post-order over "&" and "|" on explicit stacks (a body may be a long
-    // chain); relations give their own condition, every other node none.
-    std::vector<std::pair<tree *, bool>> todo = {{f, false}};
-    std::vector<tree *> results;
-    while (!todo.empty()) {
-        auto [n, done] = todo.back();
-        todo.pop_back();
-        if (!islabel(n, "&") && !islabel(n, "|")) {
-            results.push_back(isrelation(n) ? relationcondition(n, var, c) : nullptr);
-            continue;
-        }
-        if (!done) {
-            todo.emplace_back(n, true);
-            todo.emplace_back(n->right, false);
-            todo.emplace_back(n->left, false);  // left first
-            continue;
-        }
-        tree *r = results.back();
-        results.pop_back();
-        tree *l = results.back();
-        results.pop_back();
-        results.push_back(disjoin(l, r));
+    // Over "&" and "|" (a body may be a long chain); relations give their
+    // own condition, every other node none.  Once a width too small for C
+    // is met, no further relation is looked at.
+    bool toosmall = false;
+    tree *cond = treefold<tree *>(
+        f, [](const tree *n) { return islabel(n, "&") || islabel(n, "|"); },
+        [&](tree *n) { return !toosmall && isrelation(n) ? relationcondition(n, var, c, toosmall) : nullptr; },
+        [](tree *, tree *l, tree *r) { return disjoin(l, r); });
+    if (toosmall) {
+        treefree(cond);
+        *undecided = true;
+        return nullptr;
     }
-    return results.back();
+    return cond;
 }
 
-tree *intcheckvlist(textmodule *modules, tree *program, const char *retflag)
+tree *intcheckvlist(textmodule *modules, tree *program, const char *retflag, bool *undecided)
 {
     int c = 0;
     for (textmodule *m = modules; m; m = m->next)
@@ -371,13 +336,26 @@ tree *intcheckvlist(textmodule *modules, tree *program, const char *retflag)
     };
     tree *result = nullptr;
     auto add = [&result](tree *t) { result = result ? treecompose(";", t, result) : t; };
-    for (tree *t : elements(*trans)) {
+    bool toosmall = false;
+    auto stop = [&]() -> tree * {
+        std::printf("INFO:       CONSTANT=%i\n", c);
+        treefree(result);
+        *undecided = true;
+        return nullptr;
+    };
+    for (tree *t : listelements(*trans)) {
         if (!islabel(t, ":"))
             continue;
-        if (tree *cond = intconstruct(t->right, *var, c))
+        tree *cond = intconstruct(t->right, *var, c, &toosmall);
+        if (toosmall)
+            return stop();
+        if (cond)
             add(treecompose(":", treecompose("&", cond, treecopy(t->left)), error()));
     }
-    if (tree *cond = intconstruct(*init, *var, c)) {
+    tree *cond = intconstruct(*init, *var, c, &toosmall);
+    if (toosmall)
+        return stop();
+    if (cond) {
         // A value that no width holds makes INIT unsatisfiable; true keeps
         // the initial states, from which the error transition then fires.
         if (islabel(cond, "=") && islabel(cond->left, "1") && islabel(cond->right, "1")) {

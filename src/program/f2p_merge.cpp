@@ -19,23 +19,8 @@
 #include <string>
 #include <vector>
 
-static bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
-static bool islist(const tree *t) { return islabel(t, ";"); }
 static bool beginswith(const char *s, const char *p) { return std::strncmp(s, p, std::strlen(p)) == 0; }
 static bool islower(char c) { return c >= 'a' && c <= 'z'; }
-static bool isword(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// The elements of a list, in order.
-static std::vector<tree *> elements(tree *list)
-{
-    std::vector<tree *> v;
-    for (tree *e = list; e; e = islist(e) ? e->right : nullptr)
-        v.push_back(islist(e) ? e->left : e);
-    return v;
-}
 
 // Every node of the tree, children before their node (collected before any
 // of them is changed, so nodes a caller puts in are not visited).
@@ -196,7 +181,7 @@ tree *treecopyreplace(const tree *instance, textmodule *modules)
     // becomes p.a[.
     std::vector<renaming> pairs;
     tree **var = PROGsection(body, 0);
-    for (tree *d : elements(var ? *var : nullptr)) {
+    for (tree *d : listelements(var ? *var : nullptr)) {
         if (!islabel(d, ":") || !d->left)
             continue;
         std::string name = d->left->label;
@@ -248,7 +233,7 @@ void replacepid1(tree *t, const char *text, const char *name)
         if (!pid)
             continue;
         for (char *s = std::strstr(n->label + 1, "pid"); s; s = std::strstr(s + 1, "pid"))
-            if (!isword(s[3]))
+            if (!isnamec(s[3]))
                 std::memcpy(s, text, 3);
     }
 }
@@ -303,11 +288,11 @@ tree *specmerge(tree *normalised, tree *raw, int k)
    Process merging
    --------------------------------------------------------------------- */
 
-// A process table entry for the elements of a transition list (the same
+// A process table entry for the listelements of a transition list (the same
 // nodes).
 static proc *procof(tree *trans)
 {
-    std::vector<tree *> t = elements(trans);
+    std::vector<tree *> t = listelements(trans);
     proc *p = prscr(static_cast<int>(t.size()));
     for (size_t i = 0; i < t.size(); i++)
         p->trans[i] = t[i];
@@ -345,7 +330,7 @@ tree *PROGmerge(textmodule *modules, prg *program)
     tree *S = treecopy(level3->right);
     tree *trans = nullptr;
     std::vector<proc *> procs;
-    for (tree *item : elements(level3->left)) {
+    for (tree *item : listelements(level3->left)) {
         int k = static_cast<int>(procs.size());
         if (k >= PROCMAX)
             fatal("process count");

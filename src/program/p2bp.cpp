@@ -67,7 +67,7 @@ struct varindex {
     {
         for (const tree *t = vlist; t;) {
             const tree *e = t;
-            if (t->label[0] == ';' && t->label[1] == '\0') {
+            if (islist(t)) {
                 e = t->left;
                 t = t->right;
                 if (!e)
@@ -98,12 +98,10 @@ struct varindex {
 
 } // namespace
 
-static bool isdig(char c) { return c >= '0' && c <= '9'; }
-
 // The bit index stored on a name node (left child first, right child last).
 static long long bitindex(const tree *leaf)
 {
-    if (!leaf || !isdig(leaf->label[0]))
+    if (!leaf || !isdigitc(leaf->label[0]))
         fatal("vlist");
     return std::atoll(leaf->label);
 }
@@ -124,30 +122,24 @@ static tree *atomvector(const tree *name, long long offset)
 
 static void replacewith(const varindex &vars, tree *formula, int offset)
 {
-    std::vector<tree *> todo;
-    if (formula)
-        todo.push_back(formula);
-    while (!todo.empty()) {
-        tree *t = todo.back();
-        todo.pop_back();
+    treeeach(formula, [&](tree *t) {
         char c = t->label[0];
-        if (isdig(c)) {
+        if (isdigitc(c)) {
             size_t n = 0;
-            while (isdig(t->label[n]))
+            while (isdigitc(t->label[n]))
                 n++;
             treereplace(t, numvector(std::string(t->label, n)));
-        } else if (c == 'V' || c == 'O') {
+            return false;
+        }
+        if (c == 'V' || c == 'O') {
             const tree *name = vars.find(t->label + 1);
             if (!name)
                 fatal("vlist");
             treereplace(t, atomvector(name, c == 'O' ? offset : 0));
-        } else {
-            if (t->right)
-                todo.push_back(t->right);
-            if (t->left)
-                todo.push_back(t->left);
+            return false;
         }
-    }
+        return true;
+    });
 }
 
 tree *BOOLreplace(tree *formula, tree *vlist, int offset)
@@ -174,14 +166,15 @@ static tree *encode(const varindex &vars, const tree *formula, int n)
     return treedopost(f, TLFnnfsimp);
 }
 
-prg *p2bp(prg *program)
+prg *p2bp(prg *program, int definitions)
 {
     prg *b = static_cast<prg *>(std::calloc(1, sizeof(prg)));
     if (!b)
         fatal("p2bp");
     b->PURETRANS = program->PURETRANS;
     b->BOOLN = program->BOOLN;
-    ARITshareopen(b->BOOLN);
+    if (definitions)
+        ARITshareopen(b->BOOLN);
     b->VLIST = treecopy(program->VLIST);
 
     // The program tree: VAR as it is, TRANS empty (the transitions live in

@@ -85,7 +85,10 @@ void deadlocktradd(ggbdata *model);
 // copies of VARC, DEAD and DLTRANS, the same BOOLN, PRCNT and PURETRANS, and
 // a process table of encoded copies of the transitions (PROCEDURE calls
 // copied unencoded).
-prg *p2bp(prg *program);
+// With `definitions` 0 nested arithmetic keeps its tree circuits however
+// large they grow and the result has no DEFS: for the bounded encodings,
+// which number only the state atoms.
+prg *p2bp(prg *program, int definitions = 1);
 // In place: every number label becomes its constant vector, every "V"/"O"
 // variable its atom vector ("O" shifted by offset).  A variable is looked up
 // in the VAR list by its whole name or, when the name holds "[", by its

@@ -17,27 +17,6 @@
 #include <string>
 #include <vector>
 
-static bool islabel(const tree *t, const char *label) { return t && std::strcmp(t->label, label) == 0; }
-static bool isdig(char c) { return c >= '0' && c <= '9'; }
-
-// The declarations of a VAR list in order: ";" nodes hold one in their left
-// child, the last element stands alone.  Elements that are no declaration
-// ":"(name, type) come back as they are, for the caller to judge.
-static std::vector<const tree *> elements(const tree *vlist)
-{
-    std::vector<const tree *> e;
-    for (const tree *t = vlist; t;) {
-        if (islabel(t, ";")) {
-            e.push_back(t->left);
-            t = t->right;
-        } else {
-            e.push_back(t);
-            t = nullptr;
-        }
-    }
-    return e;
-}
-
 static bool isdeclaration(const tree *e) { return islabel(e, ":") && e->left && e->right; }
 
 // Number of binary digits of n, 1 for 0 and 1.
@@ -55,9 +34,9 @@ static int bitlength(long long n)
 static bool isrange(const tree *type)
 {
     const char *s = type->label;
-    if (!isdig(*s))
+    if (!isdigitc(*s))
         return false;
-    while (isdig(*s))
+    while (isdigitc(*s))
         s++;
     return s[0] == '.' && s[1] == '.';
 }
@@ -98,7 +77,7 @@ int INFOvlist(tree *vlist, int offset)
 {
     if (!vlist)
         fatal("tree");
-    for (const tree *ce : elements(vlist)) {
+    for (const tree *ce : listelements(vlist)) {
         tree *e = const_cast<tree *>(ce);
         if (!isdeclaration(e))
             fatal("teee");
@@ -116,7 +95,7 @@ int INFOvlist(tree *vlist, int offset)
 tree *INFOconstr_a(const tree *vlist)
 {
     std::vector<tree *> parts;
-    for (const tree *e : elements(vlist)) {
+    for (const tree *e : listelements(vlist)) {
         if (!isdeclaration(e))
             continue;
         std::string name = std::string("V") + e->left->label;
@@ -135,7 +114,7 @@ tree *INFOconstr_a(const tree *vlist)
 
 int INFOpuret(const tree *translist)
 {
-    for (const tree *t : elements(translist)) {
+    for (const tree *t : listelements(translist)) {
         if (!islabel(t, ":"))
             continue;
         std::vector<const tree *> todo;
@@ -161,7 +140,7 @@ int INFOpuret(const tree *translist)
 tree *INFOdeadlockfreecond(const tree *translist)
 {
     tree *d = nullptr;
-    for (const tree *t : elements(translist)) {
+    for (const tree *t : listelements(translist)) {
         if (!islabel(t, ":") || !t->left)
             continue;
         tree *g = treecopy(t->left);

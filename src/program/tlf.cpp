@@ -26,8 +26,7 @@
 
 const char DUALOPRS[] = "EAXXFGUR&|>{<}=B^_";
 
-static bool isdig(char c) { return c >= '0' && c <= '9'; }
-static bool isatom(const tree *t) { return t && isdig(t->label[0]); }
+static bool isatom(const tree *t) { return t && isdigitc(t->label[0]); }
 static bool isop(const tree *t, char c) { return t && t->label[0] == c; }
 static bool islit(const tree *t) { return isatom(t) || (isop(t, '!') && isatom(t->right)); }
 
@@ -240,11 +239,11 @@ tree *TLFnnfsimp(tree *n)
 static bool numvalue(const tree *t, int64_t &v)
 {
     const char *s = t->label;
-    if (!isdig(*s))
+    if (!isdigitc(*s))
         return false;
     int64_t x = 0;
     for (; *s; s++) {
-        if (!isdig(*s))
+        if (!isdigitc(*s))
             return false;
         x = x * 10 + (*s - '0');
         if (x > INT32_MAX)

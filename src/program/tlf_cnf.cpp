@@ -36,8 +36,7 @@
 #include <utility>
 #include <vector>
 
-static bool isdig(char c) { return c >= '0' && c <= '9'; }
-static bool isatom(const tree *t) { return t && isdig(t->label[0]); }
+static bool isatom(const tree *t) { return t && isdigitc(t->label[0]); }
 static bool isop(const tree *t, char c) { return t && t->label[0] == c; }
 static bool isconst(const tree *t) { return isop(t, '^') || isop(t, '_'); }
 
@@ -57,7 +56,7 @@ static litkey keyof(const tree *lit)
     const tree *a = isop(lit, '!') ? lit->right : lit;
     const char *s = a ? a->label : "";
     uint64_t v = 0;
-    for (const char *p = s; isdig(*p); p++)
+    for (const char *p = s; isdigitc(*p); p++)
         if (v < 100000000000000000ULL)
             v = v * 10 + static_cast<uint64_t>(*p - '0');
     return {v, s};

@@ -136,7 +136,7 @@ char *CEXrename(const char *name, char *buf)
         if (std::strncmp(p, "_x_", 3) == 0) {
             p += 3;
             long long v = 0;
-            while (*p >= '0' && *p <= '9') {
+            while (isdigitc(*p)) {
                 if (v <= INT_MAX)
                     v = v * 10 + (*p - '0');
                 p++;
@@ -158,7 +158,7 @@ template <class F>
 static void eachdeclaration(const tree *vars, F f)
 {
     for (const tree *t = vars; t != nullptr;) {
-        bool list = t->label[0] == ';' && t->label[1] == '\0';
+        bool list = islist(t);
         const tree *d = list ? t->left : t;
         if (d != nullptr && d->left != nullptr)
             f(d->left);

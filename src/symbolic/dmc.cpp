@@ -353,8 +353,6 @@ int DMCmixagaf(tbd I, tbd P, tbd B)
     return r;
 }
 
-int DMCmixaf(tbd S, tbd B) { return DMCpAF(S, B); }
-
 /* ---------------------------------------------------------------------
    Shape tests and dispatch
    --------------------------------------------------------------------- */

@@ -75,8 +75,6 @@ int optDMCef(tbd S, tbd Q);
 int DMCpAF(tbd S, tbd B);
 // DMCpAF started from the states reachable from I that lie in P.
 int DMCmixagaf(tbd I, tbd P, tbd B);
-// The same as DMCpAF.
-int DMCmixaf(tbd S, tbd B);
 
 // Shape tests; each returns a subtree of the property, or NULL.
 // E F q: q.
@@ -145,13 +143,12 @@ tbd TBDrset(tbd I);
 int dmcDFTT(int type);
 
 // ---------------------------------------------------------------------------
-// Used by the checks, provided by the partial-order reduction and the
-// restriction file ("-SYM"); dmc_standin.cpp stands in until they arrive.
+// The partial-order reduced searches that the checks call (dmc_standin.cpp:
+// full searches); the restriction of the images (SYMred) comes from the
+// restriction file (sym.h).
 
 // Reduced search from I without error tests; the reached set.
 tbd TBDpo(tbd I, int alg);
 // Reduced search from I with the tests of the code; the reached set, or
 // TBDtau when a bad state was met.
 tbd TBDrsetckerrorpo(tbd I, tbd B, int alg);
-// The states of X that the restriction file keeps (X itself without one).
-tbd SYMred(tbd X);

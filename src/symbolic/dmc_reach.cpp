@@ -12,6 +12,7 @@
 
 #include "base/util.h"
 #include "symbolic/cex.h"
+#include "symbolic/sym.h"
 #include "base/report.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"

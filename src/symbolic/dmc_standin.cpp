@@ -1,9 +1,6 @@
-// INTERIM: stand-ins for the partial-order reduced searches and the
-// restriction file, which the invariance check calls and which belong to
-// units still to come. They decide correctly: the reduced searches image
-// with every transition (an ample set that is always the full set) and
-// nothing is restricted. Delete this file when those units provide TBDpo,
-// TBDrsetckerrorpo and SYMred.
+// The partial-order reduced searches that the invariance check calls, in
+// their plain form: they image with every transition (an ample set that is
+// always the full set), so they decide exactly as the full searches do.
 #include "symbolic/dmc.h"
 
 #include "base/report.h"
@@ -17,8 +14,6 @@ static void progresspair(int k)
     reportprogress(1, k);
     reportprogress(0, k);
 }
-
-tbd SYMred(tbd X) { return X; }
 
 tbd TBDpo(tbd I, int alg)
 {

@@ -7,9 +7,7 @@
 
 #include "base/util.h"
 #include "text/moddef.h"
-#include "base/util.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -171,7 +169,6 @@ static std::vector<std::string> recordfields(const std::string &decl, std::size_
     return fields;
 }
 
-static bool wordchar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // Replaces every use 'r.f' or 'r[...].f' of a declared field f of record r
 // by "1", so that the identifier check sees it as declared.
@@ -179,7 +176,7 @@ static std::string replacefielduses(std::string t, const std::string &r,
                                     const std::vector<std::string> &fields)
 {
     for (std::size_t p = t.find(r); p != std::string::npos; p = t.find(r, p + 1)) {
-        if (p > 0 && (wordchar(t[p - 1]) || t[p - 1] == '.'))
+        if (p > 0 && (isnamec(t[p - 1]) || t[p - 1] == '.'))
             continue;
         std::size_t q = p + r.size();
         if (q < t.size() && t[q] == '[') {

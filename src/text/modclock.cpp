@@ -19,13 +19,12 @@ static const std::size_t CLOCKNAMEMAX = 300;
 // Bounds of a local-clock array are read in decimal up to this value.
 static const int64_t LCLOCKBOUNDMAX = 2147483647;
 
-static bool isdigitch(char c) { return c >= '0' && c <= '9'; }
 
 // Reads the run of digits at p, saturating past LCLOCKBOUNDMAX.
 static int64_t readdigits(const std::string &t, std::size_t &p)
 {
     int64_t v = 0;
-    for (; p < t.size() && isdigitch(t[p]); p++)
+    for (; p < t.size() && isdigitc(t[p]); p++)
         v = v > LCLOCKBOUNDMAX ? v : v * 10 + (t[p] - '0');
     return v;
 }
@@ -47,14 +46,14 @@ int getLCLOCKnames(const std::string &decl, std::vector<std::string> &lclocks)
     // bounds ('[0..3]').
     const std::string index = word.substr(name.size());
     std::size_t p = 0;
-    while (p < index.size() && !isdigitch(index[p]))
+    while (p < index.size() && !isdigitc(index[p]))
         p++;
     if (p >= index.size())
         fatal("getLCLOCK");
     const int64_t lo = readdigits(index, p);
     if (p >= index.size())
         fatal("getLCLOCK");
-    while (p < index.size() && !isdigitch(index[p]))
+    while (p < index.size() && !isdigitc(index[p]))
         p++;
     if (p >= index.size())
         fatal("getLCLOCK");

@@ -18,18 +18,14 @@ static const std::size_t npos = std::string::npos;
 
 // ---- Character classes ------------------------------------------------------
 
-static bool isblankch(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-static bool isletter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-static bool isdigitch(char c) { return c >= '0' && c <= '9'; }
 // Atom characters; also the word characters of whole-word matching.
-static bool isatomch(char c) { return isletter(c) || isdigitch(c) || c == '_'; }
-static bool isvarch(char c) { return isatomch(c) || c == '.'; }
+static bool isvarch(char c) { return isnamec(c) || c == '.'; }
 static bool iswordch(char c) { return isvarch(c) || c == '[' || c == ']'; }
 static bool isapch(char c) { return iswordch(c) || c == '<' || c == '=' || c == '>'; }
 
 static std::size_t skipblanks(const std::string &t, std::size_t p)
 {
-    while (p < t.size() && isblankch(t[p]))
+    while (p < t.size() && isspacec(t[p]))
         p++;
     return p;
 }
@@ -85,7 +81,7 @@ std::size_t getTXTline(const std::string &t, std::size_t pos, std::string &out)
 
 std::size_t getTXTatom(const std::string &t, std::size_t pos, std::string &out)
 {
-    return copyrun(t, pos, out, isatomch);
+    return copyrun(t, pos, out, isnamec);
 }
 
 std::size_t getTXTvar(const std::string &t, std::size_t pos, std::string &out)
@@ -124,11 +120,6 @@ std::size_t move2word(const std::string &t, const std::string &pattern)
     return t.find(pattern);
 }
 
-std::size_t rmREPsearch(const std::string &t, const std::string &pattern)
-{
-    return move2word(t, pattern);
-}
-
 // ---- Substitution ----------------------------------------------------------------
 
 // Next occurrence of the pattern at or after `from`; with `whole`, only an
@@ -140,7 +131,7 @@ static std::size_t findmatch(const std::string &t, const std::string &pat, std::
         return p;
     while (p != npos) {
         std::size_t e = p + pat.size();
-        if ((p == 0 || !isatomch(t[p - 1])) && (e >= t.size() || !isatomch(t[e])))
+        if ((p == 0 || !isnamec(t[p - 1])) && (e >= t.size() || !isnamec(t[e])))
             return p;
         p = t.find(pat, p + 1);
     }
@@ -304,7 +295,7 @@ int getTXTwordlist(const std::string &t, std::vector<std::string> &items, char s
 
 int getTXTatomlist(const std::string &t, std::vector<std::string> &items, char sep)
 {
-    return namelist(t, items, sep, isatomch, "missing delimeter atom-list");
+    return namelist(t, items, sep, isnamec, "missing delimeter atom-list");
 }
 
 std::string joinTXT(const std::string &a, char c, const std::string &b)
@@ -449,7 +440,7 @@ int getpdefinitions(const std::string &t, std::vector<std::string> &names, std::
     for (const std::string &item : items) {
         // The instance name ends at ":" or at a blank.
         std::size_t e = 0;
-        while (e < item.size() && item[e] != ':' && !isblankch(item[e]))
+        while (e < item.size() && item[e] != ':' && !isspacec(item[e]))
             e++;
         std::string name(item, 0, e);
         std::string flat;
@@ -478,11 +469,11 @@ std::string rmPDEF(std::string text)
 // a record's field list, not an enumeration.
 static bool afterrecord(const std::string &t, std::size_t p)
 {
-    while (p > 0 && isblankch(t[p - 1]))
+    while (p > 0 && isspacec(t[p - 1]))
         p--;
     if (p < 6 || t.compare(p - 6, 6, "record") != 0)
         return false;
-    return p == 6 || !isatomch(t[p - 7]);
+    return p == 6 || !isnamec(t[p - 7]);
 }
 
 int getENUMdefinitions(const std::string &t, std::vector<std::string> &patterns,
@@ -558,7 +549,7 @@ static const unsigned long long FORBOUNDMAX = 1000000000000000000ULL;
 static unsigned long long readbound(const std::string &t, std::size_t &p)
 {
     unsigned long long v = 0;
-    for (; p < t.size() && isdigitch(t[p]); p++)
+    for (; p < t.size() && isdigitc(t[p]); p++)
         v = v >= FORBOUNDMAX / 10 ? FORBOUNDMAX : v * 10 + (unsigned)(t[p] - '0');
     return v;
 }

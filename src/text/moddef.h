@@ -69,10 +69,8 @@ std::size_t getTXTatomicp(const std::string &text, std::size_t pos, std::string 
 // True when the text contains "[".
 bool isArray(const std::string &text);
 
-// Position of the first occurrence of a non-empty pattern, or npos. The two
-// exist under both names because callers use both; they behave the same.
+// Position of the first occurrence of a non-empty pattern, or npos.
 std::size_t move2word(const std::string &text, const std::string &pattern);
-std::size_t rmREPsearch(const std::string &text, const std::string &pattern);
 
 // Replaces every occurrence of the pattern, left to right, never rescanning a
 // replacement. An empty pattern replaces nothing.

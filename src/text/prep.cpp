@@ -20,9 +20,6 @@ std::vector<std::string> cright;
 std::vector<int> clen;
 int cc;
 
-static bool isletterc(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-static bool isdigitc(char c) { return c >= '0' && c <= '9'; }
-static bool isnamec(char c) { return isletterc(c) || isdigitc(c) || c == '_'; }
 
 /* ---------------------------------------------------------------------
    The table

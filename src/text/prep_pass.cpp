@@ -18,10 +18,6 @@
 
 static const std::size_t npos = std::string::npos;
 
-static bool isletterc(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-static bool isdigitc(char c) { return c >= '0' && c <= '9'; }
-static bool isnamec(char c) { return isletterc(c) || isdigitc(c) || c == '_'; }
-static bool isspacec(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 /* ---------------------------------------------------------------------
    PREPfile2txt

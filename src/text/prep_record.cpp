@@ -12,12 +12,9 @@
 static const std::size_t npos = std::string::npos;
 
 static bool islowerc(char c) { return c >= 'a' && c <= 'z'; }
-static bool isdigitc(char c) { return c >= '0' && c <= '9'; }
-static bool isatomc(char c) { return islowerc(c) || (c >= 'A' && c <= 'Z') || isdigitc(c) || c == '_'; }
-static bool isspacec(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // Characters of a record name outside its brackets.  The underscore counts,
 // so that 'my_rec' is one name (and 'my_rec.a' no use of a record 'rec').
-static bool isnamec(char c) { return islowerc(c) || isdigitc(c) || c == '_'; }
+static bool islowernamec(char c) { return islowerc(c) || isdigitc(c) || c == '_'; }
 
 /* ---------------------------------------------------------------------
    Records
@@ -28,7 +25,7 @@ std::string &PREPreplaceRECORD1(std::string &t, const std::string &name)
     if (name.empty())
         return t;
     for (std::size_t p = t.find(name); p != npos; p = t.find(name, p + 1)) {
-        if (p > 0 && isnamec(t[p - 1]))
+        if (p > 0 && islowernamec(t[p - 1]))
             continue;
         std::size_t q = p + name.size();
         if (q >= t.size())
@@ -48,7 +45,7 @@ std::string &PREPreplaceRECORD1(std::string &t, const std::string &name)
             if (e + 1 >= t.size() || t[e + 1] != '.')
                 continue;
             std::size_t f = e + 2;
-            while (f < t.size() && isatomc(t[f]))
+            while (f < t.size() && isnamec(t[f]))
                 f++;
             std::string index = t.substr(q, e + 1 - q);
             std::string field = t.substr(e + 2, f - (e + 2));
@@ -106,7 +103,7 @@ std::string PREPreplaceRECORD(std::string text)
                 depth++;
             else if (c == '[')
                 depth = depth > 0 ? depth - 1 : 0;
-            else if (depth == 0 && !isnamec(c) && c != '.')
+            else if (depth == 0 && !islowernamec(c) && c != '.')
                 break;
         }
         if (p == nameend)

@@ -25,6 +25,7 @@ static std::string slurp(const fs::path &p)
 
 static void spit(const fs::path &p, const std::string &text)
 {
+    fs::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary);
     out << text;
 }
@@ -64,8 +65,11 @@ RunResult runTamel(const RunSpec &spec)
     if (!mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");
     r.dir = tmpl;
-    for (auto &[name, text] : spec.files)
+    for (auto &[name, text] : spec.files) {
         spit(fs::path(r.dir) / name, text);
+        if (text.rfind("#!", 0) == 0)
+            fs::permissions(fs::path(r.dir) / name, fs::perms::owner_exec, fs::perm_options::add);
+    }
     for (auto &name : spec.fixtures)
         fs::copy_file(fs::path(TAMEL_TEST_DIR) / "e2e" / "models" / name, fs::path(r.dir) / name,
                       fs::copy_options::overwrite_existing);

@@ -27,7 +27,7 @@ struct RunResult {
 
 struct RunSpec {
     std::vector<std::string> args;                             // words after the program name
-    std::vector<std::pair<std::string, std::string>> files;    // (name, contents) written first
+    std::vector<std::pair<std::string, std::string>> files;    // (name, contents) written first; a name may hold directories; "#!..." made executable
     std::vector<std::string> fixtures;                         // names under tests/e2e/models/ copied in
     std::string input;                                         // standard input
 };

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -170,6 +171,15 @@ TEST(F2pInt, ConstantsPairedWithAVariable)
     EXPECT_EQ(intcheckcstprog(T("y:0..9#y=0#y<11:y=y+1")), 0);
 }
 
+// intconstruct at a width that holds C.
+tree *condition(tree *f, tree *var, int c)
+{
+    bool undecided = false;
+    tree *cond = intconstruct(f, var, c, &undecided);
+    EXPECT_FALSE(undecided);
+    return cond;
+}
+
 TEST(F2pInt, OverflowConditions)
 {
     tree *var = T("x:i3;y:i3;r:0..5;a[0..3]:i4;k:clock;z:0..5");
@@ -198,17 +208,27 @@ TEST(F2pInt, OverflowConditions)
         tree *f = T(c.formula);
         if (std::strcmp(c.formula, "x+1=y") == 0) {
             // a left operand that is no declared variable
-            EXPECT_EXIT(intconstruct(f, var, 5), ::testing::ExitedWithCode(0), "^intconstruct error\n$");
+            EXPECT_EXIT(condition(f, var, 5), ::testing::ExitedWithCode(0), "^intconstruct error\n$");
             continue;
         }
-        EXPECT_EQ(W(intconstruct(f, var, 5)), c.cond) << c.formula;
+        EXPECT_EQ(W(condition(f, var, 5)), c.cond) << c.formula;
         EXPECT_EQ(W(f), W(T(c.formula))) << "unchanged: " << c.formula;
     }
-    EXPECT_EXIT(intconstruct(T("q=1"), var, 5), ::testing::ExitedWithCode(0), "^intconstruct error\n$");
-    // the width is too small for the constant: undecided, status 0
-    EXPECT_EXIT(intconstruct(T("x=1"), var, 7), ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(intconstruct(T("x=1"), T("x:i0"), 1), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(W(intconstruct(T("x=y"), T("x:i0;y:i0"), 0)), "(y>1)");
+    EXPECT_EXIT(condition(T("q=1"), var, 5), ::testing::ExitedWithCode(0), "^intconstruct error\n$");
+    EXPECT_EQ(W(condition(T("x=y"), T("x:i0;y:i0"), 0)), "(y>1)");
+
+    // the width is too small for the constant: undecided, no condition, and
+    // no relation after that one is looked at (the undeclared q is not an
+    // error), while one before it still is
+    for (auto [formula, vars, c] : {std::tuple{"x=1", var, 7}, {"x=1", T("x:i0"), 1},
+                                    {"(y=x+1)|((x=1)&(q=1))", var, 7}}) {
+        bool undecided = false;
+        EXPECT_EQ(intconstruct(T(formula), vars, c, &undecided), nullptr) << formula;
+        EXPECT_TRUE(undecided) << formula;
+    }
+    bool undecided = false;
+    EXPECT_EXIT(intconstruct(T("(q=1)&(x=1)"), var, 7, &undecided), ::testing::ExitedWithCode(0),
+                "^intconstruct error\n$");
 }
 
 TEST(F2pInt, FlagAndErrorTransitions)
@@ -220,8 +240,9 @@ TEST(F2pInt, FlagAndErrorTransitions)
     EXPECT_EQ(W(section(P, 1)), "(((x=0)&(y=0))&(err_x_=0))");
     EXPECT_EQ(W(section(P, 4)), "(AG(err_x_=0);AG(x{5))");
 
+    bool undecided = false;
     textmodule body{'V', nullptr, P, nullptr};
-    tree *e = intcheckvlist(&body, P, nullptr);
+    tree *e = intcheckvlist(&body, P, nullptr, &undecided);
     // last TRANS element first, the first one last; y = 2 gives none
     EXPECT_EQ(elementtexts(e), (std::vector<std::string>{
                                    "((((1=1)|(x>7))&(1=1)):(err_x_=1))",
@@ -232,7 +253,7 @@ TEST(F2pInt, FlagAndErrorTransitions)
     // and its transition comes first
     tree *Q = T("x:i3;r:0..5;ret_x_000:0..1#r=9#x<5:x=x+1#1=0#1=1");
     textmodule qb{'P', nullptr, Q, nullptr};
-    tree *q = intcheckvlist(&qb, Q, "ret_x_000");
+    tree *q = intcheckvlist(&qb, Q, "ret_x_000", &undecided);
     EXPECT_EQ(elementtexts(q), (std::vector<std::string>{
                                    "((1=1):((err_x_=1)&(ret_x_000=1)))",
                                    "((((x+1)>7)&(x<5)):((err_x_=1)&(ret_x_000=1)))",
@@ -241,13 +262,24 @@ TEST(F2pInt, FlagAndErrorTransitions)
     // an INIT whose condition is more than 1 = 1 stays
     tree *R = T("x:i3;y:i3;r:0..5#(r=9)&(y=x+1)#1=1:x=0#1=0#1=1");
     textmodule rb{'V', nullptr, R, nullptr};
-    EXPECT_EQ(elementtexts(intcheckvlist(&rb, R, nullptr)),
+    EXPECT_EQ(elementtexts(intcheckvlist(&rb, R, nullptr, &undecided)),
               (std::vector<std::string>{"(((1=1)|((x+1)>7)):(err_x_=1))"}));
     EXPECT_EQ(W(section(R, 1)), "((r=9)&(y=(x+1)))");
     // nothing can overflow: no transitions
     tree *S = T("x:i3#x=0#x=0:x=1#1=0#1=1");
     textmodule sb{'V', nullptr, S, nullptr};
-    EXPECT_EQ(intcheckvlist(&sb, S, nullptr), nullptr);
+    EXPECT_EQ(intcheckvlist(&sb, S, nullptr, &undecided), nullptr);
+    EXPECT_FALSE(undecided);
+
+    // a constant (9) that i3 cannot hold: the INFO line, no transitions, and
+    // INIT is left as it was
+    tree *U = T("x:i3#x=0&r=9#x<9:x=x+1#1=0#1=1");
+    textmodule ub{'V', nullptr, U, nullptr};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(intcheckvlist(&ub, U, nullptr, &undecided), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "INFO:       CONSTANT=9\n");
+    EXPECT_TRUE(undecided);
+    EXPECT_EQ(W(section(U, 1)), "((x=0)&(r=9))");
 }
 
 TEST(F2pInt, LoaderOverflowCheckStep)
@@ -273,6 +305,18 @@ TEST(F2pInt, LoaderOverflowCheckStep)
                        "((((x + 1 )> 7 )& (x < 5 )): (err_x_ = 1 ))))\n"),
               std::string::npos)
         << log;
+}
+
+TEST(F2pInt, LoaderOverflowCheckUndecided)
+{
+    // x : i2 holds at most 3, the model compares with 5: no model, and the
+    // constant on standard output
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadtest::loadfile("KRM m\nVAR\n  x : i2;\nINIT\n  x = 0\nTRANS\n  x < 5 : x := x + 1;\n"
+                                 "SPEC\n  AG(x <= 5)\n",
+                                 -3),
+              nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "INFO:       int=i0\nINFO:       CONSTANT=5\n");
 }
 
 } // namespace

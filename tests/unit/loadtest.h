@@ -7,6 +7,8 @@
 #include "text/prep.h"
 #include "filetest.h"
 #include "program/f2p.h"
+#include "program/f2p1.h"
+#include "program/p2bp.h"
 
 #include <cstring>
 #include <string>
@@ -29,6 +31,17 @@ inline ggbdata *loadfile(const std::string &model, int selector = -32, char *nam
     repinit();
     char none[16] = "";
     return f2p0(strdup(path.c_str()), selector, name ? name : none, nullptr, 0);
+}
+
+// The whole front end on a model text: loaded, rewritten, numbered and
+// encoded, the Boolean program in bprg.
+inline ggbdata *encodefile(const std::string &model, int selector = -32)
+{
+    ggbdata *g = loadfile(model, selector);
+    f2p1(g->prg->PROG);
+    f2p1INFO(g);
+    g->bprg = p2bp(g->prg);
+    return g;
 }
 
 } // namespace loadtest

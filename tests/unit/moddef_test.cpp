@@ -84,10 +84,8 @@ TEST(ModdefSearch, Table)
     } cases[] = {
         {"abcbc", "bc", 1}, {"abc", "", npos}, {"ab", "abc", npos}, {"abc", "d", npos}, {"myVAR", "VAR", 2},
     };
-    for (const auto &c : cases) {
+    for (const auto &c : cases)
         EXPECT_EQ(move2word(c.text, c.pattern), c.expected) << c.text;
-        EXPECT_EQ(rmREPsearch(c.text, c.pattern), c.expected) << c.text;
-    }
     EXPECT_TRUE(isArray("a[1]"));
     EXPECT_FALSE(isArray("a_x_1"));
 }

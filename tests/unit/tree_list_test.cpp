@@ -174,6 +174,38 @@ TEST(Trees, PostOrderWalks)
     treefree(t);
 }
 
+TEST(Trees, FoldOverChosenOperators)
+{
+    // "&" and "|" are entered, every other node is a leaf of the fold; the
+    // join sees the left result first, a missing child gives the empty text
+    auto fold = [](tree *t) {
+        return treefold<std::string>(
+            t, [](const tree *n) { return islabel(n, "&") || islabel(n, "|"); },
+            [](const tree *n) { return std::string(n->label[0] == '!' ? "n" : n->label); },
+            [](const tree *n, const std::string &l, const std::string &r) { return "[" + l + n->label + r + "]"; });
+    };
+    EXPECT_EQ(fold(T("(a|!b)&(c=d)")), "[[a|n]&=]");
+    EXPECT_EQ(fold(treecompose("&", nullptr, T("a"))), "[&a]");
+    EXPECT_EQ(fold(nullptr), "");
+    // a long chain needs no deep recursion
+    tree *chain = leaf("x");
+    for (int i = 0; i < 200000; i++)
+        chain = treecompose("&", leaf("x"), chain);
+    EXPECT_EQ(treefold<int>(chain, [](const tree *n) { return islabel(n, "&"); }, [](const tree *) { return 1; },
+                            [](const tree *, int l, int r) { return l + r; }),
+              200001);
+    treefree(chain);
+}
+
+TEST(Lists, ElementsInOrder)
+{
+    EXPECT_EQ(labels(listelements(T("a;(b;c);d"))), "a ; d ");
+    EXPECT_TRUE(listelements(static_cast<const tree *>(nullptr)).empty());
+    const tree *one = T("x:i3");
+    ASSERT_EQ(listelements(one).size(), 1u);
+    EXPECT_EQ(listelements(one)[0], one);
+}
+
 TEST(Trees, SizeOfAChain)
 {
     tree *t = treecompose("&", leaf("a"), treecompose("&", leaf("b"), nullptr));

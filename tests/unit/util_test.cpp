@@ -176,6 +176,34 @@ TEST(Files, WholeFileReader)
     EXPECT_EXIT(file2string((s.dir + "/missing").c_str()), ::testing::ExitedWithCode(0), "^file2string error\n$");
 }
 
+TEST(Files, LineReader)
+{
+    scratchdir s;
+    struct lcase {
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const lcase cases[] = {
+        {"", {}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\nb", {"a"}},  // the unfinished last line is not read
+        {"\n\nx y\r\n", {"", "", "x y\r"}},
+        {std::string("ab\0cd\nef\n", 9), {"ab", "ef"}},
+        {std::string(5000, 'z') + "\n", {std::string(5000, 'z')}},
+    };
+    for (const lcase &c : cases) {
+        std::vector<std::string> lines = {"junk"};
+        EXPECT_TRUE(filelines(s.write("f", c.text).c_str(), lines));
+        EXPECT_EQ(lines, c.lines) << c.text;
+    }
+    std::vector<std::string> lines = {"junk"};
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(filelines((s.dir + "/none").c_str(), lines));
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR:      " + s.dir + "/none not found\n");
+    EXPECT_TRUE(lines.empty());
+}
+
 TEST(Files, NotFoundLine)
 {
     scratchdir s;

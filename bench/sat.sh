@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The internal SAT solver against minisat (/usr/bin/minisat) on the same
+# DIMACS files.
+#   sat.sh          random 3-SAT at the threshold (4.26 clauses per
+#                   variable) with 100 to 300 variables, $SEEDS instances each
+#   sat.sh DIR      every *.cnf file in DIR
+#   sat.sh models   the bounded-checking encodings of the scalable models of
+#                   models.sh (counter 10, philo 6, mutex 6; SPEC 1) at
+#                   k = 5, 10, 20, 40, both polarities, as tamel dumps them
+#                   with '-SAT -satsolver _' ($TAMEL, default the release
+#                   build's tamel)
+# Prints per file: variables, clauses, the answer, the wall time of each
+# solver process (reading the file included), the internal solver's search
+# time alone, and the ratio internal/minisat of the process times.  A run
+# past $SAT_TIMEOUT seconds (default 300) is shown as a timeout.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+timeout=${SAT_TIMEOUT:-300}
+seeds=${SEEDS:-3}
+minisat=${MINISAT:-/usr/bin/minisat}
+
+cmake -S "$root" -B "$root/build-bench" -DTAMEL_BENCH=ON -DTAMEL_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build-bench" -j4 --target sat_bench tamel >/dev/null
+bench=$root/build-bench/sat_bench
+tamel=${TAMEL:-$root/build-bench/tamel}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if [ "${1:-}" = models ]; then
+    dir=$work/models
+    mkdir -p "$dir" "$work/run"
+    for model in "counter 10" "philo 6" "mutex 6"; do
+        read -r kind n <<<"$model"
+        "$root/bench/models.sh" "$kind" "$n" >"$work/run/m.krm"
+        for k in 5 10 20 40; do
+            rm -f "$work/run"/.tamel_*
+            (cd "$work/run" && timeout "$timeout" "$tamel" -SAT -satsolver _ -lbound "$k" -bound "$k" -ck 1 m.krm >/dev/null 2>&1) || true
+            for f in "$work/run"/.tamel_*; do
+                [ -e "$f" ] || continue
+                p=${f##*/.tamel_}
+                cp "$f" "$dir/$kind$n-k$k-p${p%%.*}.cnf"
+            done
+        done
+    done
+    if ! ls "$dir"/*.cnf >/dev/null 2>&1; then
+        echo "$tamel wrote no encodings" >&2
+        exit 1
+    fi
+elif [ $# -ge 1 ]; then
+    dir=$(cd "$1" && pwd)
+else
+    dir=$work/random
+    mkdir -p "$dir"
+    for n in 100 150 200 250 300; do
+        m=$(( (n * 426 + 50) / 100 ))
+        for s in $(seq 1 "$seeds"); do
+            "$bench" gen "$n" "$m" "$s" >"$dir/r3sat-$n-$s.cnf"
+        done
+    done
+fi
+
+printf '%-28s %7s %8s %6s %10s %10s %10s %8s\n' file vars clauses answer internal minisat search ratio
+for f in "$dir"/*.cnf; do
+    read -r _ _ vars clauses < <(grep -m1 '^p cnf' "$f")
+    t0=$EPOCHREALTIME
+    if out=$(cd "$work" && timeout "$timeout" "$bench" solve "$f"); then
+        t1=$EPOCHREALTIME
+        read -r ans search _ <<<"$out"
+        tin=$(echo "$t1 - $t0" | bc -l)
+    else
+        ans=TIMEOUT search=- tin=-
+    fi
+    t0=$EPOCHREALTIME
+    set +e
+    (cd "$work" && timeout "$timeout" "$minisat" -verb=0 "$f" >/dev/null 2>&1)
+    rc=$?
+    set -e
+    t1=$EPOCHREALTIME
+    case $rc in
+        10) mans=SAT ;;
+        20) mans=UNSAT ;;
+        *) mans=TIMEOUT ;;
+    esac
+    tms=$(echo "$t1 - $t0" | bc -l)
+    [ "$mans" = TIMEOUT ] && tms=-
+    if [ "$ans" != TIMEOUT ] && [ "$mans" != TIMEOUT ] && [ "$ans" != "$mans" ]; then
+        ans="$ans!=$mans"
+    elif [ "$ans" = TIMEOUT ]; then
+        ans=$mans
+    fi
+    if [ "$tin" != - ] && [ "$tms" != - ]; then
+        ratio=$(echo "$tin / $tms" | bc -l)
+        printf '%-28s %7d %8d %6s %10.3f %10.3f %10.3f %8.1f\n' "$(basename "$f")" "$vars" "$clauses" "$ans" "$tin" "$tms" "$search" "$ratio"
+    else
+        printf '%-28s %7d %8d %6s %10s %10s %10s %8s\n' "$(basename "$f")" "$vars" "$clauses" "$ans" "${tin:0:10}" "${tms:0:10}" "$search" -
+    fi
+done

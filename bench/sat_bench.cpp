@@ -1,0 +1,122 @@
+// Driver of the SAT benchmark (sat.sh): the internal SAT solver on DIMACS
+// files, and a generator of random 3-SAT files.
+//   sat_bench gen N M SEED   random 3-SAT, N variables, M clauses (three
+//                            distinct variables each), DIMACS on stdout
+//   sat_bench solve FILE     decides the file with SATapply in a scratch
+//                            directory below the current one; prints the answer (SAT / UNSAT), the
+//                            seconds of the search (parsing excluded) and the
+//                            peak resident memory in MB
+#include "solvers/satis.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+static double peakmb()
+{
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr)
+        return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            kb = std::atof(line + 6);
+    std::fclose(f);
+    return kb / 1024;
+}
+
+static int gen(int n, int m, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::printf("p cnf %d %d\n", n, m);
+    for (int j = 0; j < m; j++) {
+        int c[3];
+        for (int i = 0; i < 3; i++) {
+            bool fresh;
+            do {
+                c[i] = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
+                fresh = true;
+                for (int k = 0; k < i; k++)
+                    fresh = fresh && c[k] != c[i];
+            } while (!fresh);
+        }
+        for (int x : c)
+            std::printf("%d ", rng() % 2 ? x : -x);
+        std::printf("0\n");
+    }
+    return 0;
+}
+
+// A DIMACS file: comment lines, the header, then the clauses.
+static cnfmodel *readdimacs(const char *path)
+{
+    FILE *f = std::fopen(path, "r");
+    if (f == nullptr) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        std::exit(2);
+    }
+    long long nvars = 0;
+    std::vector<int> ints;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) {
+        if (c == 'c' || c == 'p') {
+            char line[1024];
+            std::ungetc(c, f);
+            if (std::fgets(line, sizeof line, f) != nullptr && c == 'p') {
+                long long nc = 0;
+                std::sscanf(line, "p cnf %lld %lld", &nvars, &nc);
+                ints.reserve(static_cast<size_t>(nc) * 4);
+            }
+            continue;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            std::ungetc(c, f);
+            int x;
+            if (std::fscanf(f, "%d", &x) == 1)
+                ints.push_back(x);
+        }
+    }
+    std::fclose(f);
+    if (!ints.empty() && ints.back() != 0)
+        ints.push_back(0);
+    return cnfmodelnew(nvars, ints);
+}
+
+static int solve(const char *path)
+{
+    cnfmodel *m = readdimacs(path);
+    // The solver writes its work files into the current directory: a
+    // scratch directory below it takes them (sat.sh runs this in its own
+    // temporary directory, which it removes even after a timeout).
+    char dir[] = "sat-bench-XXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        return 2;
+    std::string back = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir);
+    auto t = std::chrono::steady_clock::now();
+    int r = SATapply(m);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    std::filesystem::current_path(back);
+    std::filesystem::remove_all(dir);
+    cnfmodelfree(m);
+    std::printf("%s %.3f %.1f\n", r ? "SAT" : "UNSAT", s, peakmb());
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "gen") == 0)
+        return gen(std::atoi(argv[2]), std::atoi(argv[3]), static_cast<unsigned>(std::atoi(argv[4])));
+    if (argc == 3 && std::strcmp(argv[1], "solve") == 0)
+        return solve(argv[2]);
+    std::fprintf(stderr, "usage: sat_bench gen N M SEED | sat_bench solve FILE\n");
+    return 2;
+}

@@ -1,0 +1,410 @@
+// The internal SAT solver: clause index, root unit step, counter-based unit
+// propagation, the pure-literal rule and the depth-first search.  The
+// learned clauses are in satis_learn.cpp; the shared state in satis_impl.h.
+//
+// The order of the steps decides the model that is written, and the bounded
+// counterexample file shows that model, so the search is this fixed one:
+//  1. Clean the clause set (CNFmodelclean).  Start the trace "logsat.tmp".
+//  2. Root: the literals of the unit clauses, in clause order, duplicates
+//     removed (x together with -x: unsatisfiable at once), are propagated;
+//     the trail goes to the trace as an "IL" record; the clause set is
+//     rebuilt without the settled clauses and literals.
+//  3. Variables in no clause are set true.  Then, at every node: the learned
+//     clauses are scanned newest first (one with every literal false fails
+//     the node, the first unit one is propagated and the node starts over);
+//     the variables are taken in the order 1..n: assigned ones are passed,
+//     a variable in live clauses of both signs is decided true first, any
+//     other is set by the pure-literal rule (true when only +v is in live
+//     clauses, else false).  When the first branch fails, the learned clauses
+//     above the depth are purged, the branch is undone and the variable is
+//     decided false on the counters of the level above.
+//  4. Propagation keeps one counter per clause: the literals not yet
+//     processed as false.  A clause whose counter is 2 when one of its
+//     literals is processed as false is unit: its last open literal is
+//     queued (or, queued false already, the conflict is analysed) and the
+//     clause retires (counter 0); the clauses of a literal processed as true
+//     retire.
+//  5. On success the search trail goes to the trace, the root literals get
+//     their root values back and "logsat.cex" is written.
+#include "solvers/satis.h"
+
+#include "base/util.h"
+#include "solvers/satis_impl.h"
+
+#include <cstdlib>
+
+namespace satis {
+
+/* ---------------------------------------------------------------------
+   Clause index and state
+   --------------------------------------------------------------------- */
+
+void solver::build(const cnfmodel *model)
+{
+    n = model->nvars;
+    m = model->nclauses;
+    ix.lits = model->lits;
+    ix.start.assign(static_cast<size_t>(m) + 1, 0);
+    ix.len.assign(static_cast<size_t>(m), 0);
+    // Count, prefix sums, fill: the runs come out in clause order.
+    std::vector<int> &beg = ix.occbeg;
+    beg.assign(2 * static_cast<size_t>(n) + 2, 0);
+    int at = 0;
+    for (int j = 0; j < m; j++) {
+        ix.start[j] = at;
+        while (model->lits[at] != 0)
+            beg[static_cast<size_t>(model->lits[at++] + n) + 1]++;
+        ix.len[j] = at - ix.start[j];
+        at++;
+    }
+    ix.start[m] = at;
+    for (size_t i = 1; i < beg.size(); i++)
+        beg[i] += beg[i - 1];
+    ix.occ.assign(static_cast<size_t>(beg.back()), 0);
+    std::vector<int> fill(beg.begin(), beg.end() - 1);
+    for (int j = 0; j < m; j++)
+        for (int i = ix.start[j]; i < ix.start[j] + ix.len[j]; i++)
+            ix.occ[static_cast<size_t>(fill[static_cast<size_t>(model->lits[i] + n)]++)] = j;
+
+    size_t lits = 2 * static_cast<size_t>(n) + 1;
+    valv.assign(lits, 0);
+    val = valv.data() + n;
+    val[0] = 1;
+    trail.assign(static_cast<size_t>(n) + static_cast<size_t>(m) + 2, 0);
+    top = 0;
+    posof.assign(static_cast<size_t>(n) + 1, 0);
+    dec.assign(static_cast<size_t>(n) + 2, 0);
+    depth = -1;
+    cnt = ix.len;
+    livev.assign(lits, 0);
+    live = livev.data() + n;
+    log.clear();
+    frames.clear();
+}
+
+solver::run solver::occof(int x) const
+{
+    const int *o = ix.occ.data();
+    return {o + ix.occbeg[static_cast<size_t>(x + n)], o + ix.occbeg[static_cast<size_t>(x + n) + 1]};
+}
+
+void solver::retire(int c)
+{
+    const int *p = ix.lits + ix.start[c];
+    for (int i = 0, k = ix.len[c]; i < k; i++)
+        live[p[i]]--;
+}
+
+void solver::revive(int c)
+{
+    const int *p = ix.lits + ix.start[c];
+    for (int i = 0, k = ix.len[c]; i < k; i++)
+        live[p[i]]++;
+}
+
+/* ---------------------------------------------------------------------
+   Unit propagation
+   --------------------------------------------------------------------- */
+
+// Propagates the 0-terminated list of literals at trail position p (a
+// decision, a learned unit literal, or the root unit literals); the list
+// grows at its tail with the literals that become unit.  1 when no conflict
+// is met; on a conflict the queued literals stay on the trail (top is their
+// 0) for the caller to undo.  SEARCH: inside the search, where reasons are
+// recorded, conflicts analysed, counter changes logged and live counts and
+// learned-clause watches kept; without it, the root step.
+template <bool SEARCH> bool solver::unitp(int p)
+{
+    int tail = p;
+    for (; trail[tail] != 0; tail++) {
+        int x = trail[tail];
+        val[x] = 4;
+        val[-x] = 8;
+        posof[std::abs(x)] = tail;
+    }
+    for (int i = p; i < tail; i++) {
+        int l = trail[i];
+        val[l] = 1;
+        val[-l] = 3;
+        for (int c : occof(-l)) {
+            int k = cnt[c];
+            if (k == 0)
+                continue;
+            if (k != 2) {
+                if (SEARCH)
+                    log.push_back({c, k});
+                cnt[c] = k - 1;
+                continue;
+            }
+            // The one literal of c that is not processed as false yet.
+            const int *q = ix.lits + ix.start[c], *qe = q + ix.len[c];
+            while (q != qe && (val[*q] & 1) != 0)
+                q++;
+            if (q == qe)
+                fatal("unitp");
+            int x = *q;
+            if (val[x] == 8) {
+                trail[tail] = 0;
+                top = tail;
+                if (SEARCH)
+                    analyse(c);
+                return false;
+            }
+            if (val[x] == 0) {
+                posof[std::abs(x)] = tail;
+                trail[tail++] = x;
+                val[x] = 4;
+                val[-x] = 8;
+                if (SEARCH) {
+                    reason[x] = c;
+                    implied[x] = 1;
+                }
+            }
+            if (SEARCH) {
+                log.push_back({c, 2});
+                retire(c);
+            }
+            cnt[c] = 0;
+        }
+        for (int c : occof(l)) {
+            if (cnt[c] != 0) {
+                if (SEARCH) {
+                    log.push_back({c, cnt[c]});
+                    retire(c);
+                }
+                cnt[c] = 0;
+            }
+        }
+        if (SEARCH)
+            falsified(-l, i);
+    }
+    trail[tail] = 0;
+    top = tail;
+    return true;
+}
+
+/* ---------------------------------------------------------------------
+   Variable choice and the pure-literal rule
+   --------------------------------------------------------------------- */
+
+// The first free variable from `from` on that occurs in live clauses with
+// both signs; every free variable before it is set by the pure-literal rule
+// (true when only +v is in live clauses, false otherwise), appended to the
+// trail, and the live clauses of its true literal retire.  0 when every
+// variable is assigned.  (Every variable below `from` is assigned: the
+// search passes the variable of the innermost decision plus one.)
+int solver::select(int from)
+{
+    for (int v = from; v <= n; v++) {
+        if (val[v] != 0)
+            continue;
+        if (live[v] > 0 && live[-v] > 0)
+            return v;
+        int x = live[v] > 0 ? v : -v;
+        val[x] = 1;
+        val[-x] = 3;
+        posof[v] = top;
+        trail[top++] = x;
+        trail[top] = 0;
+        for (int c : occof(x)) {
+            if (cnt[c] != 0) {
+                log.push_back({c, cnt[c]});
+                retire(c);
+                cnt[c] = 0;
+            }
+        }
+        falsified(-x, top - 1);
+    }
+    return 0;
+}
+
+/* ---------------------------------------------------------------------
+   Search
+   --------------------------------------------------------------------- */
+
+// Undoes the trail from position p to its end.
+void solver::undo(int p)
+{
+    for (int i = top - 1; i >= p; i--) {
+        int x = trail[i];
+        implied[x] = 0;
+        val[x] = 0;
+        val[-x] = 0;
+        if (learning) {
+            if (uhead[static_cast<size_t>(i)] >= 0)
+                undoentries(i);
+            if (shead[static_cast<size_t>(i)] >= 0)
+                wake(i);
+        }
+    }
+    top = p;
+    trail[p] = 0;
+}
+
+// Puts the counters back to what they were when the log had `mark` entries.
+void solver::rollback(size_t mark)
+{
+    while (log.size() > mark) {
+        change ch = log.back();
+        log.pop_back();
+        if (cnt[ch.c] == 0)
+            revive(ch.c);
+        cnt[ch.c] = ch.old;
+    }
+}
+
+// 1 when an assignment satisfying every clause is reached, 0 when there is
+// none below the root.  A node: scan the learned clauses, choose, decide.
+// A failure goes to the innermost decision: in its first branch that branch
+// is undone and the second one taken; in its second the decision is dropped
+// and the failure goes on to the one below.
+int solver::search()
+{
+    for (;;) {
+        bool failed = false;
+        for (;;) {
+            int x = 0;
+            int s = scan(x);
+            if (s < 0) {
+                failed = true;
+                break;
+            }
+            if (s == 0)
+                break;
+            trail[top] = x;
+            trail[top + 1] = 0;
+            if (!unitp<true>(top)) {
+                failed = true;
+                break;
+            }
+        }
+        if (!failed) {
+            int v = select(frames.empty() ? 1 : std::abs(frames.back().v) + 1);
+            if (v == 0)
+                return 1;
+            depth++;
+            frames.push_back({v, top, log.size()});
+            dec[static_cast<size_t>(depth)] = v;
+            dec[static_cast<size_t>(depth) + 1] = 0;
+            trail[top] = v;
+            trail[top + 1] = 0;
+            if (unitp<true>(top))
+                continue;
+        }
+        for (;;) {
+            if (frames.empty())
+                return 0;
+            frame &f = frames.back();
+            if (f.v < 0) {
+                depth--;
+                frames.pop_back();
+                continue;
+            }
+            purge(depth);
+            undo(f.pos);
+            rollback(f.mark);
+            f.v = -f.v;
+            dec[static_cast<size_t>(depth)] = f.v;
+            dec[static_cast<size_t>(depth) + 1] = 0;
+            trail[top] = f.v;
+            trail[top + 1] = 0;
+            if (unitp<true>(top))
+                break;
+        }
+    }
+}
+
+} // namespace satis
+
+using satis::solver;
+
+// Rebuilds the clause set without the clauses that the root step retired
+// and without the literals it assigned.
+static void modelcompress(cnfmodel *model, const solver &s)
+{
+    int *a = model->lits;
+    int w = 0, kept = 0;
+    for (int j = 0; j < s.m; j++) {
+        if (s.cnt[j] == 0)
+            continue;
+        for (int i = s.ix.start[j]; i < s.ix.start[j] + s.ix.len[j]; i++)
+            if ((s.val[a[i]] & 1) == 0)
+                a[w++] = a[i];
+        a[w++] = 0;
+        kept++;
+    }
+    model->nclauses = kept;
+    model->nints = w;
+    if (w == 0) {
+        std::free(model->lits);
+        model->lits = nullptr;
+    } else if (int *p = static_cast<int *>(std::realloc(model->lits, static_cast<size_t>(w) * sizeof(int)))) {
+        model->lits = p;
+    }
+}
+
+int issat1(cnfmodel *model)
+{
+    cnfmodelcheck(model);
+    solver s;
+    s.build(model);
+    satlogstart(model->nvars);
+    for (int j = 0; j < s.m; j++)
+        if (s.ix.len[j] == 0)
+            return 0;
+
+    // Root unit step: the len counters serve as the counters.
+    std::vector<int> root;
+    int p = 0;
+    for (int j = 0; j < s.m; j++)
+        if (s.ix.len[j] == 1) {
+            s.trail[static_cast<size_t>(p++)] = s.ix.lits[s.ix.start[j]];
+            s.cnt[j] = 0;
+        }
+    s.trail[static_cast<size_t>(p)] = 0;
+    if (p > 0) {
+        if (remove_red2(s.trail.data()) == 0)
+            return 0;
+        bool r = s.unitp<false>(0);
+        writelog("IL", s.trail.data());
+        root.assign(s.trail.begin(), s.trail.begin() + s.top);
+        modelcompress(model, s);
+        s.build(model);
+        if (!r)
+            return 0;
+    }
+
+    // Search: every clause is live; variables in none are set true.
+    for (int j = 0; j < s.m; j++)
+        s.revive(j);
+    for (int v = 1; v <= s.n; v++)
+        if (s.live[v] == 0 && s.live[-v] == 0) {
+            s.val[v] = 1;
+            s.val[-v] = 3;
+        }
+    s.learninit();
+    int r = s.search();
+    if (r == 1) {
+        // The trail up to its 0 (every entry a literal of the clause set, at
+        // most n of them).
+        int k = 0;
+        while (k < s.n && s.trail[static_cast<size_t>(k)] != 0 && std::abs(s.trail[static_cast<size_t>(k)]) <= s.n)
+            k++;
+        s.trail[static_cast<size_t>(k)] = 0;
+        writelog("IL", s.trail.data());
+        for (int x : root) {
+            s.val[x] = 1;
+            s.val[-x] = 3;
+        }
+        writesatcex(s.val, s.n);
+    }
+    return r;
+}
+
+int issat(cnfmodel *model) { return issat1(model); }
+
+int SATapply(cnfmodel *model)
+{
+    CNFmodelclean(model);
+    return issat1(model);
+}

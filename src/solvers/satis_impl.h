@@ -1,0 +1,193 @@
+// State of one search of the internal SAT solver, shared by the search and
+// propagation (satis.cpp) and the learned-clause store (satis_learn.cpp).
+// Not for other units: the solver is reached through satis.h alone.
+//
+// The search is the fixed depth-first procedure that decides the model; the
+// records here only make its steps cheap:
+//  - clause counters live in one array; every change is pushed on an undo
+//    log, and failing a first branch rolls the log back to the decision's
+//    mark (instead of one counter copy per decision);
+//  - live[x] counts the live clauses (counter not 0) that hold literal x, so
+//    the pure-literal test is two lookups;
+//  - the search keeps its decisions on an explicit frame stack;
+//  - learned clauses live in one arena and are watched by two literals; a
+//    clause that has at most one literal left that is not false is a
+//    candidate, kept in a bit set over the store's slots, so the
+//    newest-first scan before each decision looks only at candidates; a
+//    watch whose clause is satisfied sleeps until the satisfying literal is
+//    undone;
+//  - conflict analysis collects the clause by one walk over the implication
+//    graph with per-literal stamps (the order of its resolutions does not
+//    change the clause it ends with).
+#pragma once
+
+#include "solvers/q0cnf.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace satis {
+
+// At most this many learned-clause slots, slot 0 being the sentinel.
+constexpr int LEMMASLOTS = 65536;
+
+// Clause index over the ints of a clause set.
+struct clauseindex {
+    const int *lits = nullptr;
+    std::vector<int> start; // first int of clause j; start[nclauses] is the end
+    std::vector<int> len;   // literals of clause j
+    std::vector<int> occ;   // clause numbers, one ascending run per literal
+    std::vector<int> occbeg; // run of literal x: occ[occbeg[x+n] .. occbeg[x+n+1])
+};
+
+// A learned clause.  Its literals are a block of the arena: the record's
+// number (-1 once the block is dead), the length, where the search for a new
+// watch starts, then the literals; with two or more, the first two are
+// watched.
+struct lemma {
+    int level = 0;          // the decision depth from which on it holds
+    int off = -1;           // its block in the arena; -1 none (the sentinel)
+    int ul = 0;             // while a candidate: the only literal that may not be false
+    int slot = 0;
+    int ecl = -1, ers = -1; // undo entries that end / restore the candidacy
+    bool cand = false;
+};
+
+// A clause watching a literal, with a literal of the clause (the other
+// watch when the entry was made) that lets the visit pass the clause without
+// reading it when that literal is true.
+struct watch {
+    int off; // the clause's block
+    int blocker;
+};
+
+// A watch taken off its literal's list while its blocker is true.
+struct sleeper {
+    watch w;
+    int lit;  // the watched literal whose list it goes back to
+    int next; // next sleeper of the same trail position, -1 none
+};
+
+// Undo entry: when the trail is undone past `pos`, the record stops being a
+// candidate (CLEAR) or becomes one again (RESTORE).
+struct undoentry {
+    int rec, pos, prev, next;
+    bool restore;
+};
+
+// Bit set over the store's slots with a summary word per 64 words.
+struct slotbits {
+    std::vector<uint64_t> w, sum;
+    void init(int nbits);
+    void set(int i);
+    void clear(int i);
+    // The highest set bit below `below`; -1 when there is none.
+    int highest(int below) const;
+};
+
+struct frame {
+    int v;         // the variable decided; negative once in its second branch
+    int pos;       // its position on the trail
+    size_t mark;   // undo-log length when it was decided
+};
+
+struct solver {
+    int n = 0, m = 0; // variables, clauses
+    clauseindex ix;
+
+    // Assignment.  val: 0 free, 1 true, 3 false, 4 queued true, 8 queued
+    // false; val[0] is 1.
+    std::vector<unsigned char> valv;
+    unsigned char *val = nullptr;
+    std::vector<int> trail; // literals made true, in order, ended by 0
+    int top = 0;            // position of the trail's 0
+    std::vector<int> posof; // per variable: its position on the trail
+    std::vector<int> dec;   // dec[d]: the literal decided at depth d
+    int depth = -1;
+
+    std::vector<int> cnt;   // clause counters of the current path
+    std::vector<int> livev;
+    int *live = nullptr;
+    struct change {
+        int c, old;
+    };
+    std::vector<change> log;
+    std::vector<frame> frames;
+
+    // Learned clauses.  Until the first conflict (learning false) only the
+    // reasons, the slots and the candidate set exist.
+    bool learning = false;
+    std::vector<int> reasonv; // per literal: the clause that implied it
+    int *reason = nullptr;
+    std::vector<unsigned char> impliedv; // per literal: set by propagation with a reason
+    unsigned char *implied = nullptr;
+    std::vector<lemma> recs; // records; recs[0] is the sentinel
+    std::vector<int> freerecs;
+    std::vector<int> slotid;    // slot -> record
+    std::vector<int> slotlevel; // slot -> its record's level
+    int nlemma = 1;
+    int maxlevel = -1; // no stored level is above it
+    std::vector<int> arena; // blocks of the learned clauses
+    size_t deadints = 0;    // ints of dead blocks in it
+    std::vector<std::vector<watch>> watchv; // per literal: clauses watching it
+    std::vector<watch> *watches = nullptr;
+    std::vector<undoentry> uents;
+    std::vector<int> ufree;
+    std::vector<int> uhead; // per trail position: first undo entry, -1 none
+    std::vector<sleeper> sleepers;
+    std::vector<int> sleepfree;
+    std::vector<int> shead; // per trail position: first sleeper, -1 none
+    slotbits cands;
+
+    // Conflict-analysis work clause and its membership stamps.
+    std::vector<int> W, Wm;
+    std::vector<int> todo;   // implied literals whose reasons are still to walk
+    std::vector<unsigned> seenv; // per literal: met in this analysis
+    unsigned *seen = nullptr;
+    std::vector<unsigned> stampv;
+    unsigned *stamp = nullptr;
+    unsigned curstamp = 0;
+    std::vector<int> widxv;
+    int *widx = nullptr;
+
+    // satis.cpp
+    void build(const cnfmodel *model);
+    struct run {
+        const int *b, *e;
+        const int *begin() const { return b; }
+        const int *end() const { return e; }
+    };
+    run occof(int x) const; // the clauses that hold literal x
+    template <bool SEARCH> bool unitp(int p);
+    int select(int from);
+    int search();
+    void retire(int c);
+    void revive(int c);
+    void undo(int p);
+    void rollback(size_t mark);
+
+    // satis_learn.cpp
+    void learninit();
+    void learnalloc();
+    void analyse(int c);
+    void purge(int d);
+    int scan(int &x);
+    void falsified(int f, int p);
+    void undoentries(int pos);
+    void newstamp();
+    bool inW(int z) const { return stamp[z] == curstamp; }
+    void addW(int z);
+    void removeW(int z);
+    void store(int level);
+    void setup(int id);
+    void release(int id);
+    void unhook(lemma &r);
+    int addentry(int rec, int pos, bool restore);
+    void dropentry(int e);
+    void newblock(int id, const int *lits, size_t k);
+    void compact();
+    void sleep(const watch &w, int f);
+    void wake(int pos);
+};
+
+} // namespace satis

@@ -1,0 +1,614 @@
+// Learned clauses of the internal SAT solver: conflict analysis, the level of
+// a learned clause, the merge with its predecessor, the purge on
+// backtracking, and the newest-first scan before every decision.  Called by
+// the search in satis.cpp; the state is in satis_impl.h.
+//
+// The store has LEMMASLOTS slots; slot 0 holds a sentinel of level -1 with no
+// literal.  A conflict learns the clause made of the negated decisions (and
+// the negations of the other literals set without a reason) from which the
+// conflict follows: the conflicting clause is resolved with the reason of
+// its latest implied literal until none is left.  The negations of the
+// decisions of depths 0, 1, .. that it holds are dropped while they last;
+// the first depth whose decision is not in it is the clause's level (when
+// every decision up to the current depth is in it, nothing is stored).  A
+// new clause of the same level and length as its predecessor that differs
+// from it in one complementary literal replaces both by their resolvent, in
+// the predecessor's slot, and so on down the store.  When the first branch
+// of a decision at depth d fails, the clauses above level d go: slot by slot
+// upwards, each such one is replaced by the clause in the last slot.
+//
+// The scan takes the newest (highest) slot whose clause has every literal
+// false or is unit.  A clause is only ever such while it is a candidate:
+// watching two literals that are not false (or one that is true) keeps a
+// clause out; when a watched literal becomes false and no other literal
+// can take its place, the clause becomes a candidate until the trail is
+// undone past that point, and all of its literals but `ul` are false.  A
+// candidate found satisfied is set aside until its true literal is undone.
+// The order of a clause's literals plays no part (the scan, the merge and the
+// level depend on the sets of literals only), so a block keeps its watched
+// literals first.
+#include "base/util.h"
+#include "solvers/satis_impl.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace satis {
+
+/* ---------------------------------------------------------------------
+   Slot bit set
+   --------------------------------------------------------------------- */
+
+void slotbits::init(int nbits)
+{
+    w.assign(static_cast<size_t>((nbits + 63) / 64), 0);
+    sum.assign((w.size() + 63) / 64, 0);
+}
+
+void slotbits::set(int i)
+{
+    size_t k = static_cast<size_t>(i) >> 6;
+    w[k] |= uint64_t{1} << (i & 63);
+    sum[k >> 6] |= uint64_t{1} << (k & 63);
+}
+
+void slotbits::clear(int i)
+{
+    size_t k = static_cast<size_t>(i) >> 6;
+    w[k] &= ~(uint64_t{1} << (i & 63));
+    if (w[k] == 0)
+        sum[k >> 6] &= ~(uint64_t{1} << (k & 63));
+}
+
+static int highbit(uint64_t x) { return 63 - __builtin_clzll(x); }
+
+int slotbits::highest(int below) const
+{
+    if (below <= 0)
+        return -1;
+    int i = below - 1;
+    size_t k = static_cast<size_t>(i) >> 6;
+    uint64_t x = w[k] & (~uint64_t{0} >> (63 - (i & 63)));
+    if (x != 0)
+        return static_cast<int>(k << 6) + highbit(x);
+    // Words below k, through the summary.
+    if (k == 0)
+        return -1;
+    size_t j = k - 1;
+    for (;;) {
+        uint64_t s = sum[j >> 6] & (~uint64_t{0} >> (63 - (j & 63)));
+        if (s != 0) {
+            size_t word = ((j >> 6) << 6) + static_cast<size_t>(highbit(s));
+            return static_cast<int>(word << 6) + highbit(w[word]);
+        }
+        if ((j >> 6) == 0)
+            return -1;
+        j = ((j >> 6) << 6) - 1;
+    }
+}
+
+/* ---------------------------------------------------------------------
+   Store
+   --------------------------------------------------------------------- */
+
+void solver::learninit()
+{
+    size_t lits = 2 * static_cast<size_t>(n) + 1;
+    reasonv.assign(lits, 0);
+    reason = reasonv.data() + n;
+    impliedv.assign(lits, 0);
+    implied = impliedv.data() + n;
+    recs.assign(1, lemma{});
+    recs[0].level = -1; // the sentinel: no block, no literal
+    arena.clear();
+    deadints = 0;
+    freerecs.clear();
+    slotid.assign(1, 0);
+    slotlevel.assign(1, -1);
+    nlemma = 1;
+    maxlevel = -1;
+    cands.init(LEMMASLOTS);
+    learning = false;
+}
+
+// The records of the watches and of conflict analysis, made at the first
+// conflict (many searches meet none).
+void solver::learnalloc()
+{
+    size_t lits = 2 * static_cast<size_t>(n) + 1;
+    watchv.assign(lits, {});
+    watches = watchv.data() + n;
+    uents.clear();
+    ufree.clear();
+    uhead.assign(trail.size(), -1);
+    sleepers.clear();
+    sleepfree.clear();
+    shead.assign(trail.size(), -1);
+    W.clear();
+    W.reserve(static_cast<size_t>(n));
+    stampv.assign(lits, 0);
+    stamp = stampv.data() + n;
+    seenv.assign(lits, 0);
+    seen = seenv.data() + n;
+    curstamp = 0;
+    widxv.assign(lits, 0);
+    widx = widxv.data() + n;
+    learning = true;
+}
+
+int solver::addentry(int rec, int pos, bool restore)
+{
+    int e;
+    if (ufree.empty()) {
+        e = static_cast<int>(uents.size());
+        uents.push_back({});
+    } else {
+        e = ufree.back();
+        ufree.pop_back();
+    }
+    int h = uhead[static_cast<size_t>(pos)];
+    uents[static_cast<size_t>(e)] = {rec, pos, -1, h, restore};
+    if (h >= 0)
+        uents[static_cast<size_t>(h)].prev = e;
+    uhead[static_cast<size_t>(pos)] = e;
+    return e;
+}
+
+void solver::dropentry(int e)
+{
+    undoentry &u = uents[static_cast<size_t>(e)];
+    if (u.prev >= 0)
+        uents[static_cast<size_t>(u.prev)].next = u.next;
+    else
+        uhead[static_cast<size_t>(u.pos)] = u.next;
+    if (u.next >= 0)
+        uents[static_cast<size_t>(u.next)].prev = u.prev;
+    ufree.push_back(e);
+}
+
+// The trail is undone past position pos: its entries take effect.
+void solver::undoentries(int pos)
+{
+    for (int e = uhead[static_cast<size_t>(pos)]; e >= 0;) {
+        undoentry u = uents[static_cast<size_t>(e)];
+        lemma &r = recs[static_cast<size_t>(u.rec)];
+        if (u.restore) {
+            r.cand = true;
+            cands.set(r.slot);
+            r.ers = -1;
+        } else {
+            r.cand = false;
+            cands.clear(r.slot);
+            r.ecl = -1;
+        }
+        ufree.push_back(e);
+        e = u.next;
+    }
+    uhead[static_cast<size_t>(pos)] = -1;
+}
+
+// Detaches a record from its block, the undo entries and the candidates;
+// its block is dead from now on (watches of it are dropped when met).
+void solver::unhook(lemma &r)
+{
+    if (r.off >= 0) {
+        arena[static_cast<size_t>(r.off)] = -1;
+        deadints += 3 + static_cast<size_t>(arena[static_cast<size_t>(r.off) + 1]);
+        r.off = -1;
+    }
+    if (r.ecl >= 0)
+        dropentry(r.ecl);
+    if (r.ers >= 0)
+        dropentry(r.ers);
+    r.ecl = r.ers = -1;
+    if (r.cand)
+        cands.clear(r.slot);
+    r.cand = false;
+}
+
+void solver::release(int id)
+{
+    unhook(recs[static_cast<size_t>(id)]);
+    freerecs.push_back(id);
+}
+
+// A new block for record id holding lits[0..k-1].
+void solver::newblock(int id, const int *lits, size_t k)
+{
+    if (arena.size() + 3 + k > static_cast<size_t>(INT_MAX))
+        compact();
+    if (arena.size() + 3 + k > static_cast<size_t>(INT_MAX))
+        fatal("lemma memory");
+    recs[static_cast<size_t>(id)].off = static_cast<int>(arena.size());
+    arena.push_back(id);
+    arena.push_back(static_cast<int>(k));
+    arena.push_back(2);
+    arena.insert(arena.end(), lits, lits + k);
+}
+
+// Watches and candidacy of a record whose literals are all false now: it
+// watches its two latest literals; it is a candidate from the second latest
+// on, with the latest as the one that may become free again.
+void solver::setup(int id)
+{
+    lemma &r = recs[static_cast<size_t>(id)];
+    r.cand = true;
+    cands.set(r.slot);
+    int off = r.off;
+    int *L = &arena[static_cast<size_t>(off) + 3];
+    int k = arena[static_cast<size_t>(off) + 1];
+    if (k == 0)
+        return;
+    if (k == 1) {
+        r.ul = L[0];
+        return;
+    }
+    // The latest literal goes to position 0, the second latest to 1.
+    auto latest = [&](int from) {
+        int best = from;
+        for (int i = from + 1; i < k; i++)
+            if (posof[std::abs(L[i])] > posof[std::abs(L[best])])
+                best = i;
+        return best;
+    };
+    std::swap(L[0], L[latest(0)]);
+    std::swap(L[1], L[latest(1)]);
+    r.ul = L[0];
+    watches[L[0]].push_back({off, L[1]});
+    watches[L[1]].push_back({off, L[0]});
+    r.ecl = addentry(id, posof[std::abs(L[1])], false);
+}
+
+// Copies the live blocks into a new arena and moves every watch to its
+// block's new place; watches of dead blocks go.
+void solver::compact()
+{
+    std::vector<int> fresh;
+    fresh.reserve(arena.size() - deadints);
+    for (lemma &r : recs) {
+        if (r.off < 0)
+            continue;
+        size_t o = static_cast<size_t>(r.off);
+        int noff = static_cast<int>(fresh.size());
+        fresh.insert(fresh.end(), arena.begin() + static_cast<std::ptrdiff_t>(o),
+                     arena.begin() + static_cast<std::ptrdiff_t>(o + 3 + static_cast<size_t>(arena[o + 1])));
+        arena[o + 2] = noff; // forwarding address
+        r.off = noff;
+    }
+    auto move = [&](watch &w) {
+        if (arena[static_cast<size_t>(w.off)] < 0)
+            return false;
+        w.off = arena[static_cast<size_t>(w.off) + 2];
+        return true;
+    };
+    for (auto &wl : watchv) {
+        size_t k = 0;
+        for (watch w : wl)
+            if (move(w))
+                wl[k++] = w;
+        wl.resize(k);
+    }
+    for (int &h : shead) {
+        int *link = &h;
+        while (*link >= 0) {
+            sleeper &z = sleepers[static_cast<size_t>(*link)];
+            if (move(z.w)) {
+                link = &z.next;
+            } else {
+                sleepfree.push_back(*link);
+                *link = z.next;
+            }
+        }
+    }
+    arena.swap(fresh);
+    deadints = 0;
+}
+
+/* ---------------------------------------------------------------------
+   Watches
+   --------------------------------------------------------------------- */
+
+// The clause of w, watching f (false now), is satisfied by its blocker: it
+// leaves f's list until the blocker is undone.  f became false after the
+// blocker became true, so f is free again by then.
+void solver::sleep(const watch &w, int f)
+{
+    int e;
+    if (sleepfree.empty()) {
+        e = static_cast<int>(sleepers.size());
+        sleepers.push_back({});
+    } else {
+        e = sleepfree.back();
+        sleepfree.pop_back();
+    }
+    size_t pos = static_cast<size_t>(posof[std::abs(w.blocker)]);
+    sleepers[static_cast<size_t>(e)] = {w, f, shead[pos]};
+    shead[pos] = e;
+}
+
+// The trail is undone past position pos: the clauses asleep on its literal
+// watch again.
+void solver::wake(int pos)
+{
+    for (int e = shead[static_cast<size_t>(pos)]; e >= 0;) {
+        sleeper &z = sleepers[static_cast<size_t>(e)];
+        if (arena[static_cast<size_t>(z.w.off)] >= 0)
+            watches[z.lit].push_back(z.w);
+        sleepfree.push_back(e);
+        e = z.next;
+    }
+    shead[static_cast<size_t>(pos)] = -1;
+}
+
+// Literal f has become false at trail position p (the position of -f).
+void solver::falsified(int f, int p)
+{
+    if (!learning)
+        return;
+    std::vector<watch> &wl = watches[f];
+    size_t k = 0, e = wl.size();
+    for (size_t i = 0; i < e; i++) {
+        watch w = wl[i];
+        if (val[w.blocker] == 1) {
+            sleep(w, f);
+            continue;
+        }
+        int *B = &arena[static_cast<size_t>(w.off)];
+        if (B[0] < 0)
+            continue; // a dead block
+        // The watched literals are L[0] and L[1]; f goes to 1.
+        int *L = B + 3;
+        if (L[0] == f)
+            std::swap(L[0], L[1]);
+        int other = L[0];
+        if (val[other] == 1) {
+            w.blocker = other;
+            sleep(w, f);
+            continue;
+        }
+        // A literal that is not false takes f's place; the search goes round
+        // from where the last one was found.
+        int len = B[1];
+        int j = B[2], found = -1;
+        for (int left = len - 2; left > 0; left--) {
+            if (val[L[j]] != 3) {
+                found = j;
+                break;
+            }
+            if (++j == len)
+                j = 2;
+        }
+        if (found >= 0) {
+            L[1] = L[found];
+            L[found] = f;
+            B[2] = found;
+            w.blocker = other;
+            watches[L[1]].push_back(w);
+            continue;
+        }
+        wl[k++] = w;
+        lemma &r = recs[static_cast<size_t>(B[0])];
+        if (!r.cand) {
+            r.cand = true;
+            r.ul = other;
+            cands.set(r.slot);
+            r.ecl = addentry(B[0], p, false);
+        }
+    }
+    wl.resize(k);
+}
+
+/* ---------------------------------------------------------------------
+   Scan
+   --------------------------------------------------------------------- */
+
+// -1: a learned clause has every literal false; 1: x is the literal of the
+// newest unit clause; 0: neither.
+int solver::scan(int &x)
+{
+    for (int s = cands.highest(nlemma); s > 0; s = cands.highest(s)) {
+        int id = slotid[static_cast<size_t>(s)];
+        lemma &r = recs[static_cast<size_t>(id)];
+        if (arena[static_cast<size_t>(r.off) + 1] == 0 || val[r.ul] == 3)
+            return -1;
+        if (val[r.ul] == 0) {
+            x = r.ul;
+            return 1;
+        }
+        // Satisfied: set aside until its true literal is undone.
+        r.cand = false;
+        cands.clear(s);
+        r.ers = addentry(id, posof[std::abs(r.ul)], true);
+    }
+    return 0;
+}
+
+/* ---------------------------------------------------------------------
+   Conflict analysis
+   --------------------------------------------------------------------- */
+
+void solver::newstamp()
+{
+    if (++curstamp == 0) {
+        std::fill(stampv.begin(), stampv.end(), 0);
+        std::fill(seenv.begin(), seenv.end(), 0);
+        curstamp = 1;
+    }
+}
+
+void solver::addW(int z)
+{
+    if (static_cast<int>(W.size()) >= n)
+        fatal("imp");
+    stamp[z] = curstamp;
+    widx[z] = static_cast<int>(W.size());
+    W.push_back(z);
+}
+
+void solver::removeW(int z)
+{
+    int k = widx[z];
+    int last = W.back();
+    W[static_cast<size_t>(k)] = last;
+    widx[last] = k;
+    W.pop_back();
+    stamp[z] = 0;
+}
+
+// Clause c has every literal false or queued false (top is the end of the
+// queue).
+void solver::analyse(int c)
+{
+    if (nlemma == LEMMASLOTS)
+        return;
+    if (!learning)
+        learnalloc();
+    newstamp();
+    W.clear();
+    // Resolving W's literal of greatest implication number with the reason
+    // of its negation, again and again, ends with the literals reached from
+    // the conflict through reasons whose negation has no reason; a literal
+    // once resolved never comes back, because a reason holds only older
+    // literals.  So the order of the resolutions does not change the
+    // result, and a walk that visits each literal once gives it.
+    todo.clear();
+    auto reach = [&](int z) {
+        if (seen[z] == curstamp)
+            return;
+        seen[z] = curstamp;
+        if (implied[-z])
+            todo.push_back(-z);
+        else
+            addW(z);
+    };
+    const int *cl = ix.lits + ix.start[c];
+    for (int i = 0; i < ix.len[c]; i++)
+        reach(cl[i]);
+    while (!todo.empty()) {
+        int t = todo.back();
+        todo.pop_back();
+        const int *rl = ix.lits + ix.start[reason[t]];
+        for (int j = 0, k = ix.len[reason[t]]; j < k; j++)
+            if (rl[j] != t)
+                reach(rl[j]);
+    }
+    if (W.empty())
+        fatal("aa1");
+    int level = 0;
+    while (level <= depth && inW(-dec[static_cast<size_t>(level)])) {
+        removeW(-dec[static_cast<size_t>(level)]);
+        level++;
+    }
+    if (level > depth)
+        return;
+    store(level);
+}
+
+// Stores W as a clause of the given level in slot nlemma, merged down the
+// store while it resolves with its predecessor.
+void solver::store(int level)
+{
+    int cur = -1;              // the clause in slot nlemma: -1 for W, else a record
+    std::vector<int> &N = Wm;  // its literals; the stamps mark them
+    N.assign(W.begin(), W.end());
+    for (;;) {
+        int pid = slotid[static_cast<size_t>(nlemma) - 1];
+        const lemma &P = recs[static_cast<size_t>(pid)];
+        if (P.level != level || P.off < 0)
+            break;
+        const int *L = &arena[static_cast<size_t>(P.off) + 3];
+        size_t k = static_cast<size_t>(L[-2]);
+        if (k != N.size() || k == 0)
+            break;
+        size_t i = 0;
+        while (i < k && inW(L[i]))
+            i++;
+        if (i == k)
+            break; // the same clause twice
+        int x = L[i];
+        if (!inW(-x))
+            break;
+        size_t j = i + 1;
+        while (j < k && inW(L[j]))
+            j++;
+        if (j < k)
+            break;
+        // Both become P without x, in P's slot.
+        N.assign(L, L + k);
+        N[i] = N.back();
+        N.pop_back();
+        if (cur >= 0)
+            release(cur);
+        nlemma--;
+        cur = pid;
+        newstamp();
+        for (int z : N)
+            stamp[z] = curstamp;
+    }
+    int id = cur;
+    if (id < 0) {
+        if (freerecs.empty()) {
+            id = static_cast<int>(recs.size());
+            recs.emplace_back();
+        } else {
+            id = freerecs.back();
+            freerecs.pop_back();
+        }
+        lemma &r = recs[static_cast<size_t>(id)];
+        r.level = level;
+        r.slot = nlemma;
+        if (slotid.size() <= static_cast<size_t>(nlemma)) {
+            slotid.resize(static_cast<size_t>(nlemma) + 1);
+            slotlevel.resize(static_cast<size_t>(nlemma) + 1);
+        }
+        slotid[static_cast<size_t>(nlemma)] = id;
+        slotlevel[static_cast<size_t>(nlemma)] = level;
+    } else {
+        unhook(recs[static_cast<size_t>(id)]);
+    }
+    newblock(id, N.data(), N.size());
+    setup(id);
+    nlemma++;
+    if (level > maxlevel)
+        maxlevel = level;
+    // Compaction walks every watch list: it waits until the dead ints
+    // outweigh half the arena and the number of variables, so that what it
+    // frees pays for it.
+    if (deadints > arena.size() / 2 + 256 + static_cast<size_t>(n))
+        compact();
+}
+
+/* ---------------------------------------------------------------------
+   Purge
+   --------------------------------------------------------------------- */
+
+// The first branch at depth d failed: the clauses above level d go.
+void solver::purge(int d)
+{
+    if (maxlevel <= d)
+        return;
+    for (int j = 0; j < nlemma;) {
+        if (slotlevel[static_cast<size_t>(j)] <= d) {
+            j++;
+            continue;
+        }
+        release(slotid[static_cast<size_t>(j)]);
+        int last = nlemma - 1;
+        if (j != last) {
+            int id = slotid[static_cast<size_t>(last)];
+            lemma &r = recs[static_cast<size_t>(id)];
+            slotid[static_cast<size_t>(j)] = id;
+            slotlevel[static_cast<size_t>(j)] = r.level;
+            if (r.cand) {
+                cands.clear(last);
+                cands.set(j);
+            }
+            r.slot = j;
+        }
+        nlemma--;
+    }
+    maxlevel = d;
+}
+
+} // namespace satis

@@ -1,0 +1,442 @@
+// The KRC parser: program texts and function-specification texts become
+// `fun`, `var` and `stm` records.  Nothing is checked for meaning: the text
+// is split at fixed delimiters and the pieces are kept as text.  Called by
+// the translator's entry (c2k.cpp).
+#include "translator/c2k.h"
+
+#include "base/util.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+fun *gff;
+
+// The records live until the process ends; the pools keep them reachable.
+static std::deque<stm> stmpool;
+static std::deque<fun> funpool;
+
+stm *newstm() { return &stmpool.emplace_back(); }
+fun *newfun() { return &funpool.emplace_back(); }
+
+void c2kerror(const std::string &message)
+{
+    std::printf("ERROR:      %s\n", message.c_str());
+    fatal("c2k");
+}
+
+void c2klimit(const char *what, size_t limit, const std::string &text)
+{
+    c2kerror(std::string(what) + " longer than " + std::to_string(limit) + " characters: " + text.substr(0, 40) + "...");
+}
+
+// A syntax error: the code and the rest of the text from the error.
+[[noreturn]] static void syntax(int code, const std::string &t, size_t p)
+{
+    std::printf("UNKNOWN %i %s\n", code, p < t.size() ? t.c_str() + p : "");
+    stoprun();
+}
+
+static std::string limited(std::string s, const char *what, size_t limit)
+{
+    if (s.size() > limit)
+        c2klimit(what, limit, s);
+    return s;
+}
+
+/* ---------------------------------------------------------------------
+   Lexical rules
+   --------------------------------------------------------------------- */
+
+static bool isws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The characters that end a keyword.
+static bool isdelim(char c)
+{
+    return c == '\t' || c == '\n' || c == ' ' || c == '(' || c == ')' || c == ',' || c == ';' || c == '=' || c == '{' ||
+           c == '}';
+}
+
+// The characters that end a plain token.
+static bool istokenend(char c)
+{
+    return c == '(' || c == ')' || c == ',' || c == ';' || c == '=' || c == '{' || c == '}';
+}
+
+static bool at(const std::string &t, size_t p, const char *s) { return t.compare(p, std::char_traits<char>::length(s), s) == 0; }
+
+static size_t skipline(const std::string &t, size_t p)
+{
+    size_t e = t.find('\n', p);
+    return e == std::string::npos ? t.size() : e + 1;
+}
+
+size_t skipspace(const std::string &t, size_t p)
+{
+    for (;;) {
+        while (p < t.size() && isws(t[p]))
+            p++;
+        if (at(t, p, "//") || at(t, p, "#")) {
+            p = skipline(t, p);
+        } else if (at(t, p, "/*")) {
+            size_t e = t.find("*/", p + 2);
+            p = e == std::string::npos ? t.size() : e + 2;
+        } else {
+            return p;
+        }
+    }
+}
+
+// The text at p begins with the keyword and a delimiter follows it.  A case
+// label may also follow its keyword directly with its ':' ("default:").
+static bool iskey(const std::string &t, size_t p, const char *kw, bool label = false)
+{
+    size_t n = std::char_traits<char>::length(kw);
+    return at(t, p, kw) && p + n < t.size() && (isdelim(t[p + n]) || (label && t[p + n] == ':'));
+}
+
+// Skips a keyword and the space after it.
+static size_t skipstring(const std::string &t, size_t p, const char *kw)
+{
+    return skipspace(t, p + std::char_traits<char>::length(kw));
+}
+
+// "int" or "char" when one stands at p (consumed, without the space after
+// it), else the empty type.
+static std::string typeword(const std::string &t, size_t &p)
+{
+    for (const char *w : {"int", "char"})
+        if (iskey(t, p, w)) {
+            p += std::char_traits<char>::length(w);
+            return w;
+        }
+    return "";
+}
+
+// A token at p; space after it is skipped.  A string runs through its
+// closing quote, a brace group through its matching brace; a plain token
+// keeps its blanks.
+static size_t gword(const std::string &t, size_t p, std::string &token)
+{
+    size_t s = p;
+    if (p < t.size() && t[p] == '"') {
+        size_t e = t.find('"', p + 1);
+        p = e == std::string::npos ? t.size() : e + 1;
+    } else if (p < t.size() && t[p] == '{') {
+        int depth = 0;
+        for (; p < t.size(); p++) {
+            if (t[p] == '{')
+                depth++;
+            else if (t[p] == '}' && --depth == 0) {
+                p++;
+                break;
+            }
+        }
+    } else {
+        while (p < t.size() && !istokenend(t[p]))
+            p++;
+    }
+    token = t.substr(s, p - s);
+    return skipspace(t, p);
+}
+
+// Text from p up to the first of the stop characters outside quotes, or the
+// end; the stop character is not consumed.
+static size_t g2stm(const std::string &t, size_t p, const char *stops, std::string &text)
+{
+    size_t s = p;
+    bool quoted = false;
+    for (; p < t.size(); p++) {
+        if (t[p] == '"')
+            quoted = !quoted;
+        else if (!quoted && std::char_traits<char>::find(stops, std::char_traits<char>::length(stops), t[p]))
+            break;
+    }
+    text = limited(t.substr(s, p - s), "statement text", C2KTEXT);
+    return p;
+}
+
+// The parenthesised text at p: the '(' through its matching ')', counting
+// parentheses outside quotes only.
+static size_t gcond(const std::string &t, size_t p, std::string &text)
+{
+    size_t s = p;
+    bool quoted = false;
+    int depth = 0;
+    for (; p < t.size(); p++) {
+        char c = t[p];
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && c == '(')
+            depth++;
+        else if (!quoted && c == ')' && --depth == 0) {
+            p++;
+            break;
+        }
+    }
+    text = limited(t.substr(s, p - s), "statement text", C2KTEXT);
+    return p;
+}
+
+// Skips through the next c (or to the end) and the space after it.
+static size_t skip2c(const std::string &t, size_t p, char c)
+{
+    size_t e = t.find(c, p);
+    return e == std::string::npos ? t.size() : skipspace(t, e + 1);
+}
+
+/* ---------------------------------------------------------------------
+   Declarations and functions
+   --------------------------------------------------------------------- */
+
+static size_t gvarlist(const std::string &t, size_t p, const std::string &type, fun *rec, char scope)
+{
+    std::vector<var> items;
+    while (p >= t.size() || t[p] != ';') {
+        var v;
+        v.type = type;
+        v.scope = scope;
+        p = gword(t, p, v.name);
+        limited(v.name, "name", C2KNAME);
+        if (p < t.size() && t[p] == '=') {
+            p = gword(t, skipspace(t, p + 1), v.value);
+            limited(v.value, "initialiser", C2KTEXT);
+        }
+        if (p >= t.size() || (t[p] != ';' && t[p] != ','))
+            syntax(2, t, p);
+        if (t[p] == ',')
+            p = skipspace(t, p + 1);
+        items.push_back(std::move(v));
+    }
+    rec->vars.insert(rec->vars.end(), items.begin(), items.end());
+    return skipspace(t, p + 1);
+}
+
+static size_t gparlist(const std::string &t, size_t p, fun *rec)
+{
+    if (p >= t.size() || t[p] != '(')
+        syntax(3, t, p);
+    p = skipspace(t, p + 1);
+    if (p < t.size() && t[p] == ')')
+        return skipspace(t, p + 1);
+    for (;;) {
+        var v;
+        v.type = typeword(t, p);
+        p = gword(t, skipspace(t, p), v.name);
+        limited(v.name, "name", C2KNAME);
+        if (p >= t.size() || (t[p] != ')' && t[p] != ','))
+            syntax(4, t, p);
+        rec->params.push_back(std::move(v));
+        if (t[p] == ')')
+            return skipspace(t, p + 1);
+        p = skipspace(t, p + 1);
+    }
+}
+
+static size_t getfunstmlist(const std::string &t, size_t p, stm *node);
+
+static size_t gfun(const std::string &t, size_t p, fun *rec)
+{
+    p = gword(t, p, rec->name);
+    limited(rec->name, "name", C2KNAME);
+    p = gparlist(t, p, rec);
+    rec->body = newstm();
+    if (p >= t.size() || t[p] != '{')
+        return getfunstm(t, p, rec->body);
+    p = skipspace(t, p + 1);
+    for (;;) {
+        size_t q = p;
+        std::string type = typeword(t, q);
+        if (type.empty())
+            break;
+        p = gvarlist(t, skipspace(t, q), type, rec, '0');
+    }
+    p = getfunstmlist(t, p, rec->body);
+    return p < t.size() ? skipspace(t, p + 1) : p;
+}
+
+// A ';' or the end comes before any '('.
+static bool isvar(const std::string &t, size_t p)
+{
+    size_t e = t.find_first_of(";(", p);
+    return e == std::string::npos || t[e] == ';';
+}
+
+// A '{' comes before the next ';' or the end.
+static bool isfundef(const std::string &t, size_t p)
+{
+    size_t e = t.find_first_of(";{", p);
+    return e != std::string::npos && t[e] == '{';
+}
+
+void gfunlist(const std::string &t, fun *first)
+{
+    fun *current = first;
+    size_t p = skipspace(t, 0);
+    while (p < t.size()) {
+        std::string type = typeword(t, p);
+        p = skipspace(t, p);
+        if (isvar(t, p)) {
+            p = gvarlist(t, p, type, first, '1');
+        } else if (isfundef(t, p)) {
+            current->type = type;
+            p = gfun(t, p, current);
+            current->next = newfun();
+            current = current->next;
+        } else {
+            p = skip2c(t, p, ';');
+        }
+    }
+}
+
+fun *file2fun(const std::string &text)
+{
+    gff = newfun();
+    gfunlist(text, gff);
+    return gff;
+}
+
+/* ---------------------------------------------------------------------
+   Statements
+   --------------------------------------------------------------------- */
+
+// Statements into node, made a chain of sequence cells, until a '}' or the
+// end; an immediate '}' leaves node empty.  The '}' is not consumed.
+static size_t getfunstmlist(const std::string &t, size_t p, stm *node)
+{
+    while (p < t.size() && t[p] != '}') {
+        node->kw = ";";
+        node->left = newstm();
+        p = getfunstm(t, p, node->left);
+        node->right = newstm();
+        node = node->right;
+    }
+    return p;
+}
+
+// A block text: the '{', its statements and the '}' (when there is one).
+static size_t gblock(const std::string &t, size_t p, stm *node)
+{
+    p = getfunstmlist(t, skipspace(t, p + 1), node);
+    return p < t.size() ? skipspace(t, p + 1) : p;
+}
+
+// The text from p up to, outside quotes, the first "case", stop2 or '}' (as
+// plain character sequences) or the end, enclosed in braces and parsed as a
+// block into node.  Returns the position where the collection stopped,
+// after space.
+static size_t gcase(const std::string &t, size_t p, const char *stop2, stm *node)
+{
+    size_t s = p;
+    bool quoted = false;
+    for (; p < t.size(); p++) {
+        if (t[p] == '"')
+            quoted = !quoted;
+        else if (!quoted && (t[p] == '}' || at(t, p, "case") || at(t, p, stop2)))
+            break;
+    }
+    std::string block = "{" + t.substr(s, p - s) + "}";
+    if (block.size() + 1 > C2KBLOCK)
+        c2klimit("case body or specification entry with its braces", C2KBLOCK - 1, block);
+    gblock(block, 0, node);
+    return skipspace(t, p);
+}
+
+// Guards the nesting of statements in each other.
+namespace {
+struct nesting {
+    static inline int depth = 0;
+    nesting()
+    {
+        if (++depth > C2KDEPTH)
+            c2kerror("statements nested deeper than " + std::to_string(C2KDEPTH));
+    }
+    ~nesting() { depth--; }
+};
+} // namespace
+
+size_t getfunstm(const std::string &t, size_t p, stm *node)
+{
+    nesting guard;
+    if (p < t.size() && t[p] == '{')
+        return gblock(t, p, node);
+
+    for (const char *kw : {"while", "for", "switch", "if"}) {
+        if (!iskey(t, p, kw))
+            continue;
+        node->kw = kw;
+        p = skipstring(t, p, kw);
+        if (p < t.size() && t[p] == '(')
+            p = skipspace(t, gcond(t, p, node->text));
+        node->left = newstm();
+        p = getfunstm(t, p, node->left);
+        if (node->kw == "if" && iskey(t, p, "else")) {
+            node->right = newstm();
+            p = getfunstm(t, skipstring(t, p, "else"), node->right);
+        }
+        return p;
+    }
+    for (const char *kw : {"case", "default"}) {
+        if (!iskey(t, p, kw, true))
+            continue;
+        node->kw = kw;
+        p = g2stm(t, skipstring(t, p, kw), ":", node->text);
+        if (p < t.size())
+            p = skipspace(t, p + 1);
+        node->left = newstm();
+        return gcase(t, p, "default", node->left);
+    }
+    for (const char *kw : {"break", "continue"}) {
+        if (!iskey(t, p, kw))
+            continue;
+        node->kw = kw;
+        p = skipstring(t, p, kw);
+        return p < t.size() && t[p] == ';' ? skipspace(t, p + 1) : p;
+    }
+    for (const char *kw : {"return", "tamel_assertion"}) {
+        if (!iskey(t, p, kw))
+            continue;
+        node->kw = kw;
+        p = g2stm(t, skipstring(t, p, kw), ";", node->text);
+        return p < t.size() ? skipspace(t, p + 1) : p;
+    }
+    for (const char *kw : {"ASSUMPTION", "GUARANTEE"}) {
+        if (!iskey(t, p, kw))
+            continue;
+        node->kw = kw;
+        return skipstring(t, p, kw);
+    }
+    node->kw = "=";
+    p = g2stm(t, p, ";}", node->text);
+    return p < t.size() && t[p] == ';' ? skipspace(t, p + 1) : p;
+}
+
+/* ---------------------------------------------------------------------
+   Function-specification entries
+   --------------------------------------------------------------------- */
+
+// One entry after its keyword "FUNCTION": the result name, '=', the function
+// name, its parameters and its statements up to the next entry.
+static size_t fspfun(const std::string &t, size_t p, fun *rec)
+{
+    p = gword(t, skipstring(t, p, "FUNCTION"), rec->type);
+    limited(rec->type, "result name", C2KRESULT);
+    if (p >= t.size() || t[p] != '=')
+        syntax(7, t, p);
+    p = gword(t, skipspace(t, p + 1), rec->name);
+    limited(rec->name, "name", C2KNAME);
+    p = gparlist(t, p, rec);
+    rec->body = newstm();
+    return gcase(t, p, "FUNCTION", rec->body);
+}
+
+std::vector<fun *> file2fsp(const std::string &text)
+{
+    std::vector<fun *> entries;
+    size_t p = skipspace(text, 0);
+    while (iskey(text, p, "FUNCTION")) {
+        entries.push_back(newfun());
+        p = fspfun(text, p, entries.back());
+    }
+    return entries;
+}

@@ -1,0 +1,160 @@
+// "-c": a KRC program is translated into a model, listing and log, its
+// assertions ("-sp") and function specifications ("-fsp") go into the model,
+// and the run goes on with the model; missing and clashing files stop the
+// run before anything is written.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// A counting loop on six lines; line 4 is the loop body.
+const std::string W = "int main()\n"
+                      "{ int x=0;\n"
+                      "  while (x < 3) {\n"
+                      "    x=x+1;\n"
+                      "  }\n"
+                      "}\n";
+
+const std::vector<std::string> D6 = {"-d", "-d", "-d", "-d", "-d", "-d"};
+
+std::vector<std::string> debug6(std::vector<std::string> args)
+{
+    args.insert(args.begin(), D6.begin(), D6.end());
+    return args;
+}
+
+} // namespace
+
+TEST(C2k, TranslatesModelListingAndLog)
+{
+    RunResult r = runTamel(RunSpec{debug6({"-c", "w.c", "x"}), {{"w.c", W}}, {}, ""});
+    EXPECT_EQ(r.out, VERSION);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.file("w.krm"), testData("golden/c2k/w.krm"));
+    EXPECT_EQ(r.file("w.krc"), testData("golden/c2k/w.krc"));
+    EXPECT_EQ(r.file("c2k.log"), "");
+    EXPECT_EQ(r.files(), (std::vector<std::string>{"c2k.log", "logqeb.tmp", "logtmp.tmp", "w.c", "w.krc", "w.krm"}));
+
+    // Only the file name's extension is cut: a program without one in a
+    // dotted directory gets its outputs beside it.
+    RunResult dir = runTamel(RunSpec{debug6({"-c", "dir.v2/prog"}), {{"dir.v2/prog", W}}, {}, ""});
+    EXPECT_EQ(dir.file("dir.v2/prog.krm"), testData("golden/c2k/w.krm"));
+    EXPECT_TRUE(dir.exists("dir.v2/prog.krc"));
+    EXPECT_FALSE(dir.exists("dir.krm"));
+}
+
+TEST(C2k, IgnoredStatementsAndSyntaxErrors)
+{
+    RunResult loop = runTamel(RunSpec{debug6({"-c", "f.c", "x"}), {{"f.c", "int main() { int i; for (i=0; i<2; i++) { } }"}}, {}, ""});
+    EXPECT_EQ(loop.file("c2k.log"), "IGNORED: for\n");
+
+    RunResult bad = runTamel(RunSpec{{"-c", "b.c", "x"}, {{"b.c", "int main { x(); }\n"}}, {}, ""});
+    EXPECT_EQ(bad.out, VERSION + "UNKNOWN 3 { x(); }\n");
+    EXPECT_EQ(bad.status, 0);
+    EXPECT_FALSE(bad.exists("b.krm"));
+}
+
+TEST(C2k, AssertionThatHolds)
+{
+    RunResult holds = runTamel(RunSpec{{"-c", "w.c", "-sp", "w.sp", "x"}, {{"w.c", W}, {"w.sp", "4: x <= 3\n"}}, {}, ""});
+    EXPECT_NE(holds.out.find("FILE:       w.krm\n"), std::string::npos) << holds.out;
+    EXPECT_NE(holds.out.find("PROPERTY:   A G (! (pc = 1 )| (x { 3 ))\n"), std::string::npos) << holds.out;
+    EXPECT_EQ(lastline(holds.out), "CONCLUSION: TRUE");
+    EXPECT_EQ(holds.status, 1);
+    EXPECT_NE(holds.file("w.krm").find("SPEC\n\tAG(!(pc=1)|(x<=3));\n"), std::string::npos);
+    // the listing replaces the copy with the inserted assertion
+    EXPECT_EQ(holds.file("w.krc"), testData("golden/c2k/w.krc"));
+    EXPECT_FALSE(holds.exists("w.cex"));
+}
+
+TEST(C2k, FailingAssertionWritesCounterexample)
+{
+    RunResult fails = runTamel(RunSpec{{"-c", "w.c", "-sp", "w.sp", "x"}, {{"w.c", W}, {"w.sp", "4: x < 2"}}, {}, ""});
+    EXPECT_NE(fails.out.find("The property is false, preparing w.cex ...\n"), std::string::npos) << fails.out;
+    EXPECT_EQ(lastline(fails.out), "CONCLUSION: FALSE");
+    EXPECT_EQ(fails.status, 255);
+    EXPECT_TRUE(fails.exists("w.cex"));
+
+    // The same program and assertion decided by bounded checking: the
+    // counterexample file then holds the solver's path.
+    RunResult bounded = runTamel(RunSpec{{"-SAT", "-c", "w.c", "-sp", "w.sp", "x"}, {{"w.c", W}, {"w.sp", "4: x < 2"}}, {}, ""});
+    EXPECT_EQ(lastline(bounded.out), "CONCLUSION: FALSE") << bounded.out;
+    EXPECT_EQ(bounded.status, 255);
+    EXPECT_NE(bounded.file("w.cex").find("STATE 1-0"), std::string::npos) << bounded.file("w.cex");
+}
+
+TEST(C2k, FunctionSpecifications)
+{
+    RunResult r = runTamel(RunSpec{debug6({"-c", "f.c", "-fsp", "f.fsp", "x"}),
+                                   {{"f.c", "int main() { int y; y=f(1); }\nint f(int a) { return a+1; }\n"},
+                                    {"f.fsp", "FUNCTION r= f(x) ASSUMPTION x>0; GUARANTEE r==x+1;\n"}},
+                                   {},
+                                   ""});
+    const std::string model = r.file("f.krm");
+    EXPECT_NE(model.find("\tpc=0:\tf(1,y)&(pc):=(1);\n"), std::string::npos) << model;
+    const std::string tail = "\tpc=1:\t(pc):=(1)&RETURN;\n"
+                             "ASSUMPTION\n\tpar_a:int;\n\treturn_val:int;\n\tpar_a>0;\n"
+                             "GUARANTEE\n\tpar_a=P(par_a);\n\treturn_val =par_a+1;\n";
+    ASSERT_GE(model.size(), tail.size());
+    EXPECT_EQ(model.substr(model.size() - tail.size()), tail) << model;
+}
+
+TEST(C2k, MissingOrClashingFilesStopBeforeWriting)
+{
+    struct {
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string message;
+    } cases[] = {
+        {{"-c", "no.c", "x"}, {}, "ERROR:      no.c not found\n"},
+        {{"-c", "w.c", "-sp", "no.sp", "x"}, {{"w.c", W}}, "ERROR:      no.sp not found\n"},
+        {{"-c", "w.c", "-fsp", "no.fsp", "x"}, {{"w.c", W}}, "ERROR:      no.fsp not found\n"},
+        // the listing would overwrite a program named .krc
+        {{"-c", "w.krc", "-sp", "w.sp", "x"},
+         {{"w.krc", W}, {"w.sp", "4: x < 2\n"}},
+         "ERROR:      w.krc: the listing of a KRC program is written to its name with .krc, so programs are "
+         "written as .c files\n"},
+        // the model would overwrite an input
+        {{"-c", "w.c", "-fsp", "w.krm", "x"}, {{"w.c", W}, {"w.krm", "keep"}},
+         "ERROR:      w.krm would be overwritten by the translation (w.krm)\n"},
+    };
+    for (auto &c : cases) {
+        RunResult r = runTamel(RunSpec{c.args, c.files, {}, ""});
+        EXPECT_EQ(r.out, VERSION + c.message) << c.args[1];
+        EXPECT_EQ(r.status, 0);
+        std::vector<std::string> left = {"logqeb.tmp", "logtmp.tmp"};
+        for (auto &[name, text] : c.files) {
+            left.push_back(name);
+            EXPECT_EQ(r.file(name), text) << name;
+        }
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(r.files(), left);
+    }
+}
+
+TEST(C2k, EmptyFiles)
+{
+    RunResult r = runTamel(RunSpec{{"-c", "e.c", "-sp", "e.sp", "-fsp", "e.fsp", "x"}, {{"e.c", ""}, {"e.sp", ""}, {"e.fsp", ""}}, {}, ""});
+    EXPECT_EQ(r.out.rfind(VERSION + "FILE:       e.krm\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.file("e.krm"), "");
+    EXPECT_EQ(r.file("e.krc"), "");
+    EXPECT_EQ(r.file("c2k.log"), "");
+}
+
+TEST(C2k, ExampleProgramHolds)
+{
+    RunResult r = runTamel(RunSpec{{"-c", "sum.c", "-sp", "sum.sp", "sum.krm"},
+                                   {{"sum.c", testData("../../examples/sum.c")}, {"sum.sp", testData("../../examples/sum.sp")}},
+                                   {},
+                                   ""});
+    EXPECT_NE(r.out.find("PROPERTY:   A G ((! (pc = 1 )| ((i < 5 )& ((s + i ){ 10 )))& (! (pc = 2 )| (s } i )))\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(lastline(r.out), "CONCLUSION: TRUE");
+    EXPECT_EQ(r.status, 1);
+}
