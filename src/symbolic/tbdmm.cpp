@@ -66,7 +66,7 @@ static uint32_t nodechunks = 0;
 // the cache only saves recomputation, and a recomputed result is the same
 // node (the operations are fixed functions of the operand nodes and the
 // unique table hands out the node that exists). The array grows with the
-// unique table, CACHEPART slots per bucket, between CACHEMIN and CACHEMAX
+// unique table, one slot per CACHEPART buckets, between CACHEMIN and CACHEMAX
 // slots (or the cap that tests set).
 struct tbdcentry {
     int32_t code;
@@ -519,6 +519,8 @@ static void cleartag(int32_t tag)
 
 int TBDmmmarkset(tbd x, int32_t tag)
 {
+    if (tag < -128 || tag > -1)
+        fatal("TBDmmmarkset");
     if (x == TBDnone) {
         cleartag(tag);
         return 1;
@@ -705,7 +707,7 @@ tbdmminfo TBDmminfo()
     r.cacheentries = cfilled;
     r.buckets = (uint64_t)ttb.size;
     r.threshold = (uint64_t)ttb.threshold;
-    r.cachebuckets = cslots;
+    r.cacheslots = cslots;
     r.bytes = (uint64_t)nodetop * sizeof(tbdnode) + (uint64_t)ttb.size * sizeof(uint32_t) +
               (uint64_t)cslots * sizeof(tbdcentry);
     r.collections = collections;

@@ -68,10 +68,9 @@ inline bool TBDisterm(tbd x) { return x == TBDtau || x == TBDomg; }
 
 // On the first call after start-up (or after TBDmmreset) only: creates both
 // tables (the unique table with 4096 buckets, growing past 4096 entries) and
-// the terminals (TBDtau labelled
-// n+1, TBDomg -(n+1)). Later calls do nothing. Labels past TBDlabelmax (here
-// or in TBDmmunique: more than about four million Boolean variables) are
-// the fatal "too many variables".
+// the terminals (TBDtau labelled n+1, TBDomg -(n+1)). Later calls do nothing.
+// Labels past TBDlabelmax (here or in TBDmmunique: more than about four
+// million Boolean variables) are the fatal "too many variables".
 void TBDmminitialize(int n);
 // Releases every node, table, protection and tag: the next TBDmminitialize
 // makes a fresh store. Every diagram held anywhere becomes invalid. For tests
@@ -106,9 +105,10 @@ void TBDkp(tbd x);
 void TBDdr(tbd x);
 int TBDmmkept(tbd x);
 
-// Repeat test (callers use tag -1; tags range over -128 .. -1). With x = TBDnone: clears the tag from every
-// node and returns 1. Otherwise: if x does not carry the tag, tags it and returns
-// 0; if it does, clears the tag from every node (terminals included) and returns 1.
+// Repeat test (callers use tag -1; a tag outside -128 .. -1 is the fatal
+// "TBDmmmarkset"). With x = TBDnone: clears the tag from every node and
+// returns 1. Otherwise: if x does not carry the tag, tags it and returns 0; if
+// it does, clears the tag from every node (terminals included) and returns 1.
 int TBDmmmarkset(tbd x, int32_t tag);
 
 // Number of non-terminal nodes reachable from x whose mark is not positive,
@@ -166,9 +166,9 @@ struct tbdmminfo {
     uint64_t cacheentries; // results held by the operation cache
     uint64_t buckets;      // unique-table buckets
     uint64_t threshold;    // unique-table entries past which it grows
-    uint64_t cachebuckets; // operation-cache buckets
+    uint64_t cacheslots;   // operation-cache slots
     uint64_t bytes;        // memory in use: pool records up to the highest
-                           // index ever used, the cache and both bucket arrays
+                           // index ever used, the bucket array and the cache
     uint64_t collections;  // collections run
     int64_t cltotal;       // running total of the collection check
 };
