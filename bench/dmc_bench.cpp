@@ -10,6 +10,7 @@
 // Reports the search steps, nodes created and the peak resident memory.
 #include "peakmb.h"
 #include "../tests/unit/boolprg.h"
+#include "benchutil.h"
 #include "cli/main.h"
 #include "program/f2p.h"
 #include "symbolic/bp2t.h"
@@ -200,25 +201,6 @@ static model mutex(int N)
     m.spec.init = init;
     return m;
 }
-
-// Standard output goes to /dev/null while a check prints its progress lines.
-struct silenced {
-    int saved;
-    silenced()
-    {
-        std::fflush(stdout);
-        saved = dup(1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~silenced()
-    {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-};
 
 static tbd setof(const std::string &formula)
 {

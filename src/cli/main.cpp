@@ -14,6 +14,7 @@
 #include "symbolic/bp2t.h"
 #include "symbolic/cex.h"
 #include "symbolic/dmc.h"
+#include "symbolic/po.h"
 #include "symbolic/sym.h"
 #include "translator/c2k.h"
 #include "base/report.h"
@@ -38,6 +39,7 @@ static bool overflowrun;
 static int symbolicroad(tree *property)
 {
     ggt = prg2t(ggb->bprg);
+    pc2tbdinit(ggb->modules);
     // The restriction file ("-SYM"); one that cannot be opened stops the run.
     if (!SYMcreate(op0.sym, ggb->bprg->PROG->left))
         return 0;
@@ -136,6 +138,8 @@ int tamelmain(int argc, char **argv)
         reportresult(0, -2);
         return 0;
     }
+    if (op0.alg / 1000 % 10 != 0)
+        invPOinit(ggb);
 
     // Dump the loaded model.
     if (PAR_debug)
@@ -235,10 +239,10 @@ int tamelmain(int argc, char **argv)
     if (PAR_debug == 2)
         return 0;
 
-    // A procedure check ("-ck" with a PROCEDURE name) computes no procedure
-    // summaries here: it stays undecided rather than reporting a verdict it
-    // did not compute.
-    if (op0.name[0] == 8) {
+    // A procedure check is made by the symbolic engine only: on the bounded
+    // road it stays undecided rather than reporting a verdict it did not
+    // compute.
+    if (op0.name[0] == 8 && op0.mode != 0) {
         reportresult(0, -2);
         return 0;
     }
@@ -253,5 +257,11 @@ int tamelmain(int argc, char **argv)
         return boundedroad(property, model);
     }
 
-    return symbolicroad(property);
+    // A procedure check, an assumption violation or a check that cannot be
+    // made ends the run from inside the check with a status of its own.
+    try {
+        return symbolicroad(property);
+    } catch (const DMCstop &stop) {
+        return stop.status;
+    }
 }

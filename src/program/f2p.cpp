@@ -339,6 +339,7 @@ ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc)
     //     text-layer log.  A constant the width cannot hold leaves the run
     //     undecided: no model.
     if (selector == -3) {
+        PROCintcheck = 1;
         addvar2prog(program, "err_x_");
         bool undecided = false;
         tree *overflow = intcheckvlist(modules, program, nullptr, &undecided);

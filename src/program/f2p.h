@@ -23,7 +23,7 @@
 // f2p_merge.cpp (for-guards, instances, process merging, fairness),
 // f2p_chan.cpp (channels), f2p_check.cpp (the procedure-check and
 // array-bounds check modes), f2p_int.cpp (the integer-width probe and the
-// overflow check).  Discrete clocks and types are in clk.h.
+// overflow check), f2p_proc.cpp (procedure programs).  Discrete clocks and types are in clk.h.
 #pragma once
 
 #include "base/tree.h"
@@ -327,3 +327,45 @@ int intcheckcst(const char *name, const tree *t);
 // The largest intcheckcst over the variables of the body's VAR list whose
 // type begins with "i".
 int intcheckcstprog(const tree *body);
+
+/* ---------------------------------------------------------------------
+   Procedure programs (f2p_proc.cpp)
+
+   The program of one PROCEDURE instance for one call.  Instance k of
+   procedure f is named f_x_k (k three digits or more, counted over the
+   run); its locals are f_x_k.x and its return flag ret_x_k : 0..1, which
+   every "ret_" of the body becomes.
+   --------------------------------------------------------------------- */
+
+// 1 in an overflow-check run of the integer-width probe (set by the
+// loader): procedure programs then get the overflow transitions too.
+extern int PROCintcheck;
+
+// The program tree of a new instance for the call ":"(f, actuals) made from
+// a caller with the variable list V.  Mode -1, or a procedure whose last
+// part is not "#"(assumptions, guarantees): the normal form
+// "#"(V ; locals ; ret_x_k, "#"(INIT, "#"(TRANS, ";"(NULL, NULL)))).
+// Otherwise the summary "#"(V, "#"(INIT, "#"(TRANS, ";"(A, G)))) with the
+// assumptions A (declarations taken out) and the guarantees G as
+// conjunctions.  The call is not changed.  Fatal "module" when f is no
+// PROCEDURE of `modules`.  In an overflow-check run whose width cannot
+// hold a constant of the procedure, *undecided (when given) is set.
+tree *procedurecreate(tree *call, textmodule *modules, const tree *V, int mode, bool *undecided = nullptr);
+// The one-process integer program of a procedure program tree: nested
+// guards flattened, types normalised (a clock is the fatal "clock in
+// procedure"), calls split off, VLIST copied, the rewriting passes, then
+// VARC, BOOLN and PURETRANS (0: a PROCEDURE exists).  With `order` (a
+// declaration list, numbered or not) the declarations named there come
+// first in its order before the numbering; the others follow (a summary
+// drops them), so the return flag stays last.
+prg *prog2prg(tree *P, textmodule *modules, const tree *order = nullptr);
+// The caller's variables for a procedure program, from the caller's
+// declared list (arrays as name[lo..hi]) and its final VAR list (arrays
+// as elements name_x_i, possibly reordered, pruned or extended): the
+// declared entries of which some variable is still there, then copies of
+// the final declarations the declared list does not cover.
+tree *PROCcallervars(const tree *vlist, const tree *finalvar);
+// In place: every leaf V-name becomes its O-name (the state after the
+// call); a part P : g becomes g with its names left as they are (the state
+// before the call).  Any other ":" is the fatal "AGrewritevo P".
+void AGrewritevo(tree *f);

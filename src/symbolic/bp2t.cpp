@@ -331,6 +331,7 @@ tbdprg *prg2t(prg *program)
         g->label[0] = '&';
     tbdprg *p = bp2tdefs(init, fairness, program->procs, program->BOOLN, program->DEFS);
     p->vlist = program->VLIST;
+    p->program = program;
     if (p->functional == -1)
         p->functional = program->PURETRANS;
     return p;

@@ -50,6 +50,7 @@ struct tbdprg {
     int ntrs;          // number of transition records
     tbdtrs *trs;       // ntrs records, process by process, then one zeroed record
     tree *vlist;       // the Boolean program's VLIST (shared, not copied)
+    prg *program;      // the Boolean program it was made from by prg2t, NULL from bp2t
     int functional;    // nonzero: forward images use frel and map
     cexvec *cex;       // counterexample store, NULL until a check makes one
     // The Boolean program's definitions (DEFS): the formula of atom 2n + k at

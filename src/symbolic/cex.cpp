@@ -99,11 +99,30 @@ void CEXselect(cexvec *store, int *tr)
         return;
     }
 
-    for (int i = k - 1; i >= 0; i--) {
+    // Backwards from the state chosen at layer k. A state of a layer has a
+    // predecessor in the layer before, except after the reduced search,
+    // which also images successors it had reached before: their
+    // successors' predecessors lie in an earlier layer. The path then
+    // steps back to the latest layer that holds one, and the layers it
+    // skips drop out.
+    int at = k;  // layer of the last state chosen
+    std::vector<tbd> path = {layer[k]};
+    std::vector<int> steps;
+    while (at > 0) {
+        int i = at - 1;
+        while (i > 0 && TBDmp(TBDcn(TBDbwimage(path.back()), layer[i])))
+            i--;
         int t = 0;
-        layer[i] = onestate(TBDbwSelectOne(layer[i + 1], layer[i], &t));
-        tr[i] = t + 1;
+        path.push_back(onestate(TBDbwSelectOne(path.back(), layer[i], &t)));
+        steps.push_back(t + 1);
+        at = i;
     }
+    const int kept = static_cast<int>(path.size());
+    for (int i = 0; i < kept; i++)
+        layer[i] = path[static_cast<size_t>(kept - 1 - i)];
+    for (int i = 0; i + 1 < kept; i++)
+        tr[i] = steps[static_cast<size_t>(kept - 2 - i)];
+    k = kept - 1;
     // The bad-side chain, forwards from the state chosen at layer k.
     int next = k;
     chain[n2 - 1] = layer[k];

@@ -32,6 +32,8 @@
 
 #include <initializer_list>
 
+struct textmodule;
+
 // 1 when the property holds in every initial state of ggt, else 0. A negative
 // algorithm code sends every property to the general evaluation; otherwise
 // the code is passed on to the invariance check. Writes "DMCstart 0" and the
@@ -143,12 +145,55 @@ tbd TBDrset(tbd I);
 int dmcDFTT(int type);
 
 // ---------------------------------------------------------------------------
-// The partial-order reduced searches that the checks call (dmc_standin.cpp:
-// full searches); the restriction of the images (SYMred) comes from the
-// restriction file (sym.h).
+// Procedure calls and procedure checks (dmc_proc.cpp)
+//
+// pc2tbd (declared in tbdbw.h) gives the states after a call: it writes
+// "pc2tbd" to the main log, builds a new instance of the procedure for the
+// caller's variables, and applies the procedure's assumption and guarantee
+// (dmc3) or, for "-ag" and procedures without both, runs the procedure's
+// own program from the calling states (dmc2). The mode of the instance is
+// the first character of op0.name read as a signed value plus op0.ag. With
+// "-ck" and a procedure name (first character 8) the first call met checks
+// the procedure: "CHECK Procedure" in the main log, "INFO:       A/G=%i"
+// (1 with inner calls summarised, -1 when they had to be run), the verdict,
+// and the run ends with status 0.  A call from states outside the
+// assumption prints "INFO:       ASSUMPTION violation" and ends the run
+// undecided (status 0).
 
-// Reduced search from I without error tests; the reached set.
+// Ends the run with its own exit status from inside a check; run control
+// catches it (the procedure check, an assumption violation, a check that
+// cannot be made).
+struct DMCstop {
+    int status;
+};
+[[noreturn]] void DMCend(int status);
+
+// The model's modules, where the procedure bodies come from; set by run
+// control before the check.
+void pc2tbdinit(textmodule *modules);
+// The image of S under the guarantee G of the node ";"(A, G) (a Boolean
+// procedure program's last level, over the caller's numbering), when every
+// state of S satisfies A; otherwise TBDnone. The two are translated over ggt
+// and remembered for a request without a call tree.
+tbd dmc3(tbd S, tree *ag);
+// The states over the caller's n Boolean variables in which the procedure
+// program in ggt returns when started from S: every guard of ggt is
+// conjoined with "not returned" (the last variable false), the reachable
+// set from INIT & S is taken and its returned states kept, the procedure's
+// own variables quantified away. Writes "DMCstart2 0" to "logtbd.tmp".
+tbd dmc2(tbd S, int n);
+// "&"(G, E): E the conjunction of Ox = Vx for every variable of the list V
+// (arrays name[lo..hi] as their elements name_x_i) whose O-name G does not
+// contain, after a "^".
+tree *AGaddeq(tree *G, const tree *V);
+
+// ---------------------------------------------------------------------------
+// The partial-order reduced searches (po.cpp, see po.h)
+
+// Reduced search from I without error tests; the reached set. Prints the
+// progress pairs; registers no layers; releases POdependent and POenable.
 tbd TBDpo(tbd I, int alg);
-// Reduced search from I with the tests of the code; the reached set, or
-// TBDtau when a bad state was met.
+// Reduced search from I with the stop, error and collection tests of the
+// code, every image registered in list 1 of ggt's store (no restriction
+// applied); the reached set, or TBDtau when a bad state was met.
 tbd TBDrsetckerrorpo(tbd I, tbd B, int alg);

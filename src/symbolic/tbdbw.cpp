@@ -27,11 +27,6 @@ static inline int32_t var(int32_t label) { return label < 0 ? -label : label; }
 
 int DMCprocedurewait = 0;
 
-// Stands in until the procedure unit provides the states after a call: every
-// program without PROCEDURE modules has no call to image, and a program that
-// reaches a call ends with a clear error instead of a wrong image.
-[[gnu::weak]] tbd pc2tbd(tbdprg *, tree *, tbd) { fatal("procedure call"); }
-
 // ---------------------------------------------------------------------------
 // Relational product
 
@@ -245,19 +240,34 @@ tbd TBDfw(tbd S)
 
 static int bwcount = 0; // backward images of the run
 
-tbd TBDbw(tbd S)
+tbd TBDbwimage(tbd S)
 {
     tbdmmheld hold; // a procedure call must not collect the sets of the image
-    bwcount++;
-    reportprogress(1, bwcount);
-    reportprogress(0, bwcount);
     tbd R = F;
     for (int i = 0; i < ggt->ntrs; i++) {
         const tbdtrs &t = ggt->trs[i];
-        if (t.brel != TBDnone)
+        if (t.brel == TBDnone)
+            continue;
+        if (t.proc == nullptr) {
             R = TBDds(R, TBDrn(TBDrp(S, t.brel, 1, 1)));
+            continue;
+        }
+        // A call: the states after the call from which the body leads into
+        // S, then the calling states that can end the call in them.
+        tbd after = TBDrn(TBDrp(S, t.brelpart, 1, 1));
+        if (TBDmp(after))
+            continue;
+        R = TBDds(R, TBDcn(t.guard, pc2tbdback(ggt, t.proc, after)));
     }
     return R;
+}
+
+tbd TBDbw(tbd S)
+{
+    bwcount++;
+    reportprogress(1, bwcount);
+    reportprogress(0, bwcount);
+    return TBDbwimage(S);
 }
 
 // ---------------------------------------------------------------------------

@@ -25,8 +25,11 @@ constexpr int32_t TBDOPrpmode(int q, int b) { return TBDOPrp | (q ? 1 << 16 : 0)
 extern int DMCprocedurewait;
 
 // The states after a procedure call from the states S of program prog (call
-// NULL: the call of the previous request). Provided by the procedure unit.
+// NULL: the call of the previous request), and the states from which the
+// call can end in the set T (both over prog's variables). Provided by the
+// procedure unit (dmc_proc.cpp).
 tbd pc2tbd(tbdprg *prog, tree *call, tbd S);
+tbd pc2tbdback(tbdprg *prog, tree *call, tbd T);
 
 // The relational product Q(x & y): Q eliminates every label of parity b (1 odd,
 // 0 even), existentially for q = 1 and universally for q = 0. Memoised per mode.
@@ -45,9 +48,13 @@ tbd TBDasrn(tbd x, const unsigned char *map);
 // The forward image of S over all transitions of ggt (the successors of S).
 tbd TBDfw(tbd S);
 // The backward image of S over all transitions of ggt (the states with a
-// successor in S), ignoring procedure calls. Prints the progress pair
-// "check: %3i  " / "----------  " numbered by a run-wide count from 1.
+// successor in S). Prints the progress pair "check: %3i  " / "----------  "
+// numbered by a run-wide count from 1.
 tbd TBDbw(tbd S);
+// The same image without progress lines. A transition with a procedure call
+// contributes its guard's states from which the call (pc2tbdback) ends in a
+// state whose body step leads into S.
+tbd TBDbwimage(tbd S);
 // One state (a cube) of the image of S that lies in T, and in *out the 0-based
 // position of the transition that produced it (false guards counted). None:
 // the fatal "TBDfwSelectOne".

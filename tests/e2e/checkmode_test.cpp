@@ -47,10 +47,11 @@ TEST(CheckMode, ProcedureCheckDriver)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.file("logqeb.tmp"), testData("golden/check/setone.txt"));
 
-    // A procedure check announces no property; without procedure summaries
-    // it stays undecided.
+    // A procedure check announces no property; it ends with its own lines
+    // and status 0.
     RunResult quiet = runTamel(RunSpec{{"-ck", "setone", "setone.krm"}, {}, {"setone.krm"}, ""});
-    EXPECT_EQ(quiet.out, VERSION + "FILE:       setone.krm\n" + INTWIDTH + "CONCLUSION: UNKNOWN\n");
+    EXPECT_EQ(quiet.out.find("PROPERTY:"), std::string::npos) << quiet.out;
+    EXPECT_NE(quiet.out.find("INFO:       A/G=1\nCONCLUSION: TRUE\n"), std::string::npos) << quiet.out;
     EXPECT_EQ(quiet.status, 0);
 
     RunResult missing = runTamel(RunSpec{{"-ck", "settwo", "setone.krm"}, {}, {"setone.krm"}, ""});
