@@ -14,7 +14,7 @@
 // `bound`).  Text pointers point into the command line itself.
 struct opdata {
     uint8_t mode;      // 0 symbolic; bounded: 1 QBF, 2 SAT, 3 QBF with SAT side, 4 diameter test, 8 chosen by the property
-    int8_t prop;       // 1..127 n-th property; 0 ask; -32 all merged; -1 array-index, -2 procedure, -3 overflow check
+    int8_t prop;       // 1..127 n-th property; 0 ask; -32 all merged; -1 array-index, -2 procedure, -3 overflow check; PROPNONE
     int ag;            // -1: procedure calls are always run instead of summarised
     uint8_t Om;        // cone-of-influence reduction for the chosen property
     uint8_t Ovord;     // variable order by dependencies
@@ -34,6 +34,17 @@ struct opdata {
 };
 
 extern opdata op0;
+
+// True when `path` names the same file as one of the run's input files (the
+// model `modelpath`, the KRC program and its assertion and function-
+// specification files, the variable-order file, the restriction file); a
+// line on standard output then says that nothing is written over it.  The
+// counterexample writers ask before they open their file.
+bool overinput(const char *path, const char *modelpath);
+
+// The selector of "-ck" with a number past every property the selector
+// field can hold (128 and more): no property, never one of the check modes.
+constexpr int8_t PROPNONE = -128;
 
 extern int PAR_debug;  // number of "-d" words: dumps and early stops
 extern int PAR_tm;     // time limit of bounded checking in seconds, 0: none

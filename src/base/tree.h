@@ -27,6 +27,9 @@
 constexpr int TREE_LABEL_MAX = 63;
 // Longest leaf text the parser accepts before a call is rewritten.
 constexpr int TREE_LEAF_MAX = 1031;
+// Deepest tree the checked parse makes (list and section separators do not
+// count): the formula passes and encoders take time quadratic in the depth.
+constexpr int TREE_DEPTH_MAX = 10000;
 
 struct tree {
     char label[TREE_LABEL_MAX + 1];  // NUL-terminated
@@ -63,6 +66,19 @@ tree *treeconst(int v);
 // unbalanced closing ones), "leaf length" (a leaf text over 1031
 // characters), "label length" (a label over 63 characters).
 tree *string2tree(char *s);
+// The checked parse of a whole model text (tree_parse.cpp): the tree
+// string2tree makes of a well-formed text, in linear time and without deep
+// recursion.  A malformed text (brackets that do not balance or nest, text
+// after a closing bracket, an operator without its operands, a prefix
+// operator after an operand, a character that no name, number or call
+// holds, a NUL) is the fatal "Syntax" error, after a line on standard error
+// that says what is wrong and where; a tree deeper than TREE_DEPTH_MAX is
+// the fatal "nesting depth" error.  The limits of string2tree hold ("label
+// length", "leaf length").  The empty text gives NULL.
+tree *string2treechecked(const std::string &text);
+// The same parse without the two fatal errors: false (and NULL) for a
+// malformed or too deep text.
+bool string2treetry(const std::string &text, tree **result);
 // Splits the text at the first character of `ops` outside brackets and
 // parses both sides with string2tree; NULL when the text holds no such
 // character at bracket depth 0 (or both sides are empty).  A trailing

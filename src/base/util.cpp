@@ -23,7 +23,38 @@ void fatal(const char *tag)
     stoprun();
 }
 
+void fatalname(const char *tag, const char *what, const std::string &text)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", what, text.c_str());
+    fatal(tag);
+}
+
 static bool islinec(char c) { return c == '\n' || c == '\r'; }
+
+/* ---------------------------------------------------------------------
+   Keywords
+   --------------------------------------------------------------------- */
+
+bool wordat(const std::string &t, size_t p, const char *word, bool digits)
+{
+    size_t n = std::strlen(word);
+    if (p > t.size() || t.compare(p, n, word) != 0 || (p > 0 && isnamec(t[p - 1])))
+        return false;
+    size_t e = p + n;
+    if (digits)
+        while (e < t.size() && isdigitc(t[e]))
+            e++;
+    return e >= t.size() || !isnamec(t[e]);
+}
+
+size_t findword(const std::string &t, const char *word, size_t from, bool digits)
+{
+    for (size_t p = t.find(word, from); p != std::string::npos; p = t.find(word, p + 1))
+        if (wordat(t, p, word, digits))
+            return p;
+    return std::string::npos;
+}
 
 /* ---------------------------------------------------------------------
    Texts

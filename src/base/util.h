@@ -14,6 +14,9 @@
 // Prints "<tag> error" on standard error and ends the run with status 0.
 // Standard output and every open log stream are flushed first (exit does it).
 [[noreturn]] void fatal(const char *tag);
+// The same for an error a piece of the model causes: "<what>: <text>" goes
+// to standard error first, so that the user sees which word to change.
+[[noreturn]] void fatalname(const char *tag, const char *what, const std::string &text);
 // Ends the run early with status 0 (undecided) after flushing standard
 // output: the end of every error that stops a run, for the callers that
 // have printed their own message (the translator's syntax errors).
@@ -29,6 +32,16 @@ inline bool isalnumc(char c) { return isletterc(c) || isdigitc(c); }
 inline bool isnamec(char c) { return isalnumc(c) || c == '_'; }
 // Blank, tab, line feed or carriage return.
 inline bool isspacec(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// ---- Keywords ---------------------------------------------------------------
+
+// True when `word` stands at t[p] as a whole word: no letter, digit or "_"
+// right before it or right after it.  With `digits`, decimal digits may
+// follow the word as part of it (the type words "clock8", "i4").
+bool wordat(const std::string &t, std::size_t p, const char *word, bool digits = false);
+// Position of the first whole-word occurrence of `word` at or after `from`,
+// or npos.
+std::size_t findword(const std::string &t, const char *word, std::size_t from = 0, bool digits = false);
 
 // ---- Texts, in place --------------------------------------------------------
 

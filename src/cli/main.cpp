@@ -16,6 +16,7 @@
 #include "symbolic/dmc.h"
 #include "symbolic/po.h"
 #include "symbolic/sym.h"
+#include "symbolic/tbdop.h"
 #include "translator/c2k.h"
 #include "base/report.h"
 #include "bounded/bmc.h"
@@ -43,6 +44,9 @@ static int symbolicroad(tree *property)
     // The restriction file ("-SYM"); one that cannot be opened stops the run.
     if (!SYMcreate(op0.sym, ggb->bprg->PROG->left))
         return 0;
+    // Every property holds in a model without initial states: say so.
+    if (ggt->init != TBDnone && TBDmp(TBDcn(ggt->init, TPfml(ggt, ggb->bprg->VARC))))
+        std::fprintf(stderr, "warning: no initial state: INIT holds in no state within the declared ranges\n");
     int f = opDFTT ? dmcDFTT(opDFTT) : dmc(property, op0.alg);
 
     // The counterexample file, when the check left a store: always at debug
@@ -87,7 +91,8 @@ static int boundedroad(tree *property, const char *model)
     }
     if (r == -1 && !Xce && (op0.mode == 2 || op0.mode == 3)) {
         std::string name = gfilename(op0.cfile ? op0.cfile : model) + ".cex";
-        bmcce("logqeb.tmp", op0.bound, name, ggb->bprg->BOOLN);
+        if (!overinput(name.c_str(), model))
+            bmcce("logqeb.tmp", op0.bound, name, ggb->bprg->BOOLN);
     }
     return r;
 }

@@ -4,7 +4,7 @@
 //
 // Numbers on the command line never overflow: every number is read with
 // paramint, which clamps to the int range, and each option then applies its
-// own conversion ("-ck" keeps the low eight bits, "-T" clamps the seconds).
+// own conversion ("-ck" takes numbers up to 127, "-T" clamps the seconds).
 #include "cli/main.h"
 
 #include "text/mod.h"
@@ -99,8 +99,10 @@ static void definition(const char *word)
 static int checkselector(const char *sel)
 {
     if (isdigitc(sel[0])) {
-        // The selector field is eight bits wide: 300 selects property 44.
-        op0.prop = static_cast<int8_t>(static_cast<uint8_t>(paramint(sel) & 0xff));
+        // The selector field holds property numbers up to 127; a larger
+        // number selects no property (and never wraps into a check mode).
+        int n = paramint(sel);
+        op0.prop = n > 127 ? PROPNONE : static_cast<int8_t>(n);
     } else if (std::strcmp(sel, "df") == 0) {
         opDFTT = 1;
     } else if (std::strcmp(sel, "tt") == 0) {

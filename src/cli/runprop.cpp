@@ -70,6 +70,10 @@ tree *mgetp(tree *program, int selector, int announce)
     tree *spec = program;
     for (int i = 0; i < 4 && spec; i++)
         spec = spec->right;
+    if (selector == PROPNONE) {
+        std::printf("error: the selected property does not exist\n");
+        return nullptr;
+    }
     if (selector < -3)
         return nullptr;
     if (selector < 0)

@@ -11,9 +11,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
-static bool beginswith(const char *s, const char *p) { return std::strncmp(s, p, std::strlen(p)) == 0; }
+// The label is the word w followed by decimal digits only (none at all
+// when `bare` allows it).
+static bool wordwithdigits(const char *label, const char *w, bool bare)
+{
+    size_t n = std::strlen(w);
+    if (std::strncmp(label, w, n) != 0 || (!bare && !isdigitc(label[n])))
+        return false;
+    for (const char *s = label + n; *s; s++)
+        if (!isdigitc(*s))
+            return false;
+    return true;
+}
 
 /* ---------------------------------------------------------------------
    Checked arithmetic
@@ -201,11 +213,13 @@ tree *clkcheckvlist(tree *program)
         if (!islabel(d, ":") || !d->left || !d->right)
             continue;
         tree *type = d->right;
-        if (beginswith(type->label, "char")) {
+        // The type words are whole: "char", "i" and digits, "clock" and
+        // digits or alone.
+        if (islabel(type, "char")) {
             PROGsetlabel(type, "0..127");
-        } else if (type->label[0] == 'i') {
+        } else if (wordwithdigits(type->label, "i", false)) {
             inttype(type);
-        } else if (beginswith(type->label, "clock")) {
+        } else if (wordwithdigits(type->label, "clock", true)) {
             int64_t k = 0;
             const char *s = type->label + 5;
             if (!isdigitc(*s))
@@ -294,4 +308,104 @@ tree *clkcheckvlist(tree *program)
     tree *saturated = node(":", node("!", nullptr, treecopy(E)), D);
     tree *tick = node(":", H ? node("&", H, E) : E, U);
     return node(";", saturated, tick);
+}
+
+/* ---------------------------------------------------------------------
+   Declarations
+   --------------------------------------------------------------------- */
+
+// The decimal number of the digits t[p..] (at least one), *ok false when
+// there are none; a number past the int range is the fatal "range bound".
+static long long digitsat(const std::string &t, size_t &p, bool *ok)
+{
+    long long v = 0;
+    size_t b = p;
+    for (; p < t.size() && isdigitc(t[p]); p++)
+        if ((v = v * 10 + (t[p] - '0')) > INT_MAX)
+            fatal("range bound");
+    *ok = *ok && p > b;
+    return v;
+}
+
+// "lo..hi" from t[p..]: the bounds, *ok false for any other text.
+static void rangeat(const std::string &t, size_t &p, long long &lo, long long &hi, bool *ok)
+{
+    lo = digitsat(t, p, ok);
+    if (t.compare(p, 2, "..") != 0) {
+        *ok = false;
+        return;
+    }
+    p += 2;
+    hi = digitsat(t, p, ok);
+}
+
+// The number of elements a declared name stands for: 1 for a scalar; the
+// product of hi - lo + 1 over its brackets "[lo..hi]" for an array.
+static long long elementsof(const char *label)
+{
+    std::string name = label;
+    size_t p = name.find('[');
+    if (p == std::string::npos)
+        return 1;
+    long long count = 1;
+    while (p < name.size()) {
+        bool ok = name[p] == '[';
+        long long lo = 0, hi = 0;
+        p++;
+        rangeat(name, p, lo, hi, &ok);
+        if (!ok || p >= name.size() || name[p] != ']' || hi < lo)
+            fatalname("array", "array declaration whose brackets are not ranges lo..hi", name);
+        p++;
+        count *= hi - lo + 1;
+        if (count > PROGARRAYMAX)
+            break;
+    }
+    return count;
+}
+
+long long typecheckvlist(tree *program)
+{
+    tree **var = PROGsection(program, 0);
+    if (!var)
+        return 0;
+    std::unordered_set<std::string> names;
+    long long elements = 0;
+    for (tree *e = *var; e; e = islist(e) ? e->right : nullptr) {
+        tree *d = islist(e) ? e->left : e;
+        std::string text;
+        treewrites(d, text);
+        if (!islabel(d, ":") || !d->left || !d->right || d->left->left || d->left->right)
+            fatalname("declaration", "declaration that is not name : type", text);
+        const char *name = d->left->label;
+        if (!(name[0] >= 'a' && name[0] <= 'z'))
+            fatalname("declaration", "variable name that does not begin with a lower-case letter", name);
+        // An array is known by its name and "[", whatever its bounds.
+        const char *open = std::strchr(name, '[');
+        std::string key = open ? std::string(name, static_cast<size_t>(open - name) + 1) : name;
+        if (!names.insert(key).second)
+            fatalname("declaration", "declared twice", name);
+        elements += elementsof(name);
+        if (elements > PROGARRAYMAX)
+            fatalname("array size",
+                      ("more than " + std::to_string(PROGARRAYMAX) + " variables and array elements, at").c_str(),
+                      name);
+
+        const tree *type = d->right;
+        if (type->left || type->right || !type->label[0]) {
+            treewrites(type, text = "");
+            fatalname("type", "unknown type", text);
+        }
+        if (islabel(type, "boolean"))
+            continue;
+        std::string word = type->label;
+        size_t p = 0;
+        bool ok = true;
+        long long lo = 0, hi = 0;
+        rangeat(word, p, lo, hi, &ok);
+        if (!ok || p != word.size())
+            fatalname("type", "unknown type", word);
+        if (hi < lo)
+            fatalname("range", "range whose lower bound is above its upper bound", word);
+    }
+    return elements;
 }

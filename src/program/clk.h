@@ -42,3 +42,14 @@ int64_t gcd(int64_t a, int64_t b);
 void list2cn(tree *list);
 // Every leaf labelled `name` is replaced by a copy of `expression`.
 void treesubstitute(tree *t, const char *name, const tree *expression);
+
+// Every declaration of the program tree's VAR list, once the types are
+// normalised, is name : type with a name that begins with a lower-case
+// letter and is declared once (an array once by its name, whatever its
+// bounds), array brackets that are ranges lo..hi, and a type that is
+// "boolean" or a range lo..hi of decimal numbers with lo <= hi; variables
+// and array elements number at most PROGARRAYMAX in all.  Each fault is a
+// fatal error that names the declaration: "declaration", "array", "array
+// size", "type", "range", "range bound" (a bound past the int range).
+// Returns the number of variables, array elements counted one by one.
+long long typecheckvlist(tree *program);

@@ -9,11 +9,13 @@
 #include "base/util.h"
 #include "program/clk.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 
 // Zero-filled records and arrays; they live until the process ends.
@@ -213,14 +215,38 @@ void PROGgetmain(std::string text, textmodule *record, int flag)
     }
     record->TYPE = 'V';
     record->PAR = nullptr;
-    record->PROG = normbody(string2tree(text.data()));
+    record->PROG = normbody(string2treechecked(text));
+}
+
+// A header up to its ")": a name, "(" and names separated by commas (a
+// formal array a[] included), or none.
+static bool isheader(const std::string &head)
+{
+    size_t i = 0;
+    while (i < head.size() && isnamec(head[i]))
+        i++;
+    if (i == 0 || i >= head.size() || head[i] != '(')
+        return false;
+    if (++i == head.size())
+        return true;
+    for (;;) {
+        size_t b = i;
+        while (i < head.size() && (isnamec(head[i]) || head[i] == '.' || head[i] == '[' || head[i] == ']'))
+            i++;
+        if (i == b)
+            return false;
+        if (i == head.size())
+            return true;
+        if (head[i++] != ',')
+            return false;
+    }
 }
 
 void PROGgetmodule(std::string text, textmodule *record, int keylen)
 {
     size_t close = text.find(')');
-    if (close == std::string::npos)
-        fatal("module header");
+    if (close == std::string::npos || !isheader(text.substr(0, close)))
+        fatalname("module header", "module header", text.substr(0, std::min<size_t>(text.size(), 60)));
     std::string head = text.substr(0, close);
     for (char &c : head) {
         if (c == '(')
@@ -236,22 +262,23 @@ void PROGgetmodule(std::string text, textmodule *record, int keylen)
     record->PAR = par;
     record->TYPE = static_cast<char>(71 + keylen);
     std::string body = text.substr(close + 1);
-    record->PROG = normbody(string2tree(body.data()));
+    record->PROG = normbody(string2treechecked(body));
 }
 
-// The next section start at or after `from`: an upper-case "M" or the word
-// "PROCEDURE".
-static size_t nextsection(const std::string &text, size_t from)
+static bool ismodule(const std::string &text, size_t at) { return text.compare(at, 6, "MODULE") == 0; }
+
+// The section starts of a text whose own list is not known: every place
+// where "MODULE" or "PROCEDURE" begins.
+static std::vector<size_t> findsections(const std::string &text, size_t from)
 {
+    std::vector<size_t> at;
     for (size_t i = from; i < text.size(); i++)
-        if (text[i] == 'M' || text.compare(i, 9, "PROCEDURE") == 0)
-            return i;
-    return std::string::npos;
+        if (text.compare(i, 6, "MODULE") == 0 || text.compare(i, 9, "PROCEDURE") == 0)
+            at.push_back(i);
+    return at;
 }
 
-static bool ismodule(const std::string &text, size_t at) { return text.compare(at + 1, 5, "ODULE") == 0; }
-
-textmodule *PROGtxt2modules(const std::string &text)
+textmodule *PROGtxt2modules(const std::string &text, const std::vector<size_t> *sections)
 {
     size_t start;
     if (text.compare(0, 4, "MAIN") == 0)
@@ -261,25 +288,28 @@ textmodule *PROGtxt2modules(const std::string &text)
     else
         fatal("KRM must be specified at the beginning of the input file.");
 
+    std::vector<size_t> at = sections ? *sections : findsections(text, start);
+    // Each start holds its keyword, after the main module's keyword.
+    for (size_t s : at)
+        if (s < start || (!ismodule(text, s) && text.compare(s, 9, "PROCEDURE") != 0))
+            fatal("section");
+
     textmodule *main = static_cast<textmodule *>(zalloc(1, sizeof(textmodule)));
-    size_t s = nextsection(text, start);
-    if (s == std::string::npos) {
+    if (at.empty()) {
         PROGgetmain(text.substr(start), main, 1);
         return main;
     }
-    PROGgetmain(text.substr(start, s - start), main, ismodule(text, s) ? 0 : 1);
+    PROGgetmain(text.substr(start, at[0] - start), main, ismodule(text, at[0]) ? 0 : 1);
 
     textmodule *last = main;
-    while (s != std::string::npos) {
-        int keylen = ismodule(text, s) ? 6 : 9;
-        size_t body = s + static_cast<size_t>(keylen) < text.size() ? s + static_cast<size_t>(keylen) : text.size();
-        size_t next = nextsection(text, body);
-        size_t end = next == std::string::npos ? text.size() : next;
+    for (size_t k = 0; k < at.size(); k++) {
+        int keylen = ismodule(text, at[k]) ? 6 : 9;
+        size_t body = at[k] + static_cast<size_t>(keylen);
+        size_t end = k + 1 < at.size() ? at[k + 1] : text.size();
         textmodule *m = static_cast<textmodule *>(zalloc(1, sizeof(textmodule)));
         PROGgetmodule(text.substr(body, end - body), m, keylen);
         last->next = m;
         last = m;
-        s = next;
     }
     return main;
 }
@@ -292,14 +322,15 @@ ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc)
 {
     // 1. The model and its preprocessed text.
     ggbdata *model = static_cast<ggbdata *>(zalloc(1, sizeof(ggbdata)));
-    std::string text = PREPfile2txt(path);
+    std::vector<size_t> sections;
+    std::string text = PREPfile2txt(path, &sections);
 
     // 2. Integer width: int becomes iNN in the text (0: no int, or this run
     //    is itself a probe run).
     std::printf("INFO:       int=i%i\n", intprobe(text, path, argv, argc, selector));
 
     // 3. Modules.
-    textmodule *modules = PROGtxt2modules(text);
+    textmodule *modules = PROGtxt2modules(text, &sections);
 
     // 4. For-guards below each module's VAR list.
     for (textmodule *m = modules; m; m = m->next)
@@ -355,9 +386,16 @@ ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc)
         }
     }
 
-    // 11. The clock process (types are normalised in any case).
+    // 11. The clock process (types are normalised in any case), then every
+    //     declaration is checked.
     if (tree *clock = clkcheckvlist(program))
         addtrs2ggb(model, clock);
+    long long variables = typecheckvlist(program);
+    long long transitions = listlength(*PROGsection(program, 2));
+    if (variables * transitions > PROGFRAMEMAX)
+        fatalname("model size",
+                  ("more than " + std::to_string(PROGFRAMEMAX) + " transitions times variables").c_str(),
+                  std::to_string(transitions) + " transitions, " + std::to_string(variables) + " variables");
 
     // 12. The record's fields; the variable list before p_id_ is added.
     model->FILE = path;

@@ -68,6 +68,14 @@ struct ggbdata {
     struct prg *bprg;         // the Boolean-level program, NULL until the encoding has run
 };
 
+// Most variables and array elements a model may declare, channels' slots
+// included: past it the loader stops before the arrays are expanded.
+constexpr long long PROGARRAYMAX = 65536;
+// Most transitions times variables: every transition names every variable
+// once its frame is completed, so past it the frames alone would fill the
+// memory.
+constexpr long long PROGFRAMEMAX = 1LL << 21;
+
 /* ---------------------------------------------------------------------
    Records and the process table (f2p.cpp)
    --------------------------------------------------------------------- */
@@ -121,9 +129,11 @@ textmodule *isnodeprocedure(const char *name, textmodule *modules);
 ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc);
 // Splits the preprocessed text into its modules: the main module (the text
 // begins with "KRM" or "MAIN", else the fatal "KRM must be specified at the
-// beginning of the input file." error), then a MODULE section at every
-// upper-case "M" and a PROCEDURE section at every "PROCEDURE".
-textmodule *PROGtxt2modules(const std::string &text);
+// beginning of the input file." error), then a MODULE or PROCEDURE section
+// at each position of `sections`, the places where the text layer found
+// those words as whole words (PREPfile2txt).  Without that list every
+// "MODULE" and "PROCEDURE" of the text begins a section.
+textmodule *PROGtxt2modules(const std::string &text, const std::vector<size_t> *sections = nullptr);
 // Fills the main module from its text (after the keyword).  flag 0: MODULE
 // sections follow and the third section is a process list, whose items
 // p:m(a,b); and p:m(); are rewritten to p:m:a|b; and p:m:1; before the parse.
@@ -154,8 +164,9 @@ tree *PROGmerge(textmodule *modules, prg *program);
 // `modules` is named m.
 tree *treecopyreplace(const tree *instance, textmodule *modules);
 // Every label equal to `name` becomes `text`; for "pid", also every "pid"
-// from a label's second character on that no letter, digit or "_" follows
-// is overwritten by the three characters of `text`.
+// from a label's second character on that no letter or digit precedes and
+// no letter, digit or "_" follows is overwritten by the three characters of
+// `text` ('x_pid' becomes 'x_012', 'rapid' stays).
 void replacepid1(tree *t, const char *text, const char *name);
 // The raw fairness and property part S4 of a module body as "#"(FAIRNESS,
 // SPEC) (the FAIRNESS marker released).

@@ -5,11 +5,12 @@
 // some variables with "=", a plain name means the value before the step, the
 // left side of an assignment the value after it, and everything unmentioned
 // keeps its value.  These passes make all of that explicit for the Boolean
-// encoding: frames, V/O prefixes, numbers for undeclared names, scalar array
+// encoding: frames, V/O prefixes, a check that every name is declared, scalar array
 // elements, the meaning of "-1" and "*", next-state relations in bodies, and
 // negation normal form.  Every walk keeps its pending nodes on an explicit
 // stack, so long lists and deep formulas cannot exhaust the call stack.
 #include "program/f2p1.h"
+#include "program/f2p.h"
 
 #include "base/context.h"
 #include "base/tree.h"
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -90,6 +92,41 @@ static const tree *lefttype(const tree *t, tree *var)
     fatal(tag);
 }
 
+namespace {
+// The declared names of a VAR list, and the "a[" prefixes of its arrays.
+struct declarations {
+    std::unordered_set<std::string> names;
+    std::unordered_set<std::string> arrays;
+
+    explicit declarations(tree *var)
+    {
+        eachelement(var, [&](tree *d) {
+            if (!d || !isop(d, ':') || !d->left)
+                return;
+            names.insert(d->left->label);
+            if (const char *open = std::strchr(d->left->label, '['))
+                arrays.insert(std::string(d->left->label, static_cast<size_t>(open - d->left->label) + 1));
+        });
+    }
+
+    // A name is declared exactly; a reference a[...] by its "a[".
+    bool has(const char *label) const
+    {
+        const char *open = std::strchr(label, '[');
+        return open ? arrays.count(std::string(label, static_cast<size_t>(open - label) + 1)) > 0
+                    : names.count(label) > 0;
+    }
+};
+
+// A label that names something: it begins with a letter or "_" and is not
+// the constant false "_".
+bool isname(const tree *t)
+{
+    char c = t->label[0];
+    return (isletterc(c) || c == '_') && std::strcmp(t->label, "_") != 0;
+}
+}  // namespace
+
 /* ---------------------------------------------------------------------
    Frame completion
    --------------------------------------------------------------------- */
@@ -135,16 +172,49 @@ int PROGaddeq_modify(tree *eq, const tree *body)
     return taken;
 }
 
+// A body part that frame completion would drop although it speaks of a
+// name: a conjunct (below "&" and "|") without a left operand that names a
+// declared variable.  Constant parts (1 = 1, "^") may go.
+static void checkdropped(const tree *body, const declarations &decl)
+{
+    std::vector<const tree *> todo{body};
+    while (!todo.empty()) {
+        const tree *c = todo.back();
+        todo.pop_back();
+        if (!c)
+            continue;
+        if (isop(c, '&') || isop(c, '|')) {
+            todo.push_back(c->right);
+            todo.push_back(c->left);
+            continue;
+        }
+        if (c->left && decl.has(c->left->label))
+            continue;
+        bool names = false;
+        treeeach(const_cast<tree *>(c), [&](tree *n) {
+            names = names || isname(n);
+            return !names;
+        });
+        if (names) {
+            std::string text;
+            treewrites(c, text);
+            fatalname("assignment", "part of a transition body that assigns no declared variable", text);
+        }
+    }
+}
+
 void PROGaddeq(tree *list, tree *var)
 {
     if (qeblog)
         std::fprintf(qeblog, "\nREPLACED VARIABLES\n");
+    declarations decl(var);
     eachelement(list, [&](tree *t) {
         if (!isop(t, ':'))
             return;
         tree *frame = PROGaddeq_constructeq(var);
         if (!frame)
             frame = treeconst(1);  // no variables: nothing to say about the step
+        checkdropped(t->right, decl);
         int eq = treesizeof('&', t->right);
         int replaced = PROGaddeq_modify(frame, t->right);
         int diff = eq - replaced;
@@ -185,28 +255,58 @@ void PROGaddnext(tree *t)
     });
 }
 
+
 void PROGaddvc(tree *t, tree *var)
 {
-    // Declared names, and the "a[" prefixes of the declared arrays.
-    std::unordered_set<std::string> names;
-    std::unordered_set<std::string> arrays;
-    eachelement(var, [&](tree *d) {
-        if (!d || !isop(d, ':') || !d->left)
-            return;
-        names.insert(d->left->label);
-        if (const char *open = std::strchr(d->left->label, '['))
-            arrays.insert(std::string(d->left->label, static_cast<size_t>(open - d->left->label) + 1));
-    });
+    declarations decl(var);
     treeeach(t, [&](tree *n) {
-        if (n->label[0] >= 'a' && n->label[0] <= 'z') {
-            const char *open = std::strchr(n->label, '[');
-            bool declared =
-                open ? arrays.count(std::string(n->label, static_cast<size_t>(open - n->label) + 1)) > 0
-                     : names.count(n->label) > 0;
-            addprefix(n, declared ? 'V' : 'C');
-        }
+        if (n->label[0] >= 'a' && n->label[0] <= 'z')
+            addprefix(n, decl.has(n->label) ? 'V' : 'C');
         return true;
     });
+}
+
+void PROGcheckdeclared(tree *program)
+{
+    declarations decl(program->left);
+    std::function<void(tree *, bool)> check = [&](tree *part, bool marker) {
+        treeeach(part, [&](tree *n) {
+            // P : g in a guarantee says that g speaks of the state before
+            // the call: P is no name.
+            if (marker && isop(n, ':') && n->left && !n->left->left && !n->left->right &&
+                std::strcmp(n->left->label, "P") == 0) {
+                check(n->right, false);
+                return false;
+            }
+            if (!n->left && !n->right && isname(n) && !decl.has(n->label))
+                fatalname("undeclared", "undeclared name", n->label);
+            return true;
+        });
+    };
+    // INIT and TRANS; then fairness and properties, or the assumption and
+    // guarantee of a procedure summary.
+    tree *rest = program->right;
+    if (rest && islabel(rest, "#")) {
+        check(rest->left, false);
+        rest = rest->right;
+        if (rest && islabel(rest, "#")) {
+            check(rest->left, false);
+            rest = rest->right;
+        }
+    }
+    check(rest, true);
+}
+
+void PROGsummarylocals(tree *program)
+{
+    declarations decl(program->left);
+    for (int k = 1; k <= 2; k++)
+        if (tree **part = PROGsection(program, k))
+            treeeach(*part, [&](tree *n) {
+                if (!n->left && !n->right && isname(n) && !decl.has(n->label))
+                    PROGsetlabel(n, "0");
+                return true;
+            });
 }
 
 void PROGreplaceconstants(tree *t)
@@ -216,20 +316,8 @@ void PROGreplaceconstants(tree *t)
             return true;
         if (qeblog)
             std::fprintf(qeblog, "\nREPLACED CONSTANTS: %s\n", n->label);
-        const char *p = n->label;
-        while (*p && !isdigitc(*p))
-            p++;
-        if (!*p) {
-            // A name that is neither declared nor holds a number.
-            std::printf("%s\n", n->label + 1);
-            fatal("undeclared");
-        }
-        size_t len = 0;
-        while (isdigitc(p[len]))
-            len++;
-        std::memmove(n->label, p, len);
-        n->label[len] = '\0';
-        return true;
+        // No name is read as the digits it holds.
+        fatalname("undeclared", "undeclared name", n->label + 1);
     });
 }
 
@@ -362,6 +450,7 @@ void f2p1(tree *program)
 {
     if (!program)
         return;
+    PROGcheckdeclared(program);
     PROGreplacemarray(program);
     PROGaddeq(translist(program), program->left);
     treedopostvoid(program->right, PROGcleanarray);

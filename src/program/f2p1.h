@@ -4,8 +4,8 @@
 // `f2p1` finishes the program tree that the loader made, in place:
 // "#"(VAR, "#"(INIT, "#"(TRANS, "#"(FAIRNESS, SPEC)))).  Afterwards every
 // transition body names every declared variable, every variable occurrence
-// carries the prefix V (current state) or O (next state), undeclared names
-// are numbers, arrays are scalar element variables a_x_i read through "M"/"N"
+// carries the prefix V (current state) or O (next state), every name is
+// declared, arrays are scalar element variables a_x_i read through "M"/"N"
 // selection chains, "-1" and "*" have their meanings, and every formula is in
 // negation normal form and simplified.  Run control calls it once on the
 // loaded model; procedure programs call it on their own trees (whose fourth
@@ -21,8 +21,10 @@
 // the constants pass "\nREPLACED CONSTANTS: %s\n" per undeclared name.
 //
 // Fatal tags: "read" (a VAR element that is no declaration), "modify" (a
-// frame tree node other than "&" and "="), "undeclared" (an undeclared name
-// without digits; the name is printed first), "maximum" (a "-1" relation
+// frame tree node other than "&" and "="), "assignment" (a part of a body
+// that names variables but assigns none the frame completion could keep),
+// "undeclared" (an undeclared name; the name goes to standard error first),
+// "maximum" (a "-1" relation
 // whose left side names no variable), "star" (the same for "*"), "array"
 // (a malformed array declaration or reference), "array dimensions" (a
 // reference with another number of brackets than its declaration),
@@ -70,11 +72,25 @@ void PROGaddnext_assign(tree *body);
 // constants on the whole transition against `var`.
 void PROGaddnextv(tree *transition, int flag, tree *var);
 
+// Every name of the program's INIT, TRANS and last level (a leaf whose label
+// begins with a letter or "_", other than the constant "_" and the marker P
+// of a guarantee's P : g) must be declared in its VAR, exactly or, for a
+// reference a[...], by a declaration beginning with a[; else the fatal
+// "undeclared" error naming it.  Names inside index brackets are checked
+// when the array passes have made them leaves (PROGreplaceconstants).
+void PROGcheckdeclared(tree *program);
+// A summary program (a procedure instance summarised by its assumption and
+// guarantee) declares only the caller's variables, while its INIT and TRANS
+// still name the instance's locals and return flag; the summary never reads
+// those two sections.  Every name they hold that VAR does not declare becomes
+// the constant 0, so that the passes find only declared names.
+void PROGsummarylocals(tree *program);
 // Every label beginning with a lower-case letter gets V when `var` declares
 // it (an array reference a[...] by a declaration beginning with a[) and C
 // when not.
 void PROGaddvc(tree *t, tree *var);
-// Every C label is logged and replaced by its first run of decimal digits.
+// A C label is an undeclared name: it is logged and the run ends with the
+// fatal "undeclared" error naming it (no name is read as its digits).
 void PROGreplaceconstants(tree *t);
 
 // A relation whose right operand is -1 compares with the upper bound of the

@@ -35,6 +35,8 @@ static int capacity(const tree *decl, std::string &name)
     if (e[0] != ']' || e[1] != '\0')
         return 0;
     int n = chanindex(decl->left);
+    if (n > PROGARRAYMAX)
+        fatalname("array size", ("channel with more slots than " + std::to_string(PROGARRAYMAX)).c_str(), label);
     name.assign(label, static_cast<size_t>(b - label));
     return n;
 }

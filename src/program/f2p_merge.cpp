@@ -10,16 +10,17 @@
 // pass here rewrites a transition node in place (its record stays), so the
 // table keeps seeing the element that stands in TRANS.
 #include "program/f2p.h"
+#include "text/moddef.h"
 
 #include "base/util.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-static bool beginswith(const char *s, const char *p) { return std::strncmp(s, p, std::strlen(p)) == 0; }
 static bool islower(char c) { return c >= 'a' && c <= 'z'; }
 
 // Every node of the tree, children before their node (collected before any
@@ -35,36 +36,81 @@ static std::vector<tree *> postorder(tree *t)
    For-guards
    --------------------------------------------------------------------- */
 
-// The loop label and body of a for-guard, or false for any other node.
-static bool forguard(tree *n, tree *&loop, tree *&body)
+// The loop of a for-guard label "for<v>in[lo..hi]", v a name: its variable
+// and bounds; false for any other label (a name that merely begins with
+// "for" included).
+static bool forloop(const char *label, std::string &var, long long &lo, long long &hi)
+{
+    if (std::strncmp(label, "for", 3) != 0)
+        return false;
+    const char *in = std::strstr(label + 3, "in[");
+    if (!in || in == label + 3)
+        return false;
+    for (const char *c = label + 3; c < in; c++)
+        if (!isnamec(*c))
+            return false;
+    // in[ lo .. hi ]
+    const char *p = in + 3;
+    long long v[2] = {0, 0};
+    for (int k = 0; k < 2; k++) {
+        if (!isdigitc(*p))
+            return false;
+        for (; isdigitc(*p); p++)
+            if ((v[k] = v[k] * 10 + (*p - '0')) > INT_MAX)
+                fatal("range bound");
+        if (k == 0) {
+            if (std::strncmp(p, "..", 2) != 0)
+                return false;
+            p += 2;
+        }
+    }
+    if (std::strcmp(p, "]") != 0)
+        return false;
+    var.assign(label + 3, static_cast<size_t>(in - (label + 3)));
+    lo = v[0];
+    hi = v[1];
+    return true;
+}
+
+// The loop and body of a for-guard, or false for any other node.
+static bool forguard(tree *n, std::string &var, long long &lo, long long &hi, tree *&body)
 {
     if (!islabel(n, ":"))
         return false;
-    if (n->left && beginswith(n->left->label, "for")) {
-        loop = n->left;
+    if (n->left && forloop(n->left->label, var, lo, hi)) {
         body = n->right;
-    } else if (!n->left && islabel(n->right, ":") && n->right->left && beginswith(n->right->left->label, "for")) {
-        loop = n->right->left;
-        body = n->right->right;
-    } else {
-        return false;
+        return true;
     }
-    // forVin[lo..hi]: without "in[" it is no loop.
-    return std::strstr(loop->label + 3, "in[") != nullptr;
+    if (!n->left && islabel(n->right, ":") && n->right->left && forloop(n->right->left->label, var, lo, hi)) {
+        body = n->right->right;
+        return true;
+    }
+    return false;
 }
 
 void PROGreplacefor(tree *t)
 {
+    // The copies are bounded as the text layer bounds its for-loops: at
+    // most MODTEXTMAX characters of copies in all (written compactly), and
+    // no chain deeper than the parser makes.
+    size_t made = 0;
     // A replaced node is entered afterwards, so loops inside a loop's body
     // are expanded in every copy.
-    treeeach(t, [](tree *n) {
-        tree *loop, *body;
-        if (forguard(n, loop, body)) {
-            const char *in = std::strstr(loop->label + 3, "in[");
-            std::string var(loop->label + 3, static_cast<size_t>(in - (loop->label + 3)));
-            tree range{};
-            std::strcpy(range.label, in + 2);
-            long long lo = ran(&range, 0), hi = ran(&range, 1);
+    treeeach(t, [&made](tree *n) {
+        std::string var;
+        long long lo, hi;
+        tree *body;
+        if (forguard(n, var, lo, hi, body)) {
+            if (hi >= lo) {
+                std::string text;
+                treewrites(body, text);
+                long long copies = hi - lo + 1;
+                if (copies > TREE_DEPTH_MAX)
+                    fatalname("nesting depth", "for-guard with more values than the depth limit", var);
+                made += static_cast<size_t>(copies) * (text.size() + 1);
+                if (made > MODTEXTMAX)
+                    fatalname("FOR text too long", "for-guard", var);
+            }
             tree *all = treeconst(1);
             for (long long v = lo; v <= hi; v++) {
                 tree *copy = treecopy(body);
@@ -232,8 +278,10 @@ void replacepid1(tree *t, const char *text, const char *name)
         }
         if (!pid)
             continue;
+        // "pid" ending a name after a separator ('x_pid', 'a.pid'), not
+        // the end of a word such as 'rapid'.
         for (char *s = std::strstr(n->label + 1, "pid"); s; s = std::strstr(s + 1, "pid"))
-            if (!isnamec(s[3]))
+            if (!isnamec(s[3]) && !isalnumc(s[-1]))
                 std::memcpy(s, text, 3);
     }
 }

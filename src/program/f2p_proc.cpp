@@ -255,6 +255,8 @@ prg *prog2prg(tree *P, textmodule *modules, const tree *order)
     // 3.-5. Calls split off, the declared list, the rewriting passes.
     ggbtssplitt(p, modules);
     p->VLIST = treecopy(*PROGsection(P, 0));
+    if (summary)
+        PROGsummarylocals(P);
     f2p1(P);
 
     // The caller's variables in the caller's order, so that they get its

@@ -217,6 +217,8 @@ void CEXwrite(cexvec *store, const tree *vars, const char *modelpath)
     if (store == nullptr || modelpath == nullptr)
         return;
     std::string path = gfilename(modelpath) + ".cex";
+    if (overinput(path.c_str(), modelpath))
+        return;
     FILE *out = std::fopen(path.c_str(), "w");
     if (out == nullptr)
         return;

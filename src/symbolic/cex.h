@@ -77,5 +77,7 @@ void CEXoptcex(cexvec *store, const opdata *op);
 // created beside the model. Selects a path (CEXselect) and writes state
 // block 0, then for every further state "--- TRANS %i ---" and its block.
 // Without a path only block 0 is written, with one state of the first set of
-// list 1. Nothing without a store or when the file cannot be created.
+// list 1. Nothing without a store or when the file cannot be created; and
+// nothing, but a line on standard output that says so, when the file is one
+// of the run's input files (the model itself, say "m.cex").
 void CEXwrite(cexvec *store, const tree *vars, const char *modelpath);

@@ -12,6 +12,7 @@
 
 #include "base/util.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -20,6 +21,7 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 tbdnode *TBDchunk[1u << (32 - TBDchunkbits)];
@@ -58,6 +60,35 @@ static std::unordered_map<tbd, int> kept; // protection counts of the roots
 static std::vector<tbd> tagged;           // nodes that got a negative tag
 
 [[noreturn]] static void lowmemory() { fatal("low memory, exit"); }
+
+// The memory ceiling: the store stops with "low memory, exit" when the
+// process's resident memory and a new node chunk would pass three quarters
+// of the machine's physical memory, rather than wait for the kernel to kill
+// the process.  0 until first needed (or set by TBDmmsetceiling).
+static uint64_t ceiling = 0;
+
+void TBDmmsetceiling(uint64_t bytes) { ceiling = bytes; }
+
+static bool overceiling(uint64_t more)
+{
+#ifdef __linux__
+    long page = sysconf(_SC_PAGESIZE);
+    if (ceiling == 0) {
+        long pages = sysconf(_SC_PHYS_PAGES);
+        ceiling = pages > 0 && page > 0 ? (uint64_t)pages * (uint64_t)page / 4 * 3 : UINT64_MAX;
+    }
+    unsigned long long size = 0, resident = 0;
+    FILE *f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr)
+        return false;
+    int got = std::fscanf(f, "%llu %llu", &size, &resident);
+    std::fclose(f);
+    return got == 2 && page > 0 && resident * (uint64_t)page + more > ceiling;
+#else
+    (void)more;
+    return false;
+#endif
+}
 
 static inline tbdcentry &CE(uint32_t e) { return cchunk[e >> CCHUNKBITS][e & (CCHUNK - 1)]; }
 
@@ -142,6 +173,8 @@ static tbd nodealloc()
     if (nodetop == UNLINKED)
         lowmemory();
     if ((nodetop >> TBDchunkbits) >= nodechunks) {
+        if (overceiling(sizeof(tbdnode) * CHUNK))
+            lowmemory();
         tbdnode *c = static_cast<tbdnode *>(bigalloc(sizeof(tbdnode) * CHUNK));
         if (c == nullptr)
             lowmemory();

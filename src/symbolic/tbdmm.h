@@ -87,6 +87,10 @@ extern uint64_t TBDmmcreated;
 // On the first call only: creates both tables (4096 buckets, threshold 2048)
 // and the terminals (TBDtau labelled n+1, TBDomg -(n+1)). Later calls do nothing.
 void TBDmminitialize(int n);
+// The memory ceiling of the store in bytes (the default: three quarters of
+// the machine's physical memory).  Past it, the store ends the run with
+// "low memory, exit" instead of growing its node pool.  For tests.
+void TBDmmsetceiling(uint64_t bytes);
 
 // A fresh node record (mark 0) not yet in the unique table; meant to be passed
 // straight on to TBDmmaddt.

@@ -74,6 +74,7 @@ std::string MODapply(const std::string &path)
     text = rmFOR(std::move(text));
     text = rmPDEF(std::move(text));
     text = rmENUM(std::move(text));
+    checkVARnames(text);
 
     module *chain = getMOD(text);
     if (!chain)
@@ -121,22 +122,23 @@ std::string buildDLFcond(const module *m)
     return "AG(" + any + ")";
 }
 
-int hasvar(const std::string &t)
+// Position of the first letter outside "TRUE", "FALSE" and the operator
+// letters A, E, F, G, R, U, X, or npos.
+static std::size_t undeclaredat(const std::string &t)
 {
     for (std::size_t i = 0; i < t.size(); i++) {
         if (t.compare(i, 4, "TRUE") == 0) {
             i += 3;
         } else if (t.compare(i, 5, "FALSE") == 0) {
             i += 4;
-        } else {
-            const char c = t[i];
-            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-            if (letter && std::strchr("AEFGRUX", c) == nullptr)
-                return 1;
+        } else if (isletterc(t[i]) && std::strchr("AEFGRUX", t[i]) == nullptr) {
+            return i;
         }
     }
-    return 0;
+    return std::string::npos;
 }
+
+int hasvar(const std::string &t) { return undeclaredat(t) != std::string::npos ? 1 : 0; }
 
 // A record declaration 'r : record { a : 0..1; b : 0..7 }' (r may carry an
 // index range) declares the fields of r; the preprocessing later turns the
@@ -201,6 +203,17 @@ static std::string replacefielduses(std::string t, const std::string &r,
     return t;
 }
 
+// The word (letters, digits, "_", ".") around the letter hasvar finds.
+static std::string firstundeclared(const std::string &t)
+{
+    std::size_t b = undeclaredat(t), e = b;
+    while (b > 0 && (isnamec(t[b - 1]) || t[b - 1] == '.'))
+        b--;
+    while (e < t.size() && (isnamec(t[e]) || t[e] == '.'))
+        e++;
+    return t.substr(b, e - b);
+}
+
 void checkVAR(const module *m)
 {
     if (!m)
@@ -227,7 +240,7 @@ void checkVAR(const module *m)
                 copy = rmDEFone(std::move(copy), name, "1").text;
             if (hasvar(copy)) {
                 std::printf("%s\n", copy.c_str());
-                fatal("hasvar");
+                fatalname("hasvar", "undeclared name", firstundeclared(copy));
             }
         }
     }

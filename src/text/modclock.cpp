@@ -111,7 +111,11 @@ std::string buildDLFnaidlecond(const module *m)
 {
     std::string idle = "1=1";
     for (const std::string &guard : MODguards(m)) {
-        const std::size_t at = guard.find("state=0");
+        // "state=0" as the name state compared with 0, not inside a longer
+        // name or number.
+        std::size_t at = guard.find("state=0");
+        while (at != npos && !(wordat(guard, at, "state") && (at + 7 >= guard.size() || !isnamec(guard[at + 7]))))
+            at = guard.find("state=0", at + 1);
         if (at == npos)
             continue;
         std::string atom;
@@ -167,6 +171,15 @@ module *createclockmodule(module *main, const std::string &clock, const std::str
     return m;
 }
 
+// Position of the type word `word` in a declaration "name : type": a whole
+// word after the ":" (with `digits`, decimal digits may follow it, as in
+// "clock8"), or npos.  A name that holds the word ('myclock') is no clock.
+static std::size_t typeword(const std::string &decl, const char *word, bool digits)
+{
+    std::size_t colon = decl.find(':');
+    return colon == npos ? npos : findword(decl, word, colon + 1, digits);
+}
+
 module *clockMOD(module *main, const modopts &opts)
 {
     const int32_t mode = opts.clockmode;
@@ -175,7 +188,7 @@ module *clockMOD(module *main, const modopts &opts)
     // Local clocks first: their declarations then no longer say "clock".
     std::vector<std::string> lclocks;
     for (std::string &decl : main->vars) {
-        const std::size_t at = decl.find("lclock");
+        const std::size_t at = typeword(decl, "lclock", false);
         if (at == npos)
             continue;
         decl = decl.substr(0, at) + range;
@@ -187,7 +200,7 @@ module *clockMOD(module *main, const modopts &opts)
     while (last->next)
         last = last->next;
     for (std::string &decl : main->vars) {
-        const std::size_t at = decl.find("clock");
+        const std::size_t at = typeword(decl, "clock", true);
         if (at == npos)
             continue;
         // Modes other than 1 to 4 say nothing about how a clock moves.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 const char keywords[10][10] = {"MODULE", "PROC",  "DEFINE",   "KRM", "VAR",
                                "INIT",   "TRANS", "FAIRNESS", "INV", "SPEC"};
@@ -33,10 +34,7 @@ static std::size_t skipblanks(const std::string &t, std::size_t p)
 // True when `word` begins at position p of t.
 static bool startsat(const std::string &t, std::size_t p, const char *word)
 {
-    for (std::size_t i = 0; word[i]; i++)
-        if (p + i >= t.size() || t[p + i] != word[i])
-            return false;
-    return true;
+    return p <= t.size() && t.compare(p, std::strlen(word), word) == 0;
 }
 
 template <class Pred>
@@ -55,9 +53,14 @@ static std::size_t copyrun(const std::string &t, std::size_t p, std::string &out
 std::string MODfile2string(const std::string &path)
 {
     // The driver has checked the file; one that still cannot be read gives
-    // nothing.
+    // nothing.  A NUL byte would end the text early for everything that
+    // reads it as a C string, so the model would be read only in part.
     std::string s;
     filetext(path, s);
+    if (std::size_t z = s.find('\0'); z != npos) {
+        std::fprintf(stderr, "NUL byte in the model file at offset %zu\n", z);
+        fatal("NUL byte");
+    }
     return s;
 }
 
@@ -221,14 +224,22 @@ std::size_t getTXTuntilcharorend(const std::string &t, std::size_t pos, std::str
     return untilchar(t, pos, out, delim, found);
 }
 
+bool keywordat(const std::string &t, std::size_t p, int j)
+{
+    // "PROCEDURE" ends a section as "PROC" does.
+    return wordat(t, p, keywords[j]) || (j == 1 && wordat(t, p, "PROCEDURE"));
+}
+
 std::size_t getTXTuntilkeys(const std::string &t, std::size_t pos, std::string &out, int k)
 {
     k = std::clamp(k, 0, 10);
     std::size_t i = std::min(pos, t.size());
     for (; i < t.size(); i++) {
         bool hit = false;
-        for (int j = 0; j < k && !hit; j++)
-            hit = t.compare(i, klengths[j], keywords[j]) == 0;
+        // A keyword begins with an upper-case letter after no name character.
+        if (t[i] >= 'A' && t[i] <= 'Z' && (i == 0 || !isnamec(t[i - 1])))
+            for (int j = 0; j < k && !hit; j++)
+                hit = keywordat(t, i, j);
         if (hit)
             break;
     }
@@ -344,8 +355,14 @@ std::string rmCOM(std::string t)
             while (i < t.size() && t[i] != '\n')
                 t[i++] = ' ';
         } else if (t[i] == '/' && t[i + 1] == '*') {
+            // A comment that never closes would swallow the rest of the
+            // model unseen.
             std::size_t close = t.find("*/", i + 2);
-            std::size_t end = close == npos ? t.size() : close + 2;
+            if (close == npos) {
+                std::fprintf(stderr, "comment opened with /* is never closed: %.40s\n", t.c_str() + i);
+                fatal("comment");
+            }
+            std::size_t end = close + 2;
             std::fill(t.begin() + i, t.begin() + end, ' ');
             i = end;
         } else {
@@ -361,9 +378,9 @@ std::string rmCOM(std::string t)
 static std::size_t findDEFINE(const std::string &t)
 {
     for (std::size_t i = 0; i < t.size(); i++) {
-        if (startsat(t, i, "DEFINE"))
+        if (wordat(t, i, "DEFINE"))
             return i;
-        if (startsat(t, i, "VAR"))
+        if (wordat(t, i, "VAR"))
             return npos;
     }
     return npos;
@@ -379,7 +396,7 @@ int getdefinitions(const std::string &t, std::vector<std::string> &names, std::v
     std::size_t p = d + 6;
     for (;;) {
         p = skipblanks(t, p);
-        if (p >= t.size() || startsat(t, p, "VAR"))
+        if (p >= t.size() || wordat(t, p, "VAR"))
             break;
         std::size_t b = p;
         while (p < t.size() && iswordch(t[p]))
@@ -401,7 +418,7 @@ std::string removedefinitions(std::string t)
     std::size_t d = findDEFINE(t);
     if (d == npos)
         return t;
-    std::size_t end = t.find("VAR", d);
+    std::size_t end = findword(t, "VAR", d);
     if (end == npos)
         end = t.size();
     for (std::size_t i = d; i < end; i++)
@@ -426,9 +443,9 @@ int getpdefinitions(const std::string &t, std::vector<std::string> &names, std::
     flatnames.clear();
     std::size_t d = npos;
     for (std::size_t i = 0; i < t.size() && d == npos; i++) {
-        if (startsat(t, i, "PROC"))
+        if (wordat(t, i, "PROC"))
             d = i;
-        else if (startsat(t, i, "MODULE"))
+        else if (wordat(t, i, "MODULE"))
             return 0;
     }
     if (d == npos)
@@ -483,9 +500,9 @@ int getENUMdefinitions(const std::string &t, std::vector<std::string> &patterns,
     replacements.clear();
     std::size_t from = 0;
     std::size_t v;
-    while ((v = t.find("VAR", from)) != npos) {
+    while ((v = findword(t, "VAR", from)) != npos) {
         std::size_t i = v + 3;
-        while (i < t.size() && !startsat(t, i, "INIT")) {
+        while (i < t.size() && !wordat(t, i, "INIT")) {
             if (t[i] != '{') {
                 i++;
                 continue;
@@ -581,7 +598,7 @@ std::string expandfor(const std::string &body, const std::string &var, const std
 
 TXTpass rmFOR1(std::string text)
 {
-    const std::size_t f = text.find("for");
+    const std::size_t f = findword(text, "for");
     if (f == npos)
         return {std::move(text), false};
     const std::string &t = text;
@@ -662,5 +679,30 @@ std::string rmFOR(std::string text)
         text = std::move(r.text);
         if (!r.changed)
             return text;
+    }
+}
+
+// ---- Declared names -----------------------------------------------------------------------------
+
+void checkVARnames(const std::string &t)
+{
+    for (std::size_t v = findword(t, "VAR"); v != npos; v = findword(t, "VAR", v + 3)) {
+        std::string part;
+        getTXTuntilkeys(t, v + 3, part, 10);
+        std::vector<std::string> decls;
+        getTXTanylist(part, decls, ';');
+        for (const std::string &d : decls) {
+            std::string name;
+            getTXTword(d, 0, name);
+            if (name.empty() || !(name[0] >= 'a' && name[0] <= 'z'))
+                continue;
+            int square = 0;
+            for (char c : name) {
+                square += c == '[' ? 1 : c == ']' ? -1 : 0;
+                if (square == 0 && c && std::strchr("AEFGXURB", c))
+                    fatalname("declaration",
+                              "a variable name may not hold the operator letters A, E, F, G, X, U, R, B", name);
+            }
+        }
     }
 }

@@ -34,10 +34,13 @@ struct TXTpass {
 
 // The ten section keywords of the model language, in this order: "MODULE",
 // "PROC", "DEFINE", "KRM", "VAR", "INIT", "TRANS", "FAIRNESS", "INV", "SPEC";
-// `klengths` holds their lengths. A keyword is found wherever its letters
-// begin, also inside a longer word.
+// `klengths` holds their lengths. A keyword is found only as a whole word
+// (no letter, digit or "_" before or after it), so names may hold one.
 extern const char keywords[10][10];
 extern const int32_t klengths[10];
+// True when keyword j stands at t[p] as a whole word; "PROCEDURE" counts as
+// keyword 1, "PROC", since it too ends a section.
+bool keywordat(const std::string &t, std::size_t p, int j);
 
 // ---- Whole file -----------------------------------------------------------
 
@@ -91,7 +94,8 @@ std::size_t getTXTuntilchar(const std::string &text, std::size_t pos, std::strin
 std::size_t getTXTuntilcharorend(const std::string &text, std::size_t pos, std::string &out, char delim);
 
 // Copies from `pos` up to the first position where one of the first k
-// keywords (1 to 10) begins; returns that position, or the end.
+// keywords (1 to 10) stands as a whole word; returns that position, or the
+// end.
 std::size_t getTXTuntilkeys(const std::string &text, std::size_t pos, std::string &out, int k);
 
 // ---- List splitters ---------------------------------------------------------
@@ -157,7 +161,8 @@ std::string rmENUM0(std::string text, std::vector<std::string> patterns,
 
 // Expands every for-loop: 'for (i:[lo..hi]) {body}' or 'for (v : {a, b}) {body}'.
 std::string rmFOR(std::string text);
-// Expands the first for-statement of the text (and identical copies of it).
+// Expands the first for-statement of the text (and identical copies of it);
+// "for" is a keyword only as a whole word ('before', 'format' are names).
 // `changed` is false when the text holds no "for" or the statement could not
 // be replaced as a whole word; `rmFOR` stops there.
 TXTpass rmFOR1(std::string text);
@@ -165,3 +170,12 @@ TXTpass rmFOR1(std::string text);
 // whole word: concatenated when the body contains ":", else joined with "&".
 std::string expandfor(const std::string &body, const std::string &var,
                       const std::vector<std::string> &values);
+
+// ---- Declared names ---------------------------------------------------------
+
+// Every declaration of every VAR section whose name begins with a lower-case
+// letter must not hold, outside its index brackets, one of the upper-case
+// letters that are operators wherever they stand (A, E, F, G, X, U, R, B):
+// the parser would split the name there.  Such a name is the fatal
+// "declaration" error naming it.
+void checkVARnames(const std::string &text);

@@ -19,10 +19,8 @@ static std::size_t skipblanks(const std::string &t, std::size_t p)
     return p;
 }
 
-static bool startsat(const std::string &t, std::size_t p, const char *word)
-{
-    return t.compare(p, std::char_traits<char>::length(word), word) == 0;
-}
+// The keyword stands at p as a whole word.
+static bool startsat(const std::string &t, std::size_t p, const char *word) { return wordat(t, p, word); }
 
 // The part that begins with `key` at position p (after blanks): its text runs
 // to the next section keyword.  Returns the position after it, or p when the
@@ -142,7 +140,7 @@ module *getMOD(const std::string &text)
         module *m = new module{};
         if (startsat(text, p, "MODULE")) {
             p = getMODmodule(text, p, m);
-        } else if (startsat(text, p, "PROC")) {
+        } else if (keywordat(text, p, 1)) {
             p = getMODproc(text, p, m);
         } else {
             delete m;

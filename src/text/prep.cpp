@@ -127,9 +127,9 @@ int repgetdef(const std::string &text, std::size_t pos, int i)
     if (value.size() >= static_cast<size_t>(REPMAX))
         fatal("macro entry too long");
 
-    std::string copy = value;
-    tree *t = string2tree(copy.data());
-    int v = eval(t, cleft, cright, i);
+    // Only a value that is one whole formula can fold.
+    tree *t = nullptr;
+    int v = string2treetry(value, &t) ? eval(t, cleft, cright, i) : -1;
     treefree(t);
     if (v != -1)
         value = std::to_string(v);

@@ -97,11 +97,13 @@ constexpr std::size_t PREPLOGMAX = 4095;
 
 // The text the loader parses, made from the model file: the module layer
 // (MODapply), comment removal, the enumeration pass with the macro table,
-// records, tuple assignments, blank removal, the STEP and goto notations.
+// records, tuple assignments, the STEP and goto notations, blank removal.
 // When it has at most PREPLOGMAX characters it is appended to "logtmp.tmp"
 // after a line "PREP".  Runs once per process: the enumeration pass releases
-// the macro table.
-std::string PREPfile2txt(const std::string &path);
+// the macro table.  With `sections`, the positions in the result where the
+// words MODULE and PROCEDURE begin sections (found while the blanks still
+// separate words, so that no name that holds them counts) go there.
+std::string PREPfile2txt(const std::string &path, std::vector<std::size_t> *sections = nullptr);
 
 // The enumeration pass: adds the built-in entries, reads a DEFINE section
 // that still stands before the first VAR, blanks the model name after "KRM",
@@ -129,8 +131,10 @@ int REPforp(const std::string &text);
 // "macro entry too long".
 int REPforp1(const tree *item, std::string &out);
 
-// In place: every "STEP" becomes "s_p=" when a letter or digit follows it,
-// else "s_p".
+// In place, on the text before its blanks are removed: every word STEP
+// (decimal digits may be glued to it, 'STEP3') becomes "s_p=" when a
+// letter or digit follows it (after blanks), else "s_p".  STEP inside a
+// longer word ('mySTEP', 'STEPx') is left alone.
 void PREPreplaceSTEP(std::string &text);
 
 /* ---------------------------------------------------------------------

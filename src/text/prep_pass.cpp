@@ -13,6 +13,7 @@
 #include "text/mod.h"
 #include "base/util.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -23,17 +24,26 @@ static const std::size_t npos = std::string::npos;
    PREPfile2txt
    --------------------------------------------------------------------- */
 
-std::string PREPfile2txt(const std::string &path)
+static void replacegoto(std::string &t);
+static void marksections(std::string &t);
+static std::vector<std::size_t> takemarks(std::string &t);
+
+std::string PREPfile2txt(const std::string &path, std::vector<std::size_t> *sections)
 {
     std::string text = MODapply(path);
     stringcomments(text);
     text = PREPreplaceENUM(std::move(text));
     text = PREPreplaceRECORD(std::move(text));
     PREPreplaceASSEQ(text);
-    stringcompress(text, ' ', ' ');
+    // The STEP and goto notations and the section keywords are words: they
+    // are found while blanks still separate the words.
     PREPreplaceSTEP(text);
-    stringed(text, ";goto", "&");
-    stringed(text, ":goto", ":");
+    replacegoto(text);
+    marksections(text);
+    stringcompress(text, ' ', ' ');
+    std::vector<std::size_t> marks = takemarks(text);
+    if (sections)
+        *sections = std::move(marks);
 
     // The text layer's result goes to its log when it is short enough to read.
     if (text.size() <= PREPLOGMAX) {
@@ -54,12 +64,12 @@ std::string PREPfile2txt(const std::string &path)
 // section already.
 static void readdefinitions(const std::string &t)
 {
-    std::size_t d = t.find("DEFINE");
-    std::size_t v = t.find("VAR");
+    std::size_t d = findword(t, "DEFINE");
+    std::size_t v = findword(t, "VAR");
     if (d == npos || (v != npos && v < d))
         return;
     std::size_t p = d + 6;
-    while (p < t.size() && t.compare(p, 3, "VAR") != 0) {
+    while (p < t.size() && !wordat(t, p, "VAR")) {
         if (isnamec(t[p])) {
             p += static_cast<std::size_t>(repgetdef(t, p, cc));
             cc++;
@@ -73,36 +83,30 @@ static void readdefinitions(const std::string &t)
 // after it) becomes blanks.
 static void blankname(std::string &t)
 {
-    std::size_t k = t.find("KRM");
+    std::size_t k = findword(t, "KRM");
     if (k == npos)
         return;
-    std::size_t v = t.find("VAR", k + 3);
+    std::size_t v = findword(t, "VAR", k + 3);
     if (v == npos)
         v = t.size();
     for (std::size_t i = k + 3; i < v; i++)
         t[i] = ' ';
 }
 
-// True when the word "record" stands at p.
-static bool recordat(const std::string &t, std::size_t p)
-{
-    return t.compare(p, 6, "record") == 0 && (p == 0 || !isnamec(t[p - 1])) &&
-           (p + 6 >= t.size() || !isnamec(t[p + 6]));
-}
 
 // The enumerations {w1, ..., wn} of the VAR sections, each scanned from
-// "VAR" to the first capital "I" (the start of INIT): every value becomes an
-// entry whose replacement is its position, and the braces with the values
-// become the range "0..n-1".  A record's field list is passed over.
+// "VAR" to the "I" that begins the word INIT: every value becomes an entry
+// whose replacement is its position, and the braces with the values become
+// the range "0..n-1".  A record's field list is passed over.
 static std::string enumerations(const std::string &t)
 {
     std::string out;
     std::size_t copied = 0;  // t[0 .. copied) is in out
     std::size_t from = 0;
-    for (std::size_t v; (v = t.find("VAR", from)) != npos;) {
+    for (std::size_t v; (v = findword(t, "VAR", from)) != npos;) {
         std::size_t p = v + 3;
-        while (p < t.size() && t[p] != 'I') {
-            if (recordat(t, p)) {
+        while (p < t.size() && !wordat(t, p, "INIT")) {
+            if (wordat(t, p, "record")) {
                 p += 6;
                 std::size_t q = p;
                 while (q < t.size() && isspacec(t[q]))
@@ -205,7 +209,12 @@ int REPforp(const std::string &text)
 
         std::string flat = item;
         stringcompress(flat, ' ', ' ');
-        tree *t = string2tree(flat.data());
+        // An item that is not one whole formula is no process item; the
+        // loader's parse reports what is wrong with it.  A lone ";" is the
+        // empty item.
+        tree *t = nullptr;
+        if (!string2treetry(flat, &t) && flat != ";")
+            continue;
         int base = cc;
         std::string out;
         int arrayed = REPforp1(t, out);
@@ -243,13 +252,15 @@ int REPforp1(const tree *item, std::string &out)
     if (hi < lo)
         return 0;
 
-    // The for-form 'for<v>in[lo..hi] : name[<v>] : call'.
+    // The for-form 'for<v>in[lo..hi] : name[<v>] : call': the name is
+    // "for", the loop variable (a name) and "in"; a process array whose name
+    // merely begins with "for" is none.
     const tree *call = item->right;
-    bool forform = name.compare(0, 3, "for") == 0;
+    bool forform = name.size() > 5 && name.compare(0, 3, "for") == 0 && name.compare(name.size() - 2, 2, "in") == 0 &&
+                   std::all_of(name.begin() + 3, name.end() - 2, isnamec);
     std::string var;
     if (forform) {
-        std::size_t in = name.find("in", 3);
-        var = name.substr(3, in == npos ? npos : in - 3);
+        var = name.substr(3, name.size() - 5);
         if (!call || std::strcmp(call->label, ":") != 0)
             fatal("REPforp1");
         const tree *inner = call->left;
@@ -283,19 +294,72 @@ int REPforp1(const tree *item, std::string &out)
 
 void PREPreplaceSTEP(std::string &t)
 {
-    std::size_t w = 0;
+    std::string out;
+    out.reserve(t.size());
     for (std::size_t i = 0; i < t.size();) {
-        if (t.compare(i, 4, "STEP") == 0) {
-            bool value = i + 4 < t.size() && (isletterc(t[i + 4]) || isdigitc(t[i + 4]));
+        // The word STEP, its value digits perhaps glued on ('STEP3').
+        if (t[i] == 'S' && wordat(t, i, "STEP", true)) {
+            std::size_t j = i + 4;
+            while (j < t.size() && isspacec(t[j]))
+                j++;
+            // A value follows, once the blanks are gone: STEP3 is s_p=3.
+            out += j < t.size() && isalnumc(t[j]) ? "s_p=" : "s_p";
             i += 4;
-            t[w++] = 's';
-            t[w++] = '_';
-            t[w++] = 'p';
-            if (value)
-                t[w++] = '=';
             continue;
         }
-        t[w++] = t[i++];
+        out += t[i++];
+    }
+    t.swap(out);
+}
+
+// In place, the text keeping its length: the word "goto" after a ";" (blanks
+// between allowed) goes, and the ";" becomes "&"; after a ":" it goes alone.
+// Once the blanks are removed this is ";goto" -> "&" and ":goto" -> ":", for
+// the word goto only ('gotox' is a name).
+static void replacegoto(std::string &t)
+{
+    for (std::size_t p = findword(t, "goto"); p != npos; p = findword(t, "goto", p + 4)) {
+        std::size_t b = p;
+        while (b > 0 && isspacec(t[b - 1]))
+            b--;
+        if (b == 0 || (t[b - 1] != ';' && t[b - 1] != ':'))
+            continue;
+        if (t[b - 1] == ';')
+            t[b - 1] = '&';
+        t.replace(p, 4, 4, ' ');
+    }
+}
+
+// The section keywords the loader splits at, MODULE and PROCEDURE, are found
+// as whole words while the blanks still separate words: each gets a mark
+// (a character no model text holds) in front, and once the blanks are gone
+// the marks come out and leave their positions.
+static const char SECTIONMARK = '\x01';
+
+static void marksections(std::string &t)
+{
+    if (std::size_t c = t.find(SECTIONMARK); c != npos)
+        fatalname("Syntax", "control character in the model text near", t.substr(c > 20 ? c - 20 : 0, 40));
+    std::string out;
+    out.reserve(t.size() + 64);
+    for (std::size_t i = 0; i < t.size(); i++) {
+        if ((t[i] == 'M' && wordat(t, i, "MODULE")) || (t[i] == 'P' && wordat(t, i, "PROCEDURE")))
+            out += SECTIONMARK;
+        out += t[i];
+    }
+    t.swap(out);
+}
+
+static std::vector<std::size_t> takemarks(std::string &t)
+{
+    std::vector<std::size_t> at;
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < t.size(); i++) {
+        if (t[i] == SECTIONMARK)
+            at.push_back(w);
+        else
+            t[w++] = t[i];
     }
     t.resize(w);
+    return at;
 }

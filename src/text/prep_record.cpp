@@ -76,7 +76,7 @@ static void recordfields(const tree *list, std::vector<std::pair<std::string, st
 std::string PREPreplaceRECORD(std::string text)
 {
     // Every round removes the braces of one record, so the rounds end.
-    for (std::size_t r; (r = text.find("record")) != npos;) {
+    for (std::size_t r; (r = findword(text, "record")) != npos;) {
         std::size_t open = text.find('{', r + 6);
         std::size_t close = open == npos ? npos : text.find('}', open + 1);
         if (close == npos)
@@ -119,7 +119,9 @@ std::string PREPreplaceRECORD(std::string text)
         // The field list, without its blanks, parsed as "field : type" items.
         std::string list = text.substr(open + 1, close - open - 1);
         stringcompress(list, ' ', ' ');
-        tree *t = string2tree(list.data());
+        tree *t = nullptr;
+        if (!string2treetry(list, &t))
+            fatal("record field without name or type");
         std::vector<std::pair<std::string, std::string>> fields;
         recordfields(t, fields);
         treefree(t);

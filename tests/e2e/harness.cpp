@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,9 +108,13 @@ RunResult runTamel(const RunSpec &spec)
         execv(argv[0], argv.data());
         _exit(127);
     }
+    auto start = std::chrono::steady_clock::now();
     int st = 0;
-    while (waitpid(pid, &st, 0) < 0) {
+    struct rusage use {};
+    while (wait4(pid, &st, 0, &use) < 0) {
     }
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.maxrsskb = use.ru_maxrss;
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
     r.out = slurp(fs::path(io) / "out");
     r.err = slurp(fs::path(io) / "err");

@@ -11,6 +11,8 @@ struct RunResult {
     std::string out;   // standard output
     std::string err;   // standard error
     int status = -1;   // exit status 0..255, or -signal when killed by a signal
+    double seconds = 0; // wall-clock time of the run
+    long maxrsskb = 0;  // largest resident set of the run, in kilobytes
 
     RunResult() = default;
     RunResult(const RunResult &) = delete;

@@ -25,13 +25,13 @@ TEST(ModLayer, UndeclaredNameEndsTheRun)
 {
     RunResult r = runTamel(RunSpec{{"undeclared.krm"}, {}, {"undeclared.krm"}, ""});
     EXPECT_EQ(r.out, VERSION + "FILE:       undeclared.krm\n\n  AG(1 = 1 | y = 2)\n\n");
-    EXPECT_EQ(r.err, "hasvar error\n");
+    EXPECT_EQ(r.err, "undeclared name: y\nhasvar error\n");
     EXPECT_EQ(r.status, 0);
 
     // In the default clock mode the clock's declaration is erased, so a
     // clock named in INIT is undeclared too.
     RunResult c = runTamel(RunSpec{{"timer.krm"}, {}, {"timer.krm"}, ""});
     EXPECT_EQ(c.out, VERSION + "FILE:       timer.krm\nINFO:\tMAXD=30\n\n  t = 0\n\n");
-    EXPECT_EQ(c.err, "hasvar error\n");
+    EXPECT_EQ(c.err, "undeclared name: t\nhasvar error\n");
     EXPECT_EQ(c.status, 0);
 }

@@ -105,11 +105,14 @@ TEST(F2pModules, BadTextsAreFatal)
     EXPECT_EXIT(PROGtxt2modules("KXMx:0..1;"), ::testing::ExitedWithCode(0),
                 "^KRM must be specified at the beginning of the input file\\. error\n$");
     EXPECT_EXIT(PROGtxt2modules(""), ::testing::ExitedWithCode(0), "KRM must be specified");
-    // a header without ")", or without a name
+    // a header without ")", without a name, or with something else than
+    // names in its brackets; the header is shown
     EXPECT_EXIT(PROGtxt2modules("KRMx:0..1;#x=0#x=0:x=1;MODULEm"), ::testing::ExitedWithCode(0),
-                "^module header error\n$");
+                "^module header: m\nmodule header error\n$");
     EXPECT_EXIT(PROGtxt2modules("KRMx:0..1;#x=0#x=0:x=1;MODULE(a)#1=1"), ::testing::ExitedWithCode(0),
-                "^module header error\n$");
+                "^module header: \\(a\\)#1=1\nmodule header error\n$");
+    EXPECT_EXIT(PROGtxt2modules("KRMx:0..1;#x=0#x=0:x=1;MODULEm(a+1)#1=1"), ::testing::ExitedWithCode(0),
+                "module header error\n$");
 }
 
 /* ---------------------------------------------------------------------
@@ -209,7 +212,8 @@ TEST(F2pInstance, ProcessNumberReplacesPid)
         const char *out;
     } cases[] = {
         {"pid", "012"},      {"x_pid", "x_012"},         {"a.pid", "a.012"},     {"pidx", "pidx"},
-        {"pid_y", "pid_y"},  {"xpidpid", "xpid012"},     {"x_pid_pid", "x_pid_012"}, {"pi", "pi"},
+        {"pid_y", "pid_y"},  {"xpidpid", "xpidpid"},     {"x_pid_pid", "x_pid_012"}, {"pi", "pi"},
+        {"rapid", "rapid"},  {"stupid_x", "stupid_x"},
     };
     for (auto &c : cases) {
         tree *t = treecompose("=", treecompose(c.label, nullptr, nullptr), treenum(1));

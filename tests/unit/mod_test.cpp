@@ -140,12 +140,12 @@ TEST(ModApplyDeath, FatalCases)
     // The substituted text is printed before the tag.
     TempModel undeclared("KRM m\nVAR\nx : 0..1;\nINIT\nx=0\nPROC\np1 : m();\nSPEC\nAG(x=1 | y=2)\n"
                          "MODULE m()\nVAR\ns : 0..1;\nTRANS\ns=0 : s:=1;\n");
-    EXPECT_FATAL(applyraw(undeclared.path), "^\nAG\\(1=1 \\| y=2\\)\n\n" + fatalre("hasvar"));
+    EXPECT_FATAL(applyraw(undeclared.path), "^\nAG\\(1=1 \\| y=2\\)\n\nundeclared name: y\n" + fatalre("hasvar"));
 
     // A main x replaces the x inside p1.x first: the instance's name is left.
     TempModel shadow("KRM m\nVAR\nx : 0..1;\nINIT\nx=0\nPROC\np1 : m();\n"
                      "MODULE m()\nVAR\nx : 0..1;\nTRANS\nx=0 : x:=1;\n");
-    EXPECT_FATAL(applyraw(shadow.path), "^\np1\\.1=0 : p1\\.1:=1;\n" + fatalre("hasvar"));
+    EXPECT_FATAL(applyraw(shadow.path), "^\np1\\.1=0 : p1\\.1:=1;\nundeclared name: p1\\.1\n" + fatalre("hasvar"));
 }
 
 // ---- Identifier check -------------------------------------------------------------------
@@ -414,23 +414,25 @@ TEST(ModClock, Conditions)
 
 TEST(ModClock, ModesOnOneModel)
 {
-    const std::string text = "KRM m\nVAR t : clock; myclock : boolean; u : 0..1;\nINIT\nPROC p1 : w(); p2 : w();\n"
-                             "MODULE w() VAR s : 0..1; TRANS s=0 & t<3 & myclock=0 : s:=1;";
+    // Two clocks t and v; a name that holds "clock" is no clock.
+    const std::string text = "KRM m\nVAR t : clock; myclock : boolean; v : clock;\nINIT\nPROC p1 : w(); p2 : w();\n"
+                             "MODULE w() VAR s : 0..1; TRANS s=0 & t<3 & v=0 & myclock=0 : s:=1;";
     struct Case {
         int32_t mode;
         const char *out;
         std::vector<std::string> vars;
         const char *init, *tick, *trans;
     };
+    const char *kept = " p1.s=0 & t<3 & v=0 & myclock=0 : p1.s:=1;";
     const Case cases[] = {
-        {1, "INFO:\tMAXT=7\nINFO:\tMAXT=7\n", {"t : 0..7", "my0..7", "u : 0..1"}, "t=0;", "1=1:t=t+1;\n",
-         " p1.s=0 & t<3 & myclock=0 : p1.s:=1;"},
-        {2, "INFO:\tMAXD=6\nINFO:\tMAXD=6\n", {"t : 0..7", "my0..7", "u : 0..1"}, "t=1;", "(1=1)&(!(1=1)):t=t+1;\n",
-         " p1.s=0 & t<3 & myclock=0 : p1.s:=1;"},
-        {3, "INFO:\tMAXD=6\nINFO:\tMAXD=6\n", {"t : 0..7", "my0..7", "u : 0..1"}, "t=1;", "(1=1)&((1=0)):t=t+1;\n",
-         " p1.s=0 & t<3 & myclock=0 : p1.s:=1;"},
+        {1, "INFO:\tMAXT=7\nINFO:\tMAXT=7\n", {"t : 0..7", "myclock : boolean", "v : 0..7"}, "t=0;", "1=1:t=t+1;\n", kept},
+        {2, "INFO:\tMAXD=6\nINFO:\tMAXD=6\n", {"t : 0..7", "myclock : boolean", "v : 0..7"}, "t=1;",
+         "(1=1)&(!(1=1)):t=t+1;\n", kept},
+        {3, "INFO:\tMAXD=6\nINFO:\tMAXD=6\n", {"t : 0..7", "myclock : boolean", "v : 0..7"}, "t=1;",
+         "(1=1)&((1=0)):t=t+1;\n", kept},
         // mode 4: every clock erased, every clock name (not only the last) replaced
-        {4, "INFO:\tMAXD=6\nINFO:\tMAXD=6\n", {"", "", "u : 0..1"}, "", "", " p1.s=0 & 7<3 & 7=0 : p1.s:=1;"},
+        {4, "INFO:\tMAXD=6\nINFO:\tMAXD=6\n", {"", "myclock : boolean", ""}, "", "",
+         " p1.s=0 & 7<3 & 7=0 & myclock=0 : p1.s:=1;"},
     };
     for (const Case &c : cases) {
         module *m = flattened(text);
@@ -492,5 +494,5 @@ TEST(ModCheckDeath, UndeclaredRecordField)
 {
     TempModel bad("KRM m\nVAR\nr : record { a : 0..1 };\nINIT\nr.a=0\nPROC\np1 : m();\n"
                   "SPEC\nAG(r.c=0)\nMODULE m()\nVAR\ns : 0..1;\nTRANS\ns=0 : s:=1;\n");
-    EXPECT_FATAL(applyraw(bad.path), "^\nAG\\(1\\.c=0\\)\n\n" + fatalre("hasvar"));
+    EXPECT_FATAL(applyraw(bad.path), "^\nAG\\(1\\.c=0\\)\n\nundeclared name: 1\\.c\n" + fatalre("hasvar"));
 }

@@ -174,7 +174,9 @@ TEST(ModdefScanners, KeywordCopy)
         {"x INIT y PROCEDURE z", 2, "x INIT y "},
         {"x INIT y PROCEDURE z", 10, "x "},
         {"VAR x MODULE m", 1, "VAR x "},
-        {"ab myVAR c", 10, "ab my"},
+        {"ab myVAR c", 10, "ab myVAR c"},   // keywords are whole words only
+        {"a VARb INIT_ c\nSPEC", 10, "a VARb INIT_ c\n"},
+        {"x INIT y PROCEDUREs z", 2, "x INIT y PROCEDUREs z"},
         {"no keyword", 10, "no keyword"},
     };
     for (const auto &c : cases) {
@@ -254,7 +256,6 @@ TEST(ModdefFile, DropsOnlyAFinalLineFeed)
         {"a\r\n", "a\r"},
         {"\n", ""},
         {"", ""},
-        {std::string("a\0b\n", 4), std::string("a\0b", 3)},
     };
     int i = 0;
     for (const auto &c : cases) {
@@ -266,6 +267,14 @@ TEST(ModdefFile, DropsOnlyAFinalLineFeed)
         EXPECT_EQ(MODfile2string(path), c.expected) << i;
         std::remove(path.c_str());
     }
+    // A NUL byte would cut the model short wherever it is read as a C string.
+    const std::string nul = dir + "/moddef_file_nul.krm";
+    {
+        std::ofstream f(nul, std::ios::binary);
+        f << std::string("a\0b\n", 4);
+    }
+    EXPECT_EXIT(MODfile2string(nul), ::testing::ExitedWithCode(0), "offset 1\nNUL byte error\n$");
+    std::remove(nul.c_str());
     EXPECT_EQ(MODfile2string(dir + "/moddef_no_such_file.krm"), "");
     EXPECT_EQ(MODfile2string(dir), "");   // a directory reads as nothing
 }
@@ -279,15 +288,16 @@ TEST(ModdefComments, Table)
     } cases[] = {
         {"x := 1; // set x\n// second comment\ny", "x := 1;         \n                 \ny"},
         {"/* a */VAR", "       VAR"},
-        {"x /* a", "x     "},
         {"a/* x\ny */b", "a         b"},
         {"/* a *//* b */c", "              c"},
         {"a//b", "a   "},
-        {"a/*/b", "a    "},    // "/*/" does not close itself
         {"a / b * c", "a / b * c"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(rmCOM(c.text), c.expected) << c.text;
+    // A comment that never closes is an error, "/*/" not closing itself.
+    for (const char *open : {"x /* a", "a/*/b"})
+        EXPECT_EXIT(rmCOM(open), ::testing::ExitedWithCode(0), "never closed.*\ncomment error\n$") << open;
 }
 
 // ---- DEFINE -------------------------------------------------------------------------------
@@ -453,12 +463,16 @@ TEST(ModdefFor, UnreplacedStatementStopsExpansion)
     TXTpass r = rmFOR1("no loop");
     EXPECT_FALSE(r.changed);
     EXPECT_EQ(r.text, "no loop");
-    // "for" glued to a word character: that loop and every later one stay.
-    const char *glued = "xfor (i:[0..1]) {a} for (j:[0..1]) {b}";
+    // "for" inside a word is no loop; the loops after it expand.
+    EXPECT_EQ(rmFOR("xfor (i:[0..1]) {a} for (j:[0..1]) {b}"), "xfor (i:[0..1]) {a} (b)&(b)");
+    for (const char *name : {"before = 1", "format & formula", "platform", "information", "for_x"})
+        EXPECT_EQ(rmFOR(name), name);
+    // A closing brace glued to a word character: that loop and every later
+    // one stay.
+    const char *glued = "for (i:[0..1]) {a}x for (j:[0..1]) {b}";
     r = rmFOR1(glued);
     EXPECT_FALSE(r.changed);
     EXPECT_EQ(rmFOR(glued), glued);
-    EXPECT_EQ(rmFOR("for (i:[0..1]) {a}x"), "for (i:[0..1]) {a}x");
     // One step expands the first statement only.
     r = rmFOR1("for (i:[0..1]) {a} for (j:[0..1]) {b}");
     EXPECT_TRUE(r.changed);
@@ -483,7 +497,6 @@ TEST(ModdefFor, MalformedStatements)
     struct {
         const char *text, *tag;
     } cases[] = {
-        {"format x", "FOR"},
         {"x for", "FOR"},
         {"for (i [0..1]) {a}", "FOR:"},
         {"for (i : [0..2]) {a}", "FOR{"},

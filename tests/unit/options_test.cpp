@@ -90,9 +90,11 @@ TEST(Options, WalkTable)
         {{"-ck", "2"}, nullptr, "", [] { EXPECT_EQ(op0.prop, 2); }},
         {{"-bound", "12", "m"}, "m", "", [] { EXPECT_EQ(op0.bound, 12); }},
         // "-ck" selectors
-        {{"-ck", "300", "m"}, "m", "", [] { EXPECT_EQ(op0.prop, 44); }},
-        {{"-ck", "224", "m"}, "m", "", [] { EXPECT_EQ(op0.prop, -32); }},
-        {{"-ck", "253", "m"}, "m", "", [] { EXPECT_EQ(op0.prop, -3); }},
+        // a number past the field selects no property, never a check mode
+        {{"-ck", "127", "m"}, "m", "", [] { EXPECT_EQ(op0.prop, 127); }},
+        {{"-ck", "300", "m"}, "m", "", [] { EXPECT_EQ(op0.prop, PROPNONE); }},
+        {{"-ck", "224", "m"}, "m", "", [] { EXPECT_EQ(op0.prop, PROPNONE); }},
+        {{"-ck", "253", "m"}, "m", "", [] { EXPECT_EQ(op0.prop, PROPNONE); }},
         {{"-ck", "0", "m"}, "m", "", [] { EXPECT_EQ(op0.prop, 0); }},
         {{"-ck", "7x", "m"}, "m", "", [] { EXPECT_EQ(op0.prop, 7); }},
         {{"-ck", "df", "m"}, "m", "", [] { EXPECT_EQ(opDFTT, 1); }},
@@ -222,7 +224,7 @@ TEST(Options, WalkTable)
          }},
         {{"-T99999999999", "m"}, "m", "", [] { EXPECT_EQ(PAR_tm, INT_MAX); }},
         {{"-T-99999999999", "m"}, "m", "", [] { EXPECT_EQ(PAR_tm, INT_MIN); }},
-        {{"-ck", "99999999999", "m"}, "m", "", [] { EXPECT_EQ(op0.prop, -1); }},
+        {{"-ck", "99999999999", "m"}, "m", "", [] { EXPECT_EQ(op0.prop, PROPNONE); }},
         {{"-MAXD", "99999999999", "m"},
          "m",
          "INFO:\tMAXD=2147483646\n",

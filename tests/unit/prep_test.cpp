@@ -227,8 +227,10 @@ TEST(PrepEnum, Passes)
         // a record's field list is not an enumeration
         {"VAR r : record { a : 0..1; b : 0..7 }; s : {p, q};\nINIT s=q", {},
          "r:record{a:0..1;b:0..7};s:0..1;#s=1"},
-        // the scan of a VAR section ends at the first capital I
-        {"VAR xI : {p, q};", {}, "xI:{p,q};"},
+        // the scan of a VAR section ends at the word INIT, not at a capital
+        // I inside a name
+        {"VAR xI : {p, q};", {}, "xI:0..1;"},
+        {"VAR x : 0..1; INIT x=0 & y = {p}", {}, "x:0..1;#x=0&y={p}"},
         // every VAR section is scanned
         {"VAR a : {p, q};\nINIT a=p\nPROC x : m();\nSPEC a=q\nMODULE m()\nVAR b : {r, s};\nINIT b=s", {},
          "a:0..1;#a=0#x:m();#a=1MODULEm()b:0..1;#b=1"},
@@ -287,7 +289,7 @@ TEST(PrepEnum, Limits)
     std::string item = "p[0..1]:m(x0" + args + ");";
     ASSERT_GT(item.size(), PREPITEMMAX);
     EXPECT_EXIT(enumpass("a#b#" + item), ::testing::ExitedWithCode(0), "^process item too long error\n$");
-    item = "p[0..1]:m(x0" + args.substr(0, 1000) + ");";
+    item = "p[0..1]:m(x0" + args.substr(0, 999) + ");";
     ASSERT_LE(item.size(), PREPITEMMAX);
     EXPECT_EQ(compressed(enumpass("a#b#" + item)).substr(0, 12), "a#b#p_x_0:m(");
     // a transition longer than that is no arrayed statement and passes
@@ -370,9 +372,11 @@ TEST(PrepStep, Notation)
     struct {
         const char *text, *expected;
     } cases[] = {
-        {"STEP3", "s_p=3"},       {"STEP", "s_p"},         {"STEPx", "s_p=x"},
-        {"STEP=1", "s_p=1"},      {"STEP_1", "s_p_1"},     {"aSTEPb", "as_p=b"},
+        {"STEP3", "s_p=3"},       {"STEP", "s_p"},         {"STEP x", "s_p= x"},
+        {"STEP=1", "s_p=1"},      {"STEP := 1", "s_p := 1"},
         {"STEP;STEP2:x=1", "s_p;s_p=2:x=1"}, {"STE", "STE"}, {"", ""},
+        // STEP is a word: inside a longer word it is left alone
+        {"aSTEPb", "aSTEPb"},     {"mySTEP=1", "mySTEP=1"}, {"STEPx", "STEPx"}, {"STEP_1", "STEP_1"},
     };
     for (auto &c : cases) {
         std::string t = c.text;
@@ -408,8 +412,9 @@ TEST(PrepRecord, Declarations)
                 "^record without field list error\n$");
     EXPECT_EXIT(PREPreplaceRECORD("x; : record { a : 0..1 };"), ::testing::ExitedWithCode(0),
                 "^record without name error\n$");
-    EXPECT_EXIT(PREPreplaceRECORD("recorder := 1; r : 0..1 {"), ::testing::ExitedWithCode(0),
-                "^record without field list error\n$");
+    // "record" is a word: a name that holds it is no record
+    EXPECT_EQ(PREPreplaceRECORD("recorder := 1; r : 0..1 {"), "recorder := 1; r : 0..1 {");
+    EXPECT_EQ(PREPreplaceRECORD("recordx : 0..1; x_record = 1"), "recordx : 0..1; x_record = 1");
     EXPECT_EXIT(PREPreplaceRECORD("r record { a : 0..1 };"), ::testing::ExitedWithCode(0),
                 "^record without name error\n$");
     EXPECT_EXIT(PREPreplaceRECORD("r : record { : 0..1 };"), ::testing::ExitedWithCode(0),

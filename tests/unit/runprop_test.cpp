@@ -74,6 +74,7 @@ TEST(PropertyChoice, BySelector)
         {3, 0, "AGr", "", -32},
         {5, 1, "NULL", "error: the selected property does not exist\n", -32},
         {-4, 1, "NULL", "", -32},
+        {PROPNONE, 1, "NULL", "error: the selected property does not exist\n", -32},
         {-3, 1, "AGp", "PROPERTY:   A G p \n", 1},  // the check modes take the first property
         {-1, 0, "AGp", "", -32},
     };

@@ -252,3 +252,17 @@ TEST_F(StoreTest, CollectionCheckCollectsOncePastTheLimit)
 }
 
 } // namespace
+
+TEST_F(StoreTest, NodePoolStopsAtTheMemoryCeiling)
+{
+    // Far more nodes than one pool chunk holds, under a ceiling the process
+    // has passed already: the store stops instead of growing.
+    EXPECT_EXIT(
+        {
+            TBDmmsetceiling(1);
+            tbd x = T;
+            for (int i = 0; i < (1 << 20); i++)
+                x = TBDmmunique(5, F, T, x);
+        },
+        ::testing::ExitedWithCode(0), "^low memory, exit error\n$");
+}

@@ -1,0 +1,160 @@
+// Malformed models end with a clear error and no verdict, while the
+// well-formed twin of each gets its verdict; a model file is never
+// overwritten by its own counterexample; one-line memory bombs end quickly
+// with a clear error.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A one-variable counter model with the given parts.
+std::string counter(const std::string &var, const std::string &init, const std::string &trans,
+                    const std::string &spec)
+{
+    return "KRM c\nVAR\n  " + var + "\nINIT\n  " + init + "\nTRANS\n  " + trans + "\nSPEC\n  " + spec + "\n";
+}
+
+const std::string VAR = "x : 0..1;";
+const std::string INIT = "x = 0";
+const std::string TRANS = "x = 0 : x := 1;\n  x = 1 : x := 0;";
+
+struct Twin {
+    const char *what;
+    std::string bad, good;  // the malformed model and its well-formed twin
+    const char *err;        // the end of standard error for the bad one (the name, the tag)
+    int status;             // the twin's exit status
+};
+
+RunResult run(const std::string &model, std::vector<std::string> args = {})
+{
+    args.push_back("m.krm");
+    return runTamel(RunSpec{args, {{"m.krm", model}}, {}, ""});
+}
+
+bool endswith(const std::string &s, const std::string &end)
+{
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+TEST(Malformed, ClearErrorAndNoVerdictWhereTheTwinGetsOne)
+{
+    const Twin cases[] = {
+        {"assignment to an undeclared name", counter(VAR, INIT, "x = 0 : y := 1;", "AG(x <= 1)"),
+         counter(VAR, INIT, "x = 0 : x := 1;", "AG(x <= 1)"), "undeclared name: y\nundeclared error\n", 1},
+        {"undeclared name with digits in a property", counter(VAR, INIT, TRANS, "AG(x2 = 0)"),
+         counter(VAR, INIT, TRANS, "AG(x = 0)"), "undeclared name: x2\nundeclared error\n", 255},
+        {"undeclared name with digits in a body", counter(VAR, INIT, "x = 0 : x := y1;", "AG(x <= 1)"),
+         counter(VAR, INIT, "x = 0 : x := 1;", "AG(x <= 1)"), "undeclared name: y1\nundeclared error\n", 1},
+        {"a body part that assigns nothing", counter(VAR, INIT, "x = 0 : x := 1 & !(x = 1);", "AG(x <= 1)"),
+         counter(VAR, INIT, "x = 0 : x := 1 & !(1 = 0);", "AG(x <= 1)"), "assignment error\n", 1},
+        {"opening bracket not closed", counter(VAR, INIT, TRANS, "AG((x = 0)"),
+         counter(VAR, INIT, TRANS, "AG((x = 0))"), "Syntax error\n", 255},
+        {"closing bracket not opened", counter(VAR, INIT, TRANS, "AG(x = 0))"),
+         counter(VAR, INIT, TRANS, "AG(x = 0)"), "Syntax error\n", 255},
+        {"text after the formula", counter(VAR, INIT, TRANS, "AG(x <= 1) garbage"),
+         counter(VAR, INIT, TRANS, "AG(x <= 1)"), "Syntax error\n", 1},
+        {"comment that is never closed", counter(VAR, INIT, TRANS, "AG(x <= 1) /* note"),
+         counter(VAR, INIT, TRANS, "AG(x <= 1) /* note */"), "comment error\n", 1},
+        {"section keyword inside brackets", counter(VAR, INIT, TRANS, "AG(x <= 1\nINIT\n  x = 0)"),
+         counter(VAR, INIT, TRANS, "AG(x <= 1)"), "Syntax error\n", 1},
+        {"empty operand", counter(VAR, INIT, TRANS, "AG(<= 1)"), counter(VAR, INIT, TRANS, "AG(x <= 1)"),
+         "Syntax error\n", 1},
+        {"doubled operator", counter(VAR, INIT, TRANS, "AG(x = 0 | | x = 1)"),
+         counter(VAR, INIT, TRANS, "AG(x = 0 | x = 1)"), "Syntax error\n", 1},
+        {"assignment without its variable", counter(VAR, INIT, "x = 0 : := 1;", "AG(x <= 1)"),
+         counter(VAR, INIT, "x = 0 : x := 1;", "AG(x <= 1)"), "Syntax error\n", 1},
+        {"NUL byte", counter(VAR, INIT, TRANS, std::string("AG(x = 0\0 | x = 1)", 18)),
+         counter(VAR, INIT, TRANS, "AG(x = 0 | x = 1)"), "NUL byte error\n", 1},
+        {"negative range", counter("x : -5..-1;", "x = 1", "x = 1 : x := 2;", "AG(x <= 5)"),
+         counter("x : 1..5;", "x = 1", "x = 1 : x := 2;", "AG(x <= 5)"), "type error\n", 1},
+        {"range upside down", counter("x : 5..1;", "x = 1", "x = 1 : x := 2;", "AG(x <= 5)"),
+         counter("x : 1..5;", "x = 1", "x = 1 : x := 2;", "AG(x <= 5)"),
+         "range whose lower bound is above its upper bound: 5..1\nrange error\n", 1},
+        {"unknown type word", counter("x : bool;", INIT, TRANS, "AG(x <= 1)"),
+         counter("x : boolean;", INIT, TRANS, "AG(x <= 1)"), "unknown type: bool\ntype error\n", 1},
+        {"two type words", counter("x : foo bar;", INIT, TRANS, "AG(x <= 1)"),
+         counter("x : 0..1;", INIT, TRANS, "AG(x <= 1)"), "unknown type: foobar\ntype error\n", 1},
+        {"range without its upper bound", counter("x : 0..;", INIT, TRANS, "AG(x <= 1)"),
+         counter("x : 0..1;", INIT, TRANS, "AG(x <= 1)"), "unknown type: 0..\ntype error\n", 1},
+        {"a name declared twice", counter("x : 0..1;\n  x : 0..7;", INIT, TRANS, "AG(x <= 1)"),
+         counter("x : 0..7;", INIT, TRANS, "AG(x <= 1)"), "declared twice: x\ndeclaration error\n", 1},
+    };
+    for (const Twin &c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult bad = run(c.bad);
+        EXPECT_EQ(bad.status, 0);
+        EXPECT_EQ(bad.out.find("CONCLUSION"), std::string::npos) << bad.out;
+        EXPECT_TRUE(endswith(bad.err, c.err)) << bad.err;
+        RunResult good = run(c.good);
+        EXPECT_EQ(good.status, c.status) << good.out << good.err;
+        EXPECT_EQ(good.err, "");
+    }
+}
+
+TEST(Malformed, ModelWithoutInitialStateIsWarnedAbout)
+{
+    // INIT asks for a value the range does not hold: every property would
+    // hold vacuously.  The verdict stays; standard error says why.
+    RunResult none = run(counter("x : 0..7;", "x = 9", "x < 7 : x := x + 1;", "AG(x = 0)"));
+    EXPECT_EQ(lastline(none.out), "CONCLUSION: TRUE");
+    EXPECT_EQ(none.err, "warning: no initial state: INIT holds in no state within the declared ranges\n");
+    RunResult some = run(counter("x : 0..7;", "x = 0", "x < 7 : x := x + 1;", "AG(x <= 7)"));
+    EXPECT_EQ(lastline(some.out), "CONCLUSION: TRUE");
+    EXPECT_EQ(some.err, "");
+}
+
+TEST(Malformed, SelectorPastTheFieldSelectsNoProperty)
+{
+    const std::string five = counter(VAR, INIT, TRANS, "AG(x <= 1);\n  AG(x <= 1);\n  AG(x <= 1);\n  AG(x <= 1);\n  AG(x = 0)");
+    // 253 once wrapped into the overflow-check mode.
+    for (const char *sel : {"6", "128", "253", "224", "300"}) {
+        RunResult r = run(five, {"-ck", sel});
+        EXPECT_EQ(r.status, 0) << sel;
+        EXPECT_NE(r.out.find("error: the selected property does not exist\nCONCLUSION: UNKNOWN\n"), std::string::npos)
+            << sel << r.out;
+        EXPECT_EQ(r.out.find("PROPERTY"), std::string::npos) << sel;
+    }
+    EXPECT_EQ(run(five, {"-ck", "5"}).status, 255);
+}
+
+TEST(Malformed, CounterexampleNeverOverwritesTheModel)
+{
+    const std::string model = counter(VAR, INIT, TRANS, "AG(x = 0)");
+    RunResult r = runTamel(RunSpec{{"model.cex"}, {{"model.cex", model}}, {}, ""});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.out.find("The property is false, preparing model.cex ...\n"
+                         "model.cex is an input file of this run: no counterexample is written over it\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.file("model.cex"), model);
+    // Under another name the file is written as always.
+    RunResult k = run(model);
+    EXPECT_EQ(k.file("m.cex").rfind("--- STATE 0 ---\n", 0), 0u);
+}
+
+TEST(Malformed, MemoryBombsEndQuickly)
+{
+    const struct {
+        std::string model;
+        const char *err;
+    } bombs[] = {
+        // "f or" becomes the loop word of a for-guard once blanks are gone
+        {counter(VAR, INIT, TRANS, "AG(f or i in [0..2147483647] : x <= 1)"), "nesting depth error\n"},
+        {counter("a[0..2147483647] : boolean;", "a[0] = 0", "a[0] = 0 : a[0] := 1;", "AG(a[0] <= 1)"),
+         "array size error\n"},
+        {counter("b[0..46339][0..46339] : boolean;", "b[0][0] = 0", "b[0][0] = 0 : b[0][0] := 1;", "AG(b[0][0] <= 1)"),
+         "array size error\n"},
+        {counter("c[2147483647] : boolean;\n  x : 0..1;", "x = 0", "x = 0 : c[.]!x;", "AG(x <= 1)"),
+         "array size error\n"},
+    };
+    for (const auto &b : bombs) {
+        RunResult r = run(b.model);
+        EXPECT_EQ(r.status, 0) << b.model;
+        EXPECT_TRUE(endswith(r.err, b.err)) << b.model << r.err;
+        EXPECT_LT(r.seconds, 10.0) << b.model;
+        EXPECT_LT(r.maxrsskb, 1024L * 1024) << b.model;
+    }
+}
