@@ -239,7 +239,7 @@ static void run(benchmark::State &state, model (*make)(int), int check)
     state.counters["bits"] = m.spec.n;
     state.counters["verdict"] = verdict;
     state.counters["steps"] = steps;
-    state.counters["nodes"] = (double)TBDmmcreated;
+    state.counters["nodes"] = (double)TBDmminfo().created;
     state.counters["peakMB"] = peakmb();
 }
 

@@ -19,10 +19,22 @@
 #                         first reached after 2^N - 1 steps), 2 the top bit
 #                         is set again and again (true), 3 it can be set
 #                         (true).
+#   models.sh ring N      the token ring of bench/families.sh: processes
+#                         p[i] : node(i, (i+1) mod N) pass a token tok; SPEC:
+#                         pairwise mutual exclusion of the critical states
+#                         (true).
+#   models.sh fairring N  the same ring with FAIRNESS running in the module;
+#                         SPEC: AG(!(p[0].s = wait) | AF(p[0].s = crit))
+#                         (true).
+#   models.sh phil N      N philosophers over a chopstick array chop[], all
+#                         chopsticks declared first; philosopher i takes
+#                         (i, i+1), the last one (0, N-1); checked with
+#                         "-ck df" (deadlock-free). SPEC: chopstick 0 is
+#                         always 0 or 1 (true).
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 mutex|philo|philoforks|counter N" >&2
+    echo "usage: $0 mutex|philo|philoforks|counter|ring|fairring|phil N" >&2
     exit 2
 }
 
@@ -143,7 +155,78 @@ counter() {
     echo "  EF(b[$((n - 1))] = 1)"
 }
 
+# The token ring; with $1 = fair the module runs under FAIRNESS running and
+# the property is the response of process 0.
+ring() {
+    local i j pairs=()
+    echo "KRM ring$n"
+    echo "VAR"
+    echo "  tok : 0..$((n - 1));"
+    echo "INIT"
+    echo "  tok = 0"
+    echo "PROC"
+    for ((i = 0; i < n; i++)); do
+        echo "  p[$i] : node($i, $(((i + 1) % n)));"
+    done
+    echo "SPEC"
+    if [ "${1:-}" = fair ]; then
+        echo "  AG(!(p[0].s = wait) | AF(p[0].s = crit))"
+    else
+        for ((i = 0; i < n; i++)); do
+            for ((j = i + 1; j < n; j++)); do
+                pairs+=("!(p[$i].s = crit & p[$j].s = crit)")
+            done
+        done
+        echo "  AG($(conj "${pairs[@]}"))"
+    fi
+    echo "MODULE node(me, nxt)"
+    echo "VAR"
+    echo "  s : {idle, wait, crit};"
+    echo "INIT"
+    echo "  s = idle"
+    echo "TRANS"
+    echo "  s = idle : s := wait;"
+    echo "  s = wait & tok = me : s := crit;"
+    echo "  s = crit : s := idle & tok := nxt;"
+    echo "  s = idle & tok = me : tok := nxt;"
+    if [ "${1:-}" = fair ]; then
+        echo "FAIRNESS"
+        echo "  running"
+    fi
+}
+
+phil() {
+    local i zero=()
+    echo "KRM phil$n"
+    echo "VAR"
+    echo "  chop[0..$((n - 1))] : 0..1;"
+    for ((i = 0; i < n; i++)); do
+        zero+=("chop[$i] = 0")
+    done
+    echo "INIT"
+    echo "  $(conj "${zero[@]}")"
+    echo "PROC"
+    for ((i = 0; i < n - 1; i++)); do
+        echo "  ph[$i] : phil($i, $((i + 1)));"
+    done
+    echo "  ph[$((n - 1))] : phil(0, $((n - 1)));"
+    echo "SPEC"
+    echo "  AG(chop[0] = 0 | chop[0] = 1)"
+    echo "MODULE phil(first, second)"
+    echo "VAR"
+    echo "  st : 0..2;"
+    echo "INIT"
+    echo "  st = 0"
+    echo "TRANS"
+    echo "  st = 0 & chop[first] = 0 : chop[first] := 1 & st := 1;"
+    echo "  st = 1 & chop[second] = 0 : chop[second] := 1 & st := 2;"
+    echo "  st = 2 : chop[first] := 0 & chop[second] := 0 & st := 0;"
+}
+
 case $kind in
+ring) ring ;;
+fairring) ring fair ;;
+phil) phil ;;
 mutex) mutex ;;
 philo) philo ;;
 philoforks) philo forksfirst ;;

@@ -59,7 +59,7 @@ struct figures {
 
 static void measure(figures &f, uint64_t before)
 {
-    f.created += TBDmmcreated - before;
+    f.created += TBDmminfo().created - before;
     f.last = TBDmminfo();
 }
 
@@ -81,7 +81,7 @@ static void BM_Queens(benchmark::State &state)
     TBDmminitialize(n * n);
     figures fig;
     for (auto _ : state) {
-        uint64_t before = TBDmmcreated;
+        uint64_t before = TBDmminfo().created;
         tbd q = queens(n);
         state.PauseTiming();
         measure(fig, before);
@@ -110,7 +110,7 @@ static void BM_RandomClauses(benchmark::State &state)
     figures fig;
     for (auto _ : state) {
         std::mt19937 rng(12345);
-        uint64_t before = TBDmmcreated;
+        uint64_t before = TBDmminfo().created;
         tbd f = TBDtau;
         for (int i = 0; i < nclauses; i++) {
             tbd clause = TBDomg;

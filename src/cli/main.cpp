@@ -232,7 +232,9 @@ int tamelmain(int argc, char **argv)
 
     // The Boolean program, the bits of the variable "-optcex"
     // names, and the property of the Boolean program.
-    ggb->bprg = p2bp(ggb->prg);
+    // Definition atoms (nested arithmetic) only on the symbolic road: the
+    // bounded encodings number the state atoms alone.
+    ggb->bprg = p2bp(ggb->prg, op0.mode == 0 || opDFTT != 0);
     CEXoptcexprepare(ggb->bprg->PROG->left, &op0);
     tree *property = mgetp(ggb->bprg->PROG, op0.prop, 0);
 

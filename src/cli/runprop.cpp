@@ -188,6 +188,10 @@ void prgwrite(const prg *program, FILE *out)
     std::fprintf(out, "P%iT%i:", 0, 0);
     treewrite(program->DLTRANS, out);
     std::fprintf(out, "\n");
+    // Definition atoms (nested arithmetic past the tree circuits' size):
+    // atom 2 BOOLN + k stands for the k-th formula.
+    if (program->DEFS)
+        dumptree("DEFS", program->DEFS, out);
 }
 
 void ggbwrite(const ggbdata *model, FILE *out)

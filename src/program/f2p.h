@@ -49,6 +49,8 @@ struct prg {
     int PURETRANS;   // 1 when every transition body holds next-state assignments only
     tree *VARC;      // range constraints of all variables
     tree *DEAD;      // deadlock condition, the guard of DLTRANS
+    tree *DEFS;      // Boolean level: the definitions of the atoms past 2 BOOLN (a ";" list,
+                     // element k for atom 2 BOOLN + k), NULL when there are none
 };
 
 // One module section of the model text.

@@ -166,13 +166,15 @@ static tree *encode(const varindex &vars, const tree *formula, int n)
     return treedopost(f, TLFnnfsimp);
 }
 
-prg *p2bp(prg *program)
+prg *p2bp(prg *program, int definitions)
 {
     prg *b = static_cast<prg *>(std::calloc(1, sizeof(prg)));
     if (!b)
         fatal("p2bp");
     b->PURETRANS = program->PURETRANS;
     b->BOOLN = program->BOOLN;
+    if (definitions)
+        ARITshareopen(b->BOOLN);
     b->VLIST = treecopy(program->VLIST);
 
     // The program tree: VAR as it is, TRANS empty (the transitions live in
@@ -214,5 +216,6 @@ prg *p2bp(prg *program)
         }
         b->procs[k] = to;
     }
+    b->DEFS = ARITshareclose();
     return b;
 }

@@ -32,6 +32,9 @@
 //
 // Arithmetic as encoded: "+" and "*" never wrap around (the result grows);
 // a - b is 0 when b > a; a / 0 is all ones in a's width; a % 0 is a.
+// Nested arithmetic that would make formulas too large is written with
+// definition atoms past the next-state atoms (p2bp_share.cpp), whose
+// formulas the Boolean program keeps in DEFS.
 //
 // The run control calls f2p1INFO and p2bp once on the loaded model; the
 // procedure programs use the numbering steps and the encoding the same way.
@@ -82,7 +85,10 @@ void deadlocktradd(ggbdata *model);
 // copies of VARC, DEAD and DLTRANS, the same BOOLN, PRCNT and PURETRANS, and
 // a process table of encoded copies of the transitions (PROCEDURE calls
 // copied unencoded).
-prg *p2bp(prg *program);
+// With `definitions` 0 nested arithmetic keeps its tree circuits however
+// large they grow and the result has no DEFS: for the bounded encodings,
+// which number only the state atoms.
+prg *p2bp(prg *program, int definitions = 1);
 // In place: every number label becomes its constant vector, every "V"/"O"
 // variable its atom vector ("O" shifted by offset).  A variable is looked up
 // in the VAR list by its whole name or, when the name holds "[", by its
@@ -130,3 +136,28 @@ tree *listreduce(tree *v);
 // Every bit of v through negation normal form, reduction and disjunctive
 // normal form; consumes v.
 tree *ARITred(tree *v);
+
+/* ---------------------------------------------------------------------
+   Circuits over shared sub-formulas (p2bp_share.cpp)
+
+   For a result whose tree circuits would grow past a size where they take
+   seconds (nested arithmetic: their formulas copy the operands' formulas at
+   every use), the circuits are built over shared nodes and the result is
+   written with definition atoms: atoms 2 BOOLN + 1, 2 BOOLN + 2, ... each
+   standing for a formula over the state atoms, constants and earlier
+   definition atoms, kept in the Boolean program's DEFS. Every result bit is
+   the same function as the tree circuits' bit. Smaller results, and every
+   result outside a session, come from the tree circuits as before.
+   --------------------------------------------------------------------- */
+
+// Opens the session of one Boolean program with BOOLN booln; p2bp opens it
+// before its first formula. With `force` (tests) every result is shared.
+void ARITshareopen(int booln, int force = 0);
+// Ends the session: the definitions it made, as a ";" list, or NULL.
+tree *ARITshareclose();
+// The result of the operator node ("+", "-", "*", "/", "%", "<", "=", ">",
+// "M", "N" over encoded operands, which stay the caller's) as a vector with
+// definition atoms, when the tree circuits would be too large; NULL when
+// they will do, outside a session, and for operands that are not bit
+// vectors of propositional formulas.
+tree *ARITshared(const tree *node);

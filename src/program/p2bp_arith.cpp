@@ -9,7 +9,10 @@
 //   subtractor:  borrow (c & b) | (!a & (c | b)), difference as the sum
 // The least significant position has no c: carry a & b, borrow !a & b, the
 // bit p.  Formulas are trees, so a bit used twice is copied; each builder
-// copies what it keeps and releases what it replaces.
+// copies what it keeps and releases what it replaces.  Copies make nested
+// arithmetic grow exponentially: ARITapply first asks the circuits over
+// shared sub-formulas (p2bp_share.cpp) whether the result is too large for
+// trees, and takes theirs when it is.
 #include "program/p2bp.h"
 
 #include "program/tlf.h"
@@ -303,16 +306,27 @@ static tree *relabel(tree *node, const char *label)
     return node;
 }
 
+// Tree circuits running: the relations they encode on the way (those of a
+// division) stay tree circuits, so that the circuit comes out whole.
+static int intrees = 0;
+
 tree *ARITapply(tree *node)
 {
     node = TLFred(node);
     if (!node || node->label[0] == '\0' || node->label[1] != '\0')
         return node;
+    if (intrees == 0) {
+        if (tree *shared = ARITshared(node)) {
+            treefree(node);
+            return nnfsimp(shared);
+        }
+    }
     // A missing operand (a prefix minus, say) counts as the number 0.
     static const tree zero = {"_", nullptr, nullptr};
     const tree *a = node->left ? node->left : &zero;
     const tree *b = node->right ? node->right : &zero;
     tree *r;
+    intrees++;
     switch (node->label[0]) {
     case '+':
         r = nnfsimp(sumvector(listcombine(ARITadd, a, b)));
@@ -339,10 +353,13 @@ tree *ARITapply(tree *node)
         r = greater(a, b);
         break;
     case 'B':  // not (a = b)
+        intrees--;
         return neg(ARITapply(relabel(node, "=")));
     case '{':  // not (a > b)
+        intrees--;
         return neg(ARITapply(relabel(node, ">")));
     case '}':  // not (a < b)
+        intrees--;
         return neg(ARITapply(relabel(node, "<")));
     case 'M':
         r = nnfsimp(listcombine(ARITbor, a, b));
@@ -351,8 +368,10 @@ tree *ARITapply(tree *node)
         r = nnfsimp(listcombinedist(ARITband, a, b));
         break;
     default:
+        intrees--;
         return node;
     }
+    intrees--;
     treefree(node);
     return r;
 }

@@ -49,6 +49,7 @@ static inline bool islabel(const tree *f, char c) { return f->label[0] == c && f
 static void nametable(tbdprg *p, bool swapped)
 {
     int n = p->nvars;
+    p->swapped = swapped ? 1 : 0;
     for (int k = 1; k <= n; k++) {
         p->names[2 * k - 2] = p->curnames[k - 1];
         p->labels[2 * k - 2] = swapped ? 2 * k : 2 * k - 1;
@@ -126,6 +127,29 @@ tbd TPtbdvar(tbdprg *p, const char *name)
     return TBDap(label);
 }
 
+// The definition number of an atom name past 2n, 0 for any other name.
+static int definition(const tbdprg *p, const char *name)
+{
+    if (p->ndefs == 0 || name[0] < '0' || name[0] > '9')
+        return 0;
+    long long k = std::atoll(name) - 2LL * p->nvars;
+    return k >= 1 && k <= p->ndefs ? (int)k : 0;
+}
+
+// The diagrams of all definitions in the current labelling: each formula
+// names only earlier definitions, so the translation in order finds them done.
+static void translatedefs(tbdprg *p)
+{
+    tbd *&sets = p->defsets[p->swapped];
+    if (sets != nullptr)
+        return;
+    sets = zeroed<tbd>((size_t)p->ndefs);
+    for (int k = 0; k < p->ndefs; k++) {
+        sets[k] = TPfml(p, p->defs[k]);
+        TBDkp(sets[k]);
+    }
+}
+
 tbd TPfml(tbdprg *p, tree *f)
 {
     if (f == nullptr)
@@ -134,8 +158,13 @@ tbd TPfml(tbdprg *p, tree *f)
         return TBDng(TPfml(p, f->right));
     bool conj = islabel(f, '&') || islabel(f, ':');
     bool disj = islabel(f, '|') || islabel(f, ';');
-    if (!conj && !disj)
+    if (!conj && !disj) {
+        if (int k = definition(p, f->label)) {
+            translatedefs(p);
+            return p->defsets[p->swapped][k - 1];
+        }
         return TPtbdvar(p, f->label);
+    }
     // A chain of the same connective along the right spine (long conjunctions
     // of bit equations), folded from its end: a & (b & c) as the recursion
     // would build it, without one stack frame per element.
@@ -248,11 +277,21 @@ tbdtrs *TPatrs(proc **procs, tbdprg *p)
 // ---------------------------------------------------------------------------
 // Programs
 
-tbdprg *bp2t(tree *init, tree *fairness, proc **procs, int n)
+// bp2t for a program with definitions (a ";" list, or NULL).
+static tbdprg *bp2tdefs(tree *init, tree *fairness, proc **procs, int n, tree *defs)
 {
     TBDmminitialize(n);
     tbdprg *p = TBDprginitialize(n);
     p->functional = -1;
+    if (defs != nullptr) {
+        p->ndefs = listlength(defs);
+        p->defs = zeroed<tree *>((size_t)p->ndefs);
+        tree *g = defs;
+        for (int k = 0; k < p->ndefs; k++) {
+            p->defs[k] = k < p->ndefs - 1 ? g->left : g;
+            g = g->right;
+        }
+    }
     if (init != nullptr) {
         p->init = TPfml(p, init);
         TBDkp(p->init);
@@ -275,6 +314,8 @@ tbdprg *bp2t(tree *init, tree *fairness, proc **procs, int n)
     return p;
 }
 
+tbdprg *bp2t(tree *init, tree *fairness, proc **procs, int n) { return bp2tdefs(init, fairness, procs, n, nullptr); }
+
 tbdprg *prg2t(prg *program)
 {
     tree *init = nullptr, *fairness = nullptr;
@@ -288,7 +329,7 @@ tbdprg *prg2t(prg *program)
     // The INIT list becomes one conjunction.
     for (tree *g = init; g != nullptr && islabel(g, ';'); g = g->right)
         g->label[0] = '&';
-    tbdprg *p = bp2t(init, fairness, program->procs, program->BOOLN);
+    tbdprg *p = bp2tdefs(init, fairness, program->procs, program->BOOLN, program->DEFS);
     p->vlist = program->VLIST;
     p->program = program;
     if (p->functional == -1)

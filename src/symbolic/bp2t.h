@@ -53,6 +53,13 @@ struct tbdprg {
     prg *program;      // the Boolean program it was made from by prg2t, NULL from bp2t
     int functional;    // nonzero: forward images use frel and map
     cexvec *cex;       // counterexample store, NULL until a check makes one
+    // The Boolean program's definitions (DEFS): the formula of atom 2n + k at
+    // k - 1, and their diagrams once translated, per labelling (0 normal,
+    // 1 swapped; TBDnone until the labelling first meets a definition atom).
+    int ndefs;
+    tree **defs;
+    tbd *defsets[2];
+    int swapped;       // the labelling the name table is in now
 };
 
 // The symbolic program being checked.
@@ -86,7 +93,9 @@ void TPtrs(tbdtrs *trs, proc **procs, tbdprg *p, int pass);
 tbd TPtrstc(tbd *eqs, unsigned char *map, int n);
 // The diagram of a propositional formula over atom names: "!" negation, "&" and
 // ":" conjunction, "|" and ";" disjunction, any other label an atom
-// (TPtbdvar). A missing formula (NULL) is T.
+// (TPtbdvar), a definition atom (2n + k, k <= ndefs) the diagram of its
+// definition (all of them are translated, in order, at the first one met in
+// a labelling, and kept). A missing formula (NULL) is T.
 tbd TPfml(tbdprg *p, tree *f);
 // The literal of an atom name in the current name table; "_" is F and "^" T.
 // A name not in the table is printed on standard output with a newline, then

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 
 static constexpr tbd T = TBDtau;
 static constexpr tbd F = TBDomg;
@@ -31,6 +32,28 @@ static tbd kept(tbd x)
 {
     TBDkp(x);
     return x;
+}
+
+void DMCgcpoint(std::initializer_list<tbd> live)
+{
+    if (!TBDmmgcdue())
+        return;
+    for (tbd x : live)
+        TBDkp(x);
+    TBDmmgc();
+    for (tbd x : live)
+        TBDdr(x);
+}
+
+// The fair states, computed (which may collect) while the operands are kept.
+static tbd fairwith(std::initializer_list<tbd> live)
+{
+    for (tbd x : live)
+        TBDkp(x);
+    tbd fair = DMCfairstates();
+    for (tbd x : live)
+        TBDdr(x);
+    return fair;
 }
 
 // Operators are recognised by the first character of the label.
@@ -54,11 +77,13 @@ void DMClogstart(const char *line)
 
 // EG true under the fairness sets, for the program it was computed for. The
 // cache answers for that program only, so a program installed in ggt for a
-// while (a procedure program) never sees another program's fair states.
+// while (a procedure program) never sees another program's fair states, nor
+// a program of a later store (after TBDmmreset) the sets of an earlier one.
 static const tbdprg *fairprg = nullptr;
+static uint64_t fairgen = 0;
 static tbd fairset = TBDnone;
 
-static tbd faircached() { return fairprg == ggt ? fairset : TBDnone; }
+static tbd faircached() { return fairprg == ggt && fairgen == TBDmmgeneration() ? fairset : TBDnone; }
 
 tbd DMCfairstates() { return hasfair() ? DMCeg(T) : T; }
 
@@ -66,48 +91,60 @@ tbd DMCfairstates() { return hasfair() ? DMCeg(T) : T; }
    E-operators on sets
    --------------------------------------------------------------------- */
 
+// Every loop below may collect after its repeat test (the new set is then
+// tagged): its other sets are protected for that moment.
+
 tbd DMCex(tbd q)
 {
-    tbd fair = DMCfairstates();
+    tbd fair = fairwith({q});
     return TBDbw(TBDcn(q, fair));
 }
 
 tbd DMCef(tbd q)
 {
-    tbd C = TBDcn(q, DMCfairstates());
+    tbd C = TBDcn(q, fairwith({q}));
     tbd Z = C;
-    do
+    for (;;) {
         Z = TBDds(C, TBDbw(Z));
-    while (!repeated(Z));
-    return Z;
+        if (repeated(Z))
+            return Z;
+        DMCgcpoint({C});
+    }
 }
 
 tbd DMCeu(tbd p, tbd q)
 {
-    tbd C = TBDcn(q, DMCfairstates());
+    tbd C = TBDcn(q, fairwith({p, q}));
     tbd Z = C;
-    do
+    for (;;) {
         Z = TBDds(C, TBDcn(p, TBDbw(Z)));
-    while (!repeated(Z));
-    return Z;
+        if (repeated(Z))
+            return Z;
+        DMCgcpoint({C, p});
+    }
 }
 
 tbd DMCer(tbd p, tbd q)
 {
     if (!hasfair()) {
         tbd Z = q;
-        do
+        for (;;) {
             Z = TBDcn(q, TBDds(p, TBDbw(Z)));
-        while (!repeated(Z));
-        return Z;
+            if (repeated(Z))
+                return Z;
+            DMCgcpoint({p, q});
+        }
     }
     // q holds along a fair path for ever, or until a fair state where p and
     // q hold together.
-    tbd C = TBDcn(TBDcn(q, p), DMCfairstates());
+    tbd C = TBDcn(TBDcn(q, p), fairwith({p, q}));
     tbd Z = C;
-    do
+    for (;;) {
         Z = TBDds(C, TBDcn(q, TBDbw(Z)));
-    while (!repeated(Z));
+        if (repeated(Z))
+            break;
+        DMCgcpoint({C, q});
+    }
     TBDkp(Z);
     tbd r = TBDds(DMCeg(q), Z);
     TBDdr(Z);
@@ -126,15 +163,18 @@ tbd DMCeg(tbd p)
         if (p == T) {
             TBDkp(r);
             fairprg = ggt;
+            fairgen = TBDmmgeneration();
             fairset = r;
         }
         return r;
     }
     tbd Z = p;
-    do
+    for (;;) {
         Z = TBDcn(p, TBDbw(Z));
-    while (!repeated(Z));
-    return Z;
+        if (repeated(Z))
+            return Z;
+        DMCgcpoint({p});
+    }
 }
 
 // Greatest fixpoint of Z = p & AND_i EX E[p U (Z & Fi)]; the outer loop stops
@@ -148,13 +188,17 @@ tbd DMCegik(tbd p, int first, int end)
         for (int i = first; i < end; i++) {
             tbd C = TBDcn(Z, ggt->fair[i]);
             tbd Y = C;
-            do
+            for (;;) {
                 Y = TBDds(C, TBDcn(p, TBDbw(Y)));
-            while (!repeated(Y));
+                if (repeated(Y))
+                    break;
+                DMCgcpoint({C, p}); // Z and D are kept
+            }
             tbd next = TBDcn(D, TBDbw(Y));
             TBDkp(next);
             TBDdr(D);
             D = next;
+            DMCgcpoint({p});
         }
         int done = TBDmp(TBDcn(Z, TBDng(D)));
         TBDdr(Z);
@@ -203,14 +247,16 @@ static tbd epath(tree *g, int neg)
         r = DMCeg(operand(g->right));
         break;
     case 'U': {
-        // The right operand first.
-        tbd q = operand(g->right);
+        // The right operand first (kept while the left one is evaluated).
+        tbd q = kept(operand(g->right));
         r = DMCeu(operand(g->left), q);
+        TBDdr(q);
         break;
     }
     case 'R': {
-        tbd q = operand(g->right);
+        tbd q = kept(operand(g->right));
         r = DMCer(operand(g->left), q);
+        TBDdr(q);
         break;
     }
     default:
@@ -272,6 +318,7 @@ int optDMCef(tbd S, tbd Q)
         A = TBDds(A, L);
         if (repeated(A))
             return 0;
+        DMCgcpoint({R, L});
     }
 }
 
@@ -289,6 +336,7 @@ int DMCpAF(tbd S, tbd B)
             untag();
             return 1;
         }
+        DMCgcpoint({B});
         X = TBDcn(TBDfw(X), B);
         k++;
     }
@@ -346,6 +394,7 @@ tree *DMCismixagaf(tbdprg *p, tree *property)
 // of the result; each rewritten subtree is stored back in its place.
 int dmc(tree *property, int alg)
 {
+    tbdmmopened collecting;
     DMClogstart("DMCstart 0");
     tbd I = initset();
     if (alg >= 0) {

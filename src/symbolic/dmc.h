@@ -30,6 +30,8 @@
 #include "symbolic/bp2t.h"
 #include "symbolic/tbdmm.h"
 
+#include <initializer_list>
+
 struct textmodule;
 
 // 1 when the property holds in every initial state of ggt, else 0. A negative
@@ -85,6 +87,12 @@ tree *DMCismixaf(tbdprg *p, tree *property);
 // Without fairness sets in p: A G (l | A F r) and A G A F r give the operand
 // of G.
 tree *DMCismixagaf(tbdprg *p, tree *property);
+
+// A collection point of the checks' loops (TBDmmgcdue, TBDmmgc): when a
+// collection is due, the sets given are protected for it. The loop calls it
+// where every other set it and its callers still need is protected or
+// tagged. dmc and dmcDFTT open the points for the life of the check.
+void DMCgcpoint(std::initializer_list<tbd> live);
 
 // Writes `line` and then the whole seconds elapsed since t0 (each with a
 // newline) to "logtbd.tmp"; the current time is kept in t1. Nothing when the

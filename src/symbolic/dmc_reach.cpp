@@ -91,6 +91,8 @@ tbd TBDrsetckerror(tbd I, tbd B, int alg)
             TBDdr(R);
         }
         S = SYMred(Y);
+        // The layer Y is registered (and tagged under the repeat test).
+        DMCgcpoint({R, S, Y});
     }
     // A search with the repeat test that ends otherwise leaves its tags.
     if (u == 0 && result == T)
@@ -115,16 +117,19 @@ tbd TBDrset(tbd I)
             R = TBDds(R, N);
             Q = TBDds(Q, N);
             N = TBDcn(TBDfw(N), TBDng(R));
+            DMCgcpoint({R, Q, N, E});
         } while (!TBDmp(N));
         DMCprocedurewait = 0;
         // Then every transition, calls included, once from each new state.
         S = TBDfw(TBDcn(Q, TBDng(E)));
         E = TBDds(E, Q);
+        DMCgcpoint({R, E, S});
     }
 }
 
 int dmcDFTT(int type)
 {
+    tbdmmopened collecting;
     DMClogstart("DMCstart 0");
     if (type != 1 && type != 2)
         fatal("dmcDFTT");

@@ -640,6 +640,7 @@ std::vector<trspo> ampleset(tbd X)
 
 tbd TBDpost(tbd X, const std::vector<trspo> &map)
 {
+    tbdmmheld hold; // a procedure call must not collect the map's sets
     tbd R = F;
     for (int j = 0; j < ggt->ntrs && static_cast<size_t>(j) < map.size(); j++) {
         const tbdtrs &t = ggt->trs[j];
@@ -703,6 +704,7 @@ tbd TBDpo(tbd I, int alg)
         if (!TBDmp(D))
             S = TBDds(S, TBDpost(D, enableset(D)));
         X = TBDcn(S, TBDng(R));
+        DMCgcpoint({R, S, X});
     }
     releasepairs();
     return R;
@@ -748,6 +750,8 @@ tbd TBDrsetckerrorpo(tbd I, tbd B, int alg)
             TBDdr(R);
         }
         S = Y;
+        // The layer Y is registered (and tagged under the repeat test).
+        DMCgcpoint({R, S});
     }
     if (u == 0 && result == T)
         TBDmmmarkset(TBDnone, -1);

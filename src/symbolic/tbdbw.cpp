@@ -15,6 +15,8 @@
 #include "base/report.h"
 #include "symbolic/tbdop.h"
 
+#include <climits>
+#include <cstdint>
 #include <new>
 #include <unordered_map>
 
@@ -55,8 +57,7 @@ tbd TBDrp(tbd x, tbd y, int q, int b)
     if (y == T)
         return q ? TBDng(TBDiterativeabseven(TBDng(x), 1 - b)) : TBDiterativeabseven(x, 1 - b);
     const int32_t code = TBDOPrpmode(q, b);
-    uint32_t entry;
-    tbd r = TBDmmgetc(TBDctb, code, x, y, &entry);
+    tbd r = TBDmmgetc(code, x, y);
     if (r != TBDnone)
         return r;
 
@@ -81,7 +82,7 @@ tbd TBDrp(tbd x, tbd y, int q, int b)
         tbd hi = TBDrp(x1, y1, q, b);
         r = TBDnewnode(v, lo, hi, T);
     }
-    TBDmmsetc(entry, r);
+    TBDmmputc(code, x, y, r);
     return r;
 }
 
@@ -92,8 +93,7 @@ tbd TBDrn(tbd x)
 {
     if (TBDisterm(x))
         return x;
-    uint32_t entry;
-    tbd r = TBDmmgetc(TBDctb, TBDOPrn, TBDnone, x, &entry);
+    tbd r = TBDmmgetc(TBDOPrn, TBDnone, x);
     if (r != TBDnone)
         return r;
     const tbdnode X = TBDnd(x);
@@ -102,39 +102,48 @@ tbd TBDrn(tbd x)
     tbd r1 = TBDrn(X.c1);
     tbd r2 = TBDrn(X.c2);
     r = TBDnewnode(label, r0, r1, r2);
-    TBDmmsetc(entry, r);
+    TBDmmputc(TBDOPrn, TBDnone, x, r);
     return r;
 }
 
-// Cache ids of the renaming maps, by address, from 1 upward.
-static uint32_t mapid(const unsigned char *map)
+// A renaming map as the cache knows it: its id (by address, from 1 upward)
+// and, once a caller has told its length, the largest label it renames
+// (`last`; no label renamed: 0). Labels grow downwards, so below a node
+// whose variable lies past `last` nothing is renamed: the renaming rebuilds
+// the node's own fields, which the constructor returns as the node itself.
+struct mapinfo {
+    uint32_t id;
+    int32_t last; // INT32_MAX while the length is not known
+};
+
+static mapinfo &mapof(const unsigned char *map)
 {
-    static std::unordered_map<const unsigned char *, uint32_t> ids;
+    static std::unordered_map<const unsigned char *, mapinfo> maps;
     try {
-        auto it = ids.emplace(map, (uint32_t)ids.size() + 1).first;
-        return it->second;
+        return maps.emplace(map, mapinfo{(uint32_t)maps.size() + 1, INT32_MAX}).first->second;
     } catch (const std::bad_alloc &) {
         fatal("low memory, exit");
     }
 }
 
-static tbd sprn(tbd x, const unsigned char *map, uint32_t id)
+static tbd sprn(tbd x, const unsigned char *map, const mapinfo &m)
 {
     if (TBDisterm(x))
         return x;
-    uint32_t entry;
-    tbd r = TBDmmgetc(TBDctb, TBDOPrn, id, x, &entry);
+    const tbdnode X = TBDnd(x);
+    if (var(X.label) > m.last)
+        return x;
+    tbd r = TBDmmgetc(TBDOPrn, m.id, x);
     if (r != TBDnone)
         return r;
-    const tbdnode X = TBDnd(x);
     int32_t label = X.label;
     if (map[var(label)] == 0)
         label += label > 0 ? 1 : -1;
-    tbd r0 = sprn(X.c0, map, id);
-    tbd r1 = sprn(X.c1, map, id);
-    tbd r2 = sprn(X.c2, map, id);
+    tbd r0 = sprn(X.c0, map, m);
+    tbd r1 = sprn(X.c1, map, m);
+    tbd r2 = sprn(X.c2, map, m);
     r = TBDnewnode(label, r0, r1, r2);
-    TBDmmsetc(entry, r);
+    TBDmmputc(TBDOPrn, m.id, x, r);
     return r;
 }
 
@@ -142,7 +151,22 @@ tbd TBDsprn(tbd x, const unsigned char *map)
 {
     if (TBDisterm(x))
         return x;
-    return sprn(x, map, mapid(map));
+    return sprn(x, map, mapof(map));
+}
+
+// TBDsprn with a map of the labels 0 .. 2n.
+static tbd sprnof(tbd x, const unsigned char *map, int n)
+{
+    if (TBDisterm(x))
+        return x;
+    mapinfo &m = mapof(map);
+    if (m.last == INT32_MAX) {
+        m.last = 0;
+        for (int32_t p = 2 * n; p >= 1 && m.last == 0; p--)
+            if (map[p] == 0)
+                m.last = p;
+    }
+    return sprn(x, map, m);
 }
 
 // Not kept in the operation cache (it runs only while a program is built); a
@@ -192,13 +216,14 @@ static tbd trsimage(const tbdtrs &t, tbd S, bool defer, bool *stopped)
     if (ggt->functional && t.frel != TBDnone) {
         if (X == F)
             return F;
-        return TBDrp(TBDsprn(X, t.map), t.frel, 1, 0);
+        return TBDrp(sprnof(X, t.map, ggt->nvars), t.frel, 1, 0);
     }
     return TBDrn(TBDrp(X, t.rel, 1, 1));
 }
 
 tbd TBDfw(tbd S)
 {
+    tbdmmheld hold; // a procedure call must not collect the sets of the image
     tbd R = F;
     for (int i = 0; i < ggt->ntrs; i++) {
         const tbdtrs &t = ggt->trs[i];
@@ -217,6 +242,7 @@ static int bwcount = 0; // backward images of the run
 
 tbd TBDbwimage(tbd S)
 {
+    tbdmmheld hold; // a procedure call must not collect the sets of the image
     tbd R = F;
     for (int i = 0; i < ggt->ntrs; i++) {
         const tbdtrs &t = ggt->trs[i];
@@ -249,6 +275,7 @@ tbd TBDbw(tbd S)
 
 tbd TBDfwSelectOne(tbd S, tbd Tset, int *out)
 {
+    tbdmmheld hold; // a procedure call must not collect the sets of the image
     for (int i = 0; i < ggt->ntrs; i++) {
         const tbdtrs &t = ggt->trs[i];
         if (t.guard == F)
@@ -265,6 +292,7 @@ tbd TBDfwSelectOne(tbd S, tbd Tset, int *out)
 
 tbd TBDbwSelectOne(tbd Tset, tbd S, int *out)
 {
+    tbdmmheld hold; // a procedure call must not collect the sets of the image
     // Transitions without a call: their predecessors come from the backward
     // relation.
     for (int i = 0; i < ggt->ntrs; i++) {

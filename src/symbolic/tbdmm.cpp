@@ -3,11 +3,15 @@
 // and the quantification and image units) and, for protection, tags and the
 // collection check, by the fixpoint and reachability checks.
 //
-// Nodes and cache entries live in chunked pools that never move and are
-// addressed by 32-bit indices; both tables chain their entries through a
-// `next` index and start from power-of-two bucket arrays, so a bucket is the
-// low bits of a mixed hash of the key. Freed nodes go to a free list; cache
-// entries are only ever released all at once by a collection.
+// Nodes live in a chunked pool that never moves and are addressed by 32-bit
+// indices; the unique table chains them through their `next` index from a
+// power-of-two bucket array, so a bucket is the low bits of a mixed hash of
+// the key. Freed nodes go to a free list. The operation cache is a
+// direct-mapped array of entries that a new result overwrites; both arrays
+// grow in place. Collections run at the collection check and at the
+// collection points of the checks' loops. Everything here is private to the
+// unit: the units above see nodes through TBDnd and figures through
+// TBDmminfo. The walks over diagrams keep their own stack.
 #include "symbolic/tbdmm.h"
 
 #include "base/util.h"
@@ -24,37 +28,83 @@
 #include <unistd.h>
 #endif
 
-tbdnode *TBDchunk[1u << (32 - TBDchunkbits)];
-tbdtb *TBDttb = nullptr;
-tbdtb *TBDctb = nullptr;
-int64_t TBDcltotal = 0;
-uint64_t TBDmmcreated = 0;
-
-// A cache entry: key (code, x, y), result r (TBDnone while reserved), chain link.
-struct tbdcentry {
-    int32_t code;
-    uint32_t x, y;
-    tbd r;
-    uint32_t next;
+// The unique table: a chained hash table of `size` buckets, `count` entries
+// inserted since the last reset, growth when `count` exceeds `threshold`
+// (as many entries as buckets: the bucket array costs a node at most 8 bytes
+// beside its 24, and a chain holds one node on average).
+struct tbdtb {
+    int size;
+    int count;
+    int threshold;
+    uint32_t *buckets;
 };
 
-static constexpr uint32_t CHUNK = 1u << TBDchunkbits;
+// Node pool: chunks of 2^18 records (6 MB, three huge pages), addressed
+// through a fixed directory.
+static constexpr unsigned CHUNKBITS = 18;
+static constexpr uint32_t CHUNKMASK = (1u << CHUNKBITS) - 1;
+static tbdnode *chunk[1u << (32 - CHUNKBITS)];
+
+static bool made = false;        // the store exists (TBDmminitialize ran)
+static uint64_t generation = 0;  // resets so far
+static int64_t cltotal = 0;      // running total of the collection check
+static uint64_t created = 0;     // nodes inserted into the unique table
+static uint64_t peaklive = 0;    // the most live nodes seen
+static uint64_t collections = 0;
+
+static constexpr uint32_t CHUNK = 1u << CHUNKBITS;
 static constexpr uint32_t UNLINKED = 0xFFFFFFFFu; // `next` of a record not in the table
 static constexpr int MAXBUCKETS = 1 << 30;
 static constexpr int64_t CLLIMIT = 1048576; // node total that triggers a collection
 
-static tbdtb ttb, ctb;
+static tbdtb ttb;
 static uint32_t nodetop = 0;   // first never-used node index
 static uint32_t nodefree = 0;  // free list of released nodes, chained through `next`
 static uint64_t nodelive = 0;  // live non-terminal nodes
 static uint32_t nodechunks = 0;
 
-// Cache entry pool: chunks of 2^19 entries (10 MB, five huge pages).
-static constexpr unsigned CCHUNKBITS = 19;
-static constexpr uint32_t CCHUNK = 1u << CCHUNKBITS;
-static tbdcentry *cchunk[1u << (32 - CCHUNKBITS)];
-static uint32_t centtop = 1; // first unused cache entry (0 is "no entry")
-static uint32_t cchunks = 0;
+// The operation cache: a direct-mapped array of entries, one per hash slot; an
+// entry with code 0 is empty. A new result overwrites whatever held its slot:
+// the cache only saves recomputation, and a recomputed result is the same
+// node (the operations are fixed functions of the operand nodes and the
+// unique table hands out the node that exists). The array grows with the
+// unique table, one slot per CACHEPART buckets, between CACHEMIN and CACHEMAX
+// slots (or the cap that tests set).
+struct tbdcentry {
+    int32_t code;
+    uint32_t x, y;
+    tbd r;
+};
+static_assert(sizeof(tbdcentry) == 16, "cache entries must stay at 16 bytes");
+
+static constexpr uint32_t CACHEMIN = 4096;
+static constexpr uint32_t CACHEMAX = 1u << 24;
+static constexpr int CACHEPART = 4; // unique-table buckets per cache slot
+
+// A table that grows in place (regiongrow below).
+struct region {
+    char *base = nullptr;
+    size_t cap = 0;    // bytes reserved
+    size_t size = 0;   // bytes in use; the bytes after them are zero
+    bool huge = false; // marked for huge pages
+};
+
+static region tregion; // the unique table's bucket array
+static region cregion; // the cache's slots
+static tbdcentry *cache = nullptr;
+static uint32_t cslots = 0;    // a power of two
+static uint64_t cfilled = 0;   // entries in use
+static uint32_t ccap = 0;      // the test cap on the slots, 0 for none
+
+// Collection points (TBDmmgc): a collection runs once the live nodes pass
+// gclimit, which starts at GCFIRST and afterwards stays at least twice what
+// the last collection kept; none runs unless a check opened the points
+// and no image holds them, and every open one runs in eager mode (tests).
+static constexpr uint64_t GCFIRST = 1u << 21;
+static uint64_t gclimit = GCFIRST;
+static int gcopen = 0;  // checks that opened the collection points
+static int gchold = 0;  // images that hold them off
+static bool gceager = false;
 
 static std::unordered_map<tbd, int> kept; // protection counts of the roots
 static std::vector<tbd> tagged;           // nodes that got a negative tag
@@ -90,7 +140,7 @@ static bool overceiling(uint64_t more)
 #endif
 }
 
-static inline tbdcentry &CE(uint32_t e) { return cchunk[e >> CCHUNKBITS][e & (CCHUNK - 1)]; }
+tbdnode &TBDnd(tbd x) { return chunk[x >> CHUNKBITS][x & CHUNKMASK]; }
 
 // Hash mixing: the two 64-bit halves of a key are multiplied by odd constants,
 // combined and finished with a xor-shift-multiply round, so that consecutive
@@ -118,20 +168,25 @@ static inline uint32_t cachehash(int32_t code, uint32_t x, uint32_t y)
     return mix(((uint64_t)(uint32_t)code << 32) | x, y);
 }
 
-// Large blocks (pool chunks, bucket arrays) come zeroed from the kernel,
-// aligned to 2 MB and marked for transparent huge pages: the tables are read
-// at random, and with small pages a large part of the run went into page
-// faults and TLB misses. Small blocks and other systems use calloc.
+// Large blocks (pool chunks, table ranges) come zeroed from the kernel and
+// aligned to 2 MB, so that they can be marked for transparent huge pages
+// (hugepages): the tables are read at random, and with small pages a large
+// part of a long run went into page faults and TLB misses. A small store
+// stays on small pages: a huge page costs the zeroing of 2 MB at its first
+// touch, which a store of a few thousand nodes never repays. Small blocks
+// and other systems use calloc. With `reserveonly` the block is address
+// space that gets memory only where it is touched.
 static constexpr size_t HUGEPAGE = (size_t)2 << 20;
 
 static size_t hugeround(size_t bytes) { return (bytes + HUGEPAGE - 1) & ~(HUGEPAGE - 1); }
 
-static void *bigalloc(size_t bytes)
+static void *bigalloc(size_t bytes, bool reserveonly = false)
 {
 #ifdef __linux__
     if (bytes >= HUGEPAGE) {
         size_t len = hugeround(bytes);
-        void *m = mmap(nullptr, len + HUGEPAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        int flags = MAP_PRIVATE | MAP_ANONYMOUS | (reserveonly ? MAP_NORESERVE : 0);
+        void *m = mmap(nullptr, len + HUGEPAGE, PROT_READ | PROT_WRITE, flags, -1, 0);
         if (m == MAP_FAILED)
             return nullptr;
         char *p = static_cast<char *>(m);
@@ -140,11 +195,22 @@ static void *bigalloc(size_t bytes)
             munmap(p, (size_t)(a - p));
         if (a + len < p + len + HUGEPAGE)
             munmap(a + len, (size_t)(p + len + HUGEPAGE - (a + len)));
-        madvise(a, len, MADV_HUGEPAGE);
         return a;
     }
 #endif
+    (void)reserveonly;
     return std::calloc(bytes, 1);
+}
+
+static void hugepages(void *p, size_t bytes)
+{
+#ifdef __linux__
+    if (bytes >= HUGEPAGE)
+        madvise(p, hugeround(bytes), MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
 }
 
 static void bigfree(void *p, size_t bytes)
@@ -158,7 +224,54 @@ static void bigfree(void *p, size_t bytes)
     std::free(p);
 }
 
-static uint32_t *newbuckets(int size) { return static_cast<uint32_t *>(bigalloc((size_t)size * sizeof(uint32_t))); }
+// Tables that grow in place. Touching fresh memory is the dearest part of
+// growing a table (the kernel zeroes every page, and on some machines far
+// more slowly than the table is then filled), so a table never moves to a
+// fresh copy: a range of address space is reserved once for the largest
+// size the table may reach, and growing only starts to use more of it,
+// whose pages read as zeros. Where the reservation is refused (a limit on
+// the address space), a range for the size asked is taken, and a later
+// growth moves the table after all.
+
+// Makes `bytes` bytes of r usable (at least what is in use now); false when
+// there is no memory for them.
+static bool regiongrow(region &r, size_t bytes, size_t maxbytes)
+{
+    if (bytes > r.cap) {
+        size_t want = hugeround(maxbytes > bytes ? maxbytes : bytes);
+        char *n = static_cast<char *>(bigalloc(want, true));
+        if (n == nullptr && want > hugeround(bytes)) {
+            want = hugeround(bytes);
+            n = static_cast<char *>(bigalloc(want, true));
+        }
+        if (n == nullptr)
+            return false;
+        if (r.base != nullptr) {
+            std::memcpy(n, r.base, r.size);
+            bigfree(r.base, r.cap);
+        }
+        r.base = n;
+        r.cap = want;
+        r.huge = false;
+    }
+    if (bytes > r.size)
+        r.size = bytes;
+    if (!r.huge && r.size >= 2 * HUGEPAGE) {
+        hugepages(r.base, r.cap);
+        r.huge = true;
+    }
+    return true;
+}
+
+// Zeroes the first `bytes` bytes of r (all of it in use with bytes = size).
+static void regionclear(region &r, size_t bytes) { std::memset(r.base, 0, bytes < r.size ? bytes : r.size); }
+
+static void regionfree(region &r)
+{
+    if (r.base != nullptr)
+        bigfree(r.base, r.cap);
+    r = region{};
+}
 
 // ---------------------------------------------------------------------------
 // Pools
@@ -172,86 +285,166 @@ static tbd nodealloc()
     }
     if (nodetop == UNLINKED)
         lowmemory();
-    if ((nodetop >> TBDchunkbits) >= nodechunks) {
+    if ((nodetop >> CHUNKBITS) >= nodechunks) {
         if (overceiling(sizeof(tbdnode) * CHUNK))
             lowmemory();
         tbdnode *c = static_cast<tbdnode *>(bigalloc(sizeof(tbdnode) * CHUNK));
         if (c == nullptr)
             lowmemory();
-        TBDchunk[nodechunks++] = c;
+        chunk[nodechunks++] = c;
+        // From the second chunk on the pool is large: huge pages for every
+        // chunk (for the first one where it is not touched yet).
+        if (nodechunks == 2)
+            hugepages(chunk[0], sizeof(tbdnode) * CHUNK);
+        if (nodechunks >= 2)
+            hugepages(c, sizeof(tbdnode) * CHUNK);
     }
     return nodetop++;
 }
 
-static void noderelease(tbd x)
+// ---------------------------------------------------------------------------
+// Operation cache
+
+static inline uint32_t cslot(int32_t code, uint32_t x, uint32_t y) { return cachehash(code, x, y) & (cslots - 1); }
+
+// The number of slots the cache should have for the current unique table.
+static uint32_t cachewanted()
 {
-    tbdnode &n = TBDnd(x);
-    n.label = 0;
-    n.next = nodefree;
-    nodefree = x;
+    uint64_t want = (uint64_t)ttb.size / CACHEPART;
+    if (want < CACHEMIN)
+        want = CACHEMIN;
+    if (want > CACHEMAX)
+        want = CACHEMAX;
+    if (ccap != 0 && want > ccap)
+        want = ccap;
+    return (uint32_t)want;
 }
 
-static uint32_t centalloc()
+// Grows the cache to `slots` slots in place: an entry moves to the slot its
+// hash gives under the larger mask (in the part just added, which is
+// empty). Without memory for more slots the cache keeps its size.
+static void cachegrow(uint32_t slots)
 {
-    if (centtop == UNLINKED)
-        lowmemory();
-    if ((centtop >> CCHUNKBITS) >= cchunks) {
-        tbdcentry *c = static_cast<tbdcentry *>(bigalloc(sizeof(tbdcentry) * CCHUNK));
-        if (c == nullptr)
-            lowmemory();
-        cchunk[cchunks++] = c;
+    if (!regiongrow(cregion, (size_t)slots * sizeof(tbdcentry), (size_t)CACHEMAX * sizeof(tbdcentry)))
+        return;
+    cache = reinterpret_cast<tbdcentry *>(cregion.base);
+    uint32_t old = cslots;
+    cslots = slots;
+    for (uint32_t i = 0; i < old; i++) {
+        tbdcentry &e = cache[i];
+        if (e.code == 0)
+            continue;
+        uint32_t j = cslot(e.code, e.x, e.y);
+        if (j != i) {
+            cache[j] = e;
+            e = tbdcentry{};
+        }
     }
-    return centtop++;
+}
+
+static void cacheclear()
+{
+    if (cfilled != 0)
+        regionclear(cregion, (size_t)cslots * sizeof(tbdcentry));
+    cfilled = 0;
+}
+
+tbd TBDmmgetc(int32_t code, uint32_t x, uint32_t y)
+{
+    const tbdcentry &e = cache[cslot(code, x, y)];
+    return e.code == code && e.x == x && e.y == y ? e.r : TBDnone;
+}
+
+void TBDmmputc(int32_t code, uint32_t x, uint32_t y, tbd result)
+{
+    tbdcentry &e = cache[cslot(code, x, y)];
+    cfilled += e.code == 0;
+    e = tbdcentry{code, x, y, result};
+}
+
+void TBDmmprefetchc(int32_t code, uint32_t x, uint32_t y) { __builtin_prefetch(&cache[cslot(code, x, y)]); }
+
+void TBDmmcachecap(uint32_t slots)
+{
+    uint32_t cap = 0;
+    if (slots != 0)
+        for (cap = 1; cap <= slots / 2;)
+            cap *= 2;
+    ccap = cap;
+    if (made && cachewanted() != cslots) {
+        // Every slot of the range in use is cleared, so that a later growth
+        // finds zeros beyond the slots in use.
+        regionclear(cregion, cregion.size);
+        cfilled = 0;
+        cslots = 0;
+        cachegrow(cachewanted());
+    }
 }
 
 // ---------------------------------------------------------------------------
-// Initialisation
-
-static void tableinit(tbdtb &t)
-{
-    t.size = 4096;
-    t.threshold = 2048;
-    t.count = 0;
-    t.buckets = newbuckets(t.size);
-    if (t.buckets == nullptr)
-        lowmemory();
-}
+// Initialisation and reset
 
 void TBDmminitialize(int n)
 {
-    if (TBDttb != nullptr)
+    if (made)
         return;
-    tableinit(ttb);
-    tableinit(ctb);
-    TBDttb = &ttb;
-    TBDctb = &ctb;
+    if (n < 0 || n >= TBDlabelmax)
+        fatal("too many variables");
+    made = true;
+    ttb.size = 4096;
+    ttb.threshold = 4096;
+    ttb.count = 0;
+    if (!regiongrow(tregion, (size_t)ttb.size * sizeof(uint32_t), (size_t)MAXBUCKETS * sizeof(uint32_t)))
+        lowmemory();
+    ttb.buckets = reinterpret_cast<uint32_t *>(tregion.base);
+    cachegrow(cachewanted());
+    if (cache == nullptr)
+        lowmemory();
     // Index 0 is the empty slot; 1 and 2 are the terminals.
     for (tbd x = 0; x < 3; x++)
         nodealloc();
-    TBDnd(TBDnone) = tbdnode{0, 0, TBDnone, TBDnone, TBDnone, UNLINKED};
-    TBDnd(TBDtau) = tbdnode{n + 1, 0, TBDnone, TBDnone, TBDnone, UNLINKED};
-    TBDnd(TBDomg) = tbdnode{-(n + 1), 0, TBDnone, TBDnone, TBDnone, UNLINKED};
+    TBDnd(TBDnone) = tbdnode{0, 0, TBDnone, TBDnone, TBDnone, UNLINKED, TBDnone};
+    TBDnd(TBDtau) = tbdnode{n + 1, 0, TBDnone, TBDnone, TBDnone, UNLINKED, TBDnone};
+    TBDnd(TBDomg) = tbdnode{-(n + 1), 0, TBDnone, TBDnone, TBDnone, UNLINKED, TBDnone};
 }
+
+void TBDmmreset()
+{
+    generation++;
+    if (!made)
+        return;
+    made = false;
+    for (uint32_t c = 0; c < nodechunks; c++)
+        bigfree(chunk[c], sizeof(tbdnode) * CHUNK);
+    regionfree(tregion);
+    regionfree(cregion);
+    ttb = tbdtb{};
+    cache = nullptr;
+    cslots = 0;
+    cfilled = 0;
+    nodechunks = 0;
+    nodetop = nodefree = 0;
+    nodelive = 0;
+    kept.clear();
+    tagged.clear();
+    cltotal = 0;
+    created = 0;
+    peaklive = 0;
+    collections = 0;
+    gclimit = GCFIRST;
+}
+
+uint64_t TBDmmgeneration() { return generation; }
 
 // ---------------------------------------------------------------------------
 // Unique table
 
-// Counts an insertion into a table and grows the table past its threshold.
-static inline void counted(tbdtb *t)
-{
-    if (++t->count > t->threshold)
-        TBDmmresize(t);
-}
-
-tbd TBDmmnewnode(int32_t label, tbd c0, tbd c1, tbd c2)
-{
-    tbd x = nodealloc();
-    TBDnd(x) = tbdnode{label, 0, c0, c1, c2, UNLINKED};
-    return x;
-}
+static void grow();
 
 tbd TBDmmunique(int32_t label, tbd c0, tbd c1, tbd c2)
 {
+    if (label > TBDlabelmax || label < -TBDlabelmax)
+        fatal("too many variables");
     uint32_t &head = ttb.buckets[nodehash(label, c0, c1, c2) & (uint32_t)(ttb.size - 1)];
     for (tbd x = head; x != 0;) {
         const tbdnode &n = TBDnd(x);
@@ -260,70 +453,14 @@ tbd TBDmmunique(int32_t label, tbd c0, tbd c1, tbd c2)
         x = n.next;
     }
     tbd x = nodealloc();
-    TBDnd(x) = tbdnode{label, 0, c0, c1, c2, head};
+    TBDnd(x) = tbdnode{label, 0, c0, c1, c2, head, TBDnone};
     head = x;
     nodelive++;
-    TBDmmcreated++;
-    counted(&ttb);
+    created++;
+    if (++ttb.count > ttb.threshold)
+        grow();
     return x;
 }
-
-tbd TBDmmaddt(tbdtb *table, tbd node)
-{
-    (void)table; // there is one unique table
-    const tbdnode n = TBDnd(node);
-    noderelease(node);
-    return TBDmmunique(n.label, n.c0, n.c1, n.c2);
-}
-
-// ---------------------------------------------------------------------------
-// Operation cache
-
-tbd TBDmmgetc(tbdtb *table, int32_t code, uint32_t x, uint32_t y, uint32_t *entry)
-{
-    (void)table; // there is one operation cache
-    uint32_t &head = ctb.buckets[cachehash(code, x, y) & (uint32_t)(ctb.size - 1)];
-    for (uint32_t e = head; e != 0;) {
-        const tbdcentry &c = CE(e);
-        if (c.x == x && c.y == y && c.code == code) {
-            if (c.r != TBDnone)
-                return c.r;
-            *entry = e;
-            return TBDnone;
-        }
-        e = c.next;
-    }
-    uint32_t e = centalloc();
-    CE(e) = tbdcentry{code, x, y, TBDnone, head};
-    head = e;
-    *entry = e;
-    counted(&ctb);
-    return TBDnone;
-}
-
-void TBDmmsetc(uint32_t entry, tbd result) { CE(entry).r = result; }
-
-void TBDmmprefetchc(int32_t code, uint32_t x, uint32_t y)
-{
-    __builtin_prefetch(&ctb.buckets[cachehash(code, x, y) & (uint32_t)(ctb.size - 1)]);
-}
-
-void TBDmmaddc(tbdtb *table, uint32_t entry)
-{
-    tbdcentry &c = CE(entry);
-    uint32_t &head = table->buckets[cachehash(c.code, c.x, c.y) & (uint32_t)(table->size - 1)];
-    for (uint32_t e = head; e != 0; e = CE(e).next) {
-        const tbdcentry &d = CE(e);
-        if (d.x == c.x && d.y == c.y && d.code == c.code)
-            fatal("TBDmmaddc");
-    }
-    c.next = head;
-    head = entry;
-    table->count++;
-}
-
-// ---------------------------------------------------------------------------
-// Growth
 
 // Links every pool node that belongs in the unique table into the (empty)
 // bucket array and returns their number. The writes land at random, so the
@@ -350,34 +487,23 @@ static int relinknodes()
     return k;
 }
 
-void TBDmmresize(tbdtb *table)
+// Doubles the unique table (capped at 2^30 buckets; a table that cannot grow
+// restarts its count and keeps its longer chains), and the cache with it.
+static void grow()
 {
-    uint32_t *nb = table->size >= MAXBUCKETS ? nullptr : newbuckets(table->size * 2);
-    if (nb == nullptr) {
-        // At the cap (or without memory for a larger array) the table keeps its
-        // size and its chains get longer.
-        table->count = 0;
+    if (ttb.size >= MAXBUCKETS ||
+        !regiongrow(tregion, (size_t)ttb.size * 2 * sizeof(uint32_t), (size_t)MAXBUCKETS * sizeof(uint32_t))) {
+        ttb.count = 0;
         return;
     }
-    bigfree(table->buckets, (size_t)table->size * sizeof(uint32_t));
-    table->threshold = table->size;
-    table->size *= 2;
-    table->count = 0;
-    table->buckets = nb;
-    // Re-insert every entry: a linear pass over the pool finds them all.
-    if (table == &ttb) {
-        table->count = relinknodes();
-        return;
-    }
-    constexpr uint32_t AHEAD = 16;
-    const uint32_t mask = (uint32_t)table->size - 1;
-    for (uint32_t e = 1; e < centtop; e++) {
-        if (e + AHEAD < centtop) {
-            const tbdcentry &c = CE(e + AHEAD);
-            __builtin_prefetch(&nb[cachehash(c.code, c.x, c.y) & mask], 1);
-        }
-        TBDmmaddc(table, e);
-    }
+    ttb.buckets = reinterpret_cast<uint32_t *>(tregion.base);
+    std::memset(ttb.buckets, 0, (size_t)ttb.size * sizeof(uint32_t));
+    ttb.size *= 2;
+    ttb.threshold = ttb.size;
+    // Re-insert every node: a linear pass over the pool finds them all.
+    ttb.count = relinknodes();
+    if (cachewanted() > cslots)
+        cachegrow(cachewanted());
 }
 
 // ---------------------------------------------------------------------------
@@ -426,6 +552,8 @@ static void cleartag(int32_t tag)
 
 int TBDmmmarkset(tbd x, int32_t tag)
 {
+    if (tag < -128 || tag > -1)
+        fatal("TBDmmmarkset");
     if (x == TBDnone) {
         cleartag(tag);
         return 1;
@@ -446,31 +574,65 @@ int TBDmmmarkset(tbd x, int32_t tag)
 
 // ---------------------------------------------------------------------------
 // Walks
+//
+// Both walks visit the nodes in the same order as a depth-first walk that
+// enters c0, then c1, then c2, on a stack of their own (diagrams may be deep).
 
-int64_t TBDmmnodecntbg(tbd x)
+static std::vector<tbd> walkstack;
+
+static inline void pushchildren(const tbdnode &n)
+{
+    walkstack.push_back(n.c2);
+    walkstack.push_back(n.c1);
+    walkstack.push_back(n.c0);
+}
+
+static int64_t countfrom(tbd x)
 {
     int64_t k = 0;
-    while (x > TBDomg) {
-        tbdnode &n = TBDnd(x);
+    size_t base = walkstack.size();
+    walkstack.push_back(x);
+    while (walkstack.size() > base) {
+        tbd y = walkstack.back();
+        walkstack.pop_back();
+        if (y <= TBDomg)
+            continue;
+        tbdnode &n = TBDnd(y);
         if (n.mark > 0)
-            break;
+            continue;
         n.mark += 8;
-        k += 1 + TBDmmnodecntbg(n.c0) + TBDmmnodecntbg(n.c1);
-        x = n.c2;
+        k++;
+        pushchildren(n);
     }
     return k;
 }
 
+int64_t TBDmmnodecntbg(tbd x)
+{
+    try {
+        return countfrom(x);
+    } catch (const std::bad_alloc &) {
+        lowmemory();
+    }
+}
+
 void TBDmmnodeclear(tbd x, int32_t w)
 {
-    while (x > TBDomg) {
-        tbdnode &n = TBDnd(x);
-        if (n.mark <= 0)
-            return;
-        n.mark -= w;
-        TBDmmnodeclear(n.c0, w);
-        TBDmmnodeclear(n.c1, w);
-        x = n.c2;
+    try {
+        walkstack.push_back(x);
+        while (!walkstack.empty()) {
+            tbd y = walkstack.back();
+            walkstack.pop_back();
+            if (y <= TBDomg)
+                continue;
+            tbdnode &n = TBDnd(y);
+            if (n.mark <= 0)
+                continue;
+            n.mark -= w;
+            pushchildren(n);
+        }
+    } catch (const std::bad_alloc &) {
+        lowmemory();
     }
 }
 
@@ -481,9 +643,9 @@ int64_t TBDclck(tbd x)
 {
     int64_t a = TBDmmnodecntbg(x);
     TBDmmnodeclear(x, 8);
-    TBDcltotal += a;
-    if (TBDcltotal > CLLIMIT) {
-        TBDcltotal = 0;
+    cltotal += a;
+    if (cltotal > CLLIMIT) {
+        cltotal = 0;
         TBDkp(x);
         TBDcl();
         TBDdr(x);
@@ -507,6 +669,9 @@ static void markroot(tbd x)
 
 void TBDcl()
 {
+    collections++;
+    if (nodelive > peaklive)
+        peaklive = nodelive;
     // The terminals are never walked, so their marks can only be repeat tags of
     // a loop in progress; those stay (a loop that collects must still recognise
     // a terminal it has met).
@@ -515,9 +680,7 @@ void TBDcl()
             TBDnd(t).mark = 0;
 
     // No cached result survives.
-    std::memset(ctb.buckets, 0, sizeof(uint32_t) * (size_t)ctb.size);
-    ctb.count = 0;
-    centtop = 1;
+    cacheclear();
 
     // Mark everything reachable from the protected roots and from tagged nodes.
     for (const auto &kv : kept)
@@ -528,16 +691,23 @@ void TBDcl()
 
     // Sweep the pool: marked nodes lose the mark, tagged ones stay as they are,
     // the rest is freed. The free list is rebuilt so that low indices are
-    // handed out first; the unique table is rebuilt from the survivors.
+    // handed out first; the unique table is rebuilt from the survivors. A
+    // survivor forgets a negation that goes (the sweep has passed the nodes
+    // above it, where the freed ones have label 0 now).
+    auto survives = [](const tbdnode &n) { return n.label != 0 && n.next != UNLINKED && n.mark != 0; };
     nodefree = 0;
     for (tbd x = nodetop; x-- > 3;) {
         tbdnode &n = TBDnd(x);
-        if (n.label != 0 && n.next != UNLINKED && n.mark != 0) {
+        if (survives(n)) {
             if (n.mark > 0)
                 n.mark -= 8;
+            if (n.neg > TBDomg && (n.neg > x ? TBDnd(n.neg).label == 0 : !survives(TBDnd(n.neg))))
+                n.neg = TBDnone;
         } else {
-            n.label = 0;
-            n.next = nodefree;
+            // A freed record keeps nothing of its node: a stale reference
+            // (a set that was not protected) fails loudly instead of reading
+            // a diagram that looks alive.
+            n = tbdnode{0, 0, TBDnone, TBDnone, TBDnone, nodefree, TBDnone};
             nodefree = x;
         }
     }
@@ -546,12 +716,36 @@ void TBDcl()
     nodelive = (uint64_t)ttb.count;
 }
 
+int TBDmmgcdue() { return gcopen > 0 && gchold == 0 && (gceager || nodelive > gclimit); }
+
+void TBDmmgc()
+{
+    TBDcl();
+    if (gclimit < 2 * nodelive)
+        gclimit = 2 * nodelive;
+}
+
+void TBDmmhold(int delta) { gchold += delta; }
+
+void TBDmmopen(int delta) { gcopen += delta; }
+
+void TBDmmgceager(int on) { gceager = on != 0; }
+
 tbdmminfo TBDmminfo()
 {
-    tbdmminfo r;
+    tbdmminfo r{};
     r.nodes = nodelive;
-    r.cacheentries = centtop - 1;
-    r.bytes = (uint64_t)nodetop * sizeof(tbdnode) + (uint64_t)centtop * sizeof(tbdcentry) +
-              ((uint64_t)ttb.size + (uint64_t)ctb.size) * sizeof(uint32_t);
+    r.peaknodes = nodelive > peaklive ? nodelive : peaklive;
+    r.created = created;
+    r.cacheentries = cfilled;
+    r.buckets = (uint64_t)ttb.size;
+    r.threshold = (uint64_t)ttb.threshold;
+    r.cacheslots = cslots;
+    r.bytes = (uint64_t)nodetop * sizeof(tbdnode) + (uint64_t)ttb.size * sizeof(uint32_t) +
+              (uint64_t)cslots * sizeof(tbdcentry);
+    r.collections = collections;
+    r.cltotal = cltotal;
     return r;
 }
+
+void TBDmmsetcltotal(int64_t total) { cltotal = total; }

@@ -4,8 +4,8 @@
 // store (tbdmm), memoised results go through its operation cache.
 //
 // Each memoised operation first handles its shortcuts, then looks its key up
-// in the cache (which reserves an entry on a miss), computes the result from
-// the operands' children and stores it in the reserved entry. The cache never
+// in the cache, computes the result from the operands' children on a miss
+// and stores it under the same key. The cache never
 // changes a result, only saves its recomputation: every operation is a fixed
 // function of the operand nodes.
 #include "symbolic/tbdop.h"
@@ -92,8 +92,21 @@ tbd TBDng(tbd x)
         return T;
     if (x == T)
         return F;
-    const tbdnode &n = TBDnd(x);
-    return TBDnewnode(-n.label, n.c0, n.c1, n.c2);
+    // The negation is kept in the node once computed: the constructor would
+    // rebuild the very same node. When no rule of the constructor applied,
+    // the negation is x with the opposite label, and its own negation is x
+    // again (x's fields come back unchanged from the constructor).
+    tbdnode &n = TBDnd(x);
+    if (n.neg != TBDnone)
+        return n.neg;
+    tbd r = TBDnewnode(-n.label, n.c0, n.c1, n.c2);
+    n.neg = r;
+    if (!TBDisterm(r)) {
+        tbdnode &m = TBDnd(r);
+        if (m.neg == TBDnone && m.label == -n.label && m.c0 == n.c0 && m.c1 == n.c1 && m.c2 == n.c2)
+            m.neg = x;
+    }
+    return r;
 }
 
 tbd TBDngpos(tbd x) { return TBDng(x); }
@@ -134,8 +147,7 @@ tbd TBDcn(tbd x, tbd y)
         return y;
     if (x == y)
         return x;
-    uint32_t entry;
-    tbd r = TBDmmgetc(TBDctb, TBDOPcn, x, y, &entry);
+    tbd r = TBDmmgetc(TBDOPcn, x, y);
     if (r != TBDnone)
         return r;
 
@@ -186,7 +198,7 @@ tbd TBDcn(tbd x, tbd y)
         break;
     }
     }
-    TBDmmsetc(entry, r);
+    TBDmmputc(TBDOPcn, x, y, r);
     return r;
 }
 
@@ -201,8 +213,7 @@ tbd TBDrestrict(tbd x, int32_t l)
     // The variable cannot occur below x.
     if (c < v)
         return x;
-    uint32_t entry;
-    tbd r = TBDmmgetc(TBDctb, TBDOPrestrict, x, (uint32_t)l, &entry);
+    tbd r = TBDmmgetc(TBDOPrestrict, x, (uint32_t)l);
     if (r != TBDnone)
         return r;
     if (c == v) {
@@ -215,7 +226,7 @@ tbd TBDrestrict(tbd x, int32_t l)
         tbd r2 = TBDrestrict(X.c2, l);
         r = TBDnewnode(X.label, r0, r1, r2);
     }
-    TBDmmsetc(entry, r);
+    TBDmmputc(TBDOPrestrict, x, (uint32_t)l, r);
     return r;
 }
 
@@ -223,8 +234,7 @@ tbd TBDpos(tbd x)
 {
     if (TBDisterm(x))
         return x;
-    uint32_t entry;
-    tbd r = TBDmmgetc(TBDctb, TBDOPpos, TBDnone, x, &entry);
+    tbd r = TBDmmgetc(TBDOPpos, TBDnone, x);
     if (r != TBDnone)
         return r;
     const tbdnode X = TBDnd(x);
@@ -242,6 +252,6 @@ tbd TBDpos(tbd x)
         tbd r1 = TBDpos(b);
         r = TBDnewnode(v, r0, r1, T);
     }
-    TBDmmsetc(entry, r);
+    TBDmmputc(TBDOPpos, TBDnone, x, r);
     return r;
 }

@@ -63,6 +63,7 @@ constexpr int32_t TBDOPvalid = 8192;
 constexpr int32_t TBDOPparity = 8193;
 constexpr int32_t TBDOPabseven = 8194; // and 8195
 
+
 // Information log "logtbd.tmp": opened with mode "w" on the first use in the
 // run (by the equation tables here or by the checker) and never closed.
 // TBDlogopen returns the stream, opening it on the first call; NULL when the

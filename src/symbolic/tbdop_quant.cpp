@@ -162,8 +162,7 @@ static bool valid(tbd x)
         return true;
     if (x == F)
         return false;
-    uint32_t entry;
-    tbd r = TBDmmgetc(TBDctb, TBDOPvalid, TBDnone, x, &entry);
+    tbd r = TBDmmgetc(TBDOPvalid, TBDnone, x);
     if (r != TBDnone)
         return r == T;
     const tbdnode X = TBDnd(x);
@@ -172,7 +171,7 @@ static bool valid(tbd x)
         v = valid(X.c2) && valid(X.c0) && valid(X.c1);
     else
         v = valid(TBDng(TBDcn(X.c0, X.c2))) && valid(TBDng(TBDcn(X.c1, X.c2)));
-    TBDmmsetc(entry, v ? T : F);
+    TBDmmputc(TBDOPvalid, TBDnone, x, v ? T : F);
     return v;
 }
 
@@ -191,12 +190,11 @@ static unsigned parities(tbd x)
     unsigned own = 1u << (var(X.label) & 1);
     if (TBDisterm(X.c0) && TBDisterm(X.c1) && TBDisterm(X.c2))
         return own;
-    uint32_t entry;
-    tbd r = TBDmmgetc(TBDctb, TBDOPparity, TBDnone, x, &entry);
+    tbd r = TBDmmgetc(TBDOPparity, TBDnone, x);
     if (r != TBDnone)
         return r & 3;
     unsigned m = own | parities(X.c0) | parities(X.c1) | parities(X.c2);
-    TBDmmsetc(entry, m | 4);
+    TBDmmputc(TBDOPparity, TBDnone, x, m | 4);
     return m;
 }
 
@@ -213,8 +211,7 @@ tbd TBDiterativeabseven(tbd x, int k)
         return x;
     if ((m & (1u << k)) == 0)
         return valid(x) ? T : F;
-    uint32_t entry;
-    tbd r = TBDmmgetc(TBDctb, TBDOPabseven + k, TBDnone, x, &entry);
+    tbd r = TBDmmgetc(TBDOPabseven + k, TBDnone, x);
     if (r != TBDnone)
         return r;
     std::vector<char> present = support(x);
@@ -228,7 +225,7 @@ tbd TBDiterativeabseven(tbd x, int k)
     for (int32_t l = e; l >= f; l -= 2)
         if (occurs(present, l))
             r = forall(l, r);
-    TBDmmsetc(entry, r);
+    TBDmmputc(TBDOPabseven + k, TBDnone, x, r);
     return r;
 }
 

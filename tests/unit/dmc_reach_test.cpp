@@ -145,14 +145,14 @@ TEST_F(DmcReachTest, CollectionDuringTheSearchKeepsTheLayers)
     for (int code : {111, 211}) {
         tbd I = setof(value(n, 0));
         tbd B = setof(value(n, 6));
-        TBDcltotal = 1048576; // the next offered set starts a collection
+        TBDmmsetcltotal(1048576); // the next offered set starts a collection
         int verdict;
         {
             captured quiet;
             verdict = DMCmixag(I, B, code);
         }
         EXPECT_EQ(verdict, 0) << code;
-        EXPECT_LT(TBDcltotal, 1048576) << code << ": no collection ran";
+        EXPECT_LT(TBDmminfo().cltotal, 1048576) << code << ": no collection ran";
         cexvec *store = ggt->cex;
         ASSERT_EQ(store->count, 7) << code;
         for (int k = 0; k < store->count; k++)

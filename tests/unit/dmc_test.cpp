@@ -2,8 +2,8 @@
 // an explicit-state checker (ctl_oracle.h) on hand-made and random Boolean
 // programs, with and without fairness, through the general evaluation and the
 // shape dispatch; the shape tests, the log line, the "REP:" lines, the
-// avoid-goal search's progress, the fair-states cache and the formulas that
-// are not CTL.
+// avoid-goal search's progress, the fair-states cache, the formulas that are
+// not CTL, and checks that do not depend on the store's cache or collections.
 #include "symbolic/dmc.h"
 
 #include "filetest.h"
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -315,6 +316,65 @@ TEST_F(DmcTest, RandomProgramsAgreeWithTheOracle)
             compare(l, g.shape(), where);
         if (HasFailure())
             return;
+    }
+}
+
+// The store's cache and collections are invisible: with a cache of two
+// slots, and with a collection at every collection point of the loops, every
+// check gives the verdict and the progress lines of the default store (the
+// lines count the steps of the loops, which stop when a set repeats as the
+// very same node, so a lost result rebuilt as another node would show).
+TEST_F(DmcTest, VerdictsAndStepsDoNotDependOnTheCacheOrCollections)
+{
+    struct setting {
+        uint32_t cap;
+        int eager;
+    };
+    const setting settings[] = {{0, 0}, {2, 0}, {0, 1}, {2, 1}};
+    // One check on a fresh symbolic program (the fair states are computed
+    // again): the verdict and the number of output lines.
+    auto run = [](const boolprg::spec &s, const std::string &property, int alg, setting how) {
+        loaded l = load(s);
+        (void)l;
+        TBDmmcachecap(how.cap);
+        TBDmmgceager(how.eager);
+        int got;
+        captured out;
+        if (property.empty())
+            got = dmcDFTT(1);
+        else
+            got = dmc(boolprg::parse(property), alg);
+        TBDmmcachecap(0);
+        TBDmmgceager(0);
+        std::string text = out.text();
+        return std::pair{got, std::count(text.begin(), text.end(), '\n')};
+    };
+    auto agree = [&](const boolprg::spec &s, const std::string &property, int alg, const std::string &where) {
+        auto want = run(s, property, alg, settings[0]);
+        for (const setting &how : settings)
+            EXPECT_EQ(run(s, property, alg, how), want) << where << " " << (property.empty() ? "deadlock" : property)
+                                                        << " alg " << alg << " cap " << how.cap << " eager " << how.eager;
+    };
+    generator g(30011);
+    for (int round = 0; round < 30 && !HasFailure(); round++) {
+        boolprg::spec s = g.program();
+        std::string where = "round " + std::to_string(round);
+        agree(s, "", 11, where);
+        // Invariants that hold search the whole reachable set, with the
+        // emptiness test, the repeat test and a collection check per step.
+        for (int alg : {0, 11, 111})
+            agree(s, "AG^", alg, where);
+        for (int i = 0; i < 2; i++) {
+            agree(s, g.state(3), -1, where);
+            agree(s, g.shape(), 11, where);
+        }
+    }
+    // Long searches: a counter that runs through all 2^n values.
+    for (int n : {4, 5}) {
+        boolprg::spec s = program(n, value(n, 0), "", counting(n, (1u << n) - 1));
+        for (const char *property : {"AG^", "AF(1&2&3&4)", "EF(1&2&3&4)", "AG(!1|AF!1)", "EG^"})
+            agree(s, property, 11, "counter " + std::to_string(n));
+        agree(s, "", 11, "counter");
     }
 }
 

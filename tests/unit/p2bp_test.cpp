@@ -1,6 +1,8 @@
 // Boolean numbering and Boolean encoding: the circuits of every arithmetic
 // operator and relation checked against integer arithmetic on all operand
-// values of widths 1 to 4; the array selection; constants and variables as
+// values of widths 1 to 4; the circuits over shared sub-formulas against the
+// tree circuits, and nested arithmetic written with definition atoms; the
+// array selection; constants and variables as
 // vectors; the numbering, range constraints, pure-transition flag and
 // deadlock transition of small programs; and a whole Boolean program that
 // the symbolic program builder accepts and whose image is right.
@@ -21,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -193,6 +197,103 @@ TEST(Arith, EveryOperatorAgreesWithIntegersOnConstants)
             for (long long d = 0; d <= 9; d++)
                 checkoperator(*op, {false, bitlength(c), c}, {false, bitlength(d), d});
     }
+}
+
+// Atom values of the assignment v of the n state bits (bit 1 the most
+// significant), the definition atoms past 2n evaluated through their
+// formulas (each once).
+std::function<bool(int)> withdefinitions(int n, int v, const std::vector<const tree *> &def)
+{
+    auto memo = std::make_shared<std::vector<int>>(def.size(), -1);
+    auto atom = std::make_shared<std::function<bool(int)>>();
+    *atom = [=](int k) -> bool {
+        if (k <= 2 * n)
+            return k <= n && (v >> (n - k) & 1) != 0;
+        int &m = (*memo).at((size_t)(k - 2 * n - 1));
+        if (m < 0)
+            m = boolprg::eval(def[(size_t)(k - 2 * n - 1)], *atom) ? 1 : 0;
+        return m != 0;
+    };
+    return [atom](int k) { return (*atom)(k); };
+}
+
+// The circuits over shared sub-formulas compute the very bits of the tree
+// circuits: nested expressions over three small variables, encoded once with
+// tree circuits only and once with every result shared, agree in width and
+// in the value of every bit under every assignment (definition atoms, past
+// 2n, evaluated through their formulas).
+TEST(Arith, SharedCircuitsGiveTheBitsOfTheTreeCircuits)
+{
+    tree *vlist = parse("x:0..3;y:0..3;z:0..1");
+    const int n = INFOvlist(vlist, 0); // 5 bits: x 1-2, y 3-4, z 5
+    std::mt19937 rng(2120);
+    auto pick = [&](int k) { return (int)(rng() % (unsigned)k); };
+    const char ops[] = "+-*/%<=>B{}MN";
+    std::function<tree *(int)> expr = [&](int depth) -> tree * {
+        if (depth == 0 || pick(3) == 0) {
+            const char *leaves[] = {"Vx", "Vy", "Vz", "0", "1", "2", "3", "5"};
+            return leaf(leaves[pick(8)]);
+        }
+        const char op[2] = {ops[pick((int)std::strlen(ops))], '\0'};
+        // The condition of "N" (an array selection) is a relation.
+        tree *l = op[0] == 'N' ? treecompose("<", expr(depth - 1), expr(depth - 1)) : expr(depth - 1);
+        return treecompose(op, l, expr(depth - 1));
+    };
+    // Where the widths of the tree circuits show: a quotient divided by a
+    // divisor that may be 0 is all ones in the width its vector has.
+    auto op = [](const char *o, tree *l, tree *r) { return treecompose(o, l, r); };
+    std::vector<tree *> fixed = {
+        op("/", op("/", leaf("Vx"), leaf("5")), leaf("Vz")),
+        op("/", op("*", leaf("Vx"), leaf("0")), leaf("Vz")),
+        op("/", op("*", leaf("Vy"), leaf("Vz")), leaf("Vz")),
+        op("/", op("-", leaf("Vx"), leaf("3")), leaf("Vz")),
+        op("/", op("%", leaf("Vx"), leaf("Vz")), leaf("Vz")),
+        op("/", op("/", leaf("Vx"), leaf("Vy")), leaf("Vz")),
+        op("/", op("*", leaf("Vx"), leaf("Vy")), op("-", leaf("Vy"), leaf("Vz"))),
+    };
+    for (int round = 0; round < 150 + (int)fixed.size(); round++) {
+        tree *e = round < (int)fixed.size() ? fixed[(size_t)round] : expr(2);
+        std::string text = W(e);
+        tree *plain = encode(treecopy(e), vlist, n);
+        ARITshareopen(n, 1);
+        tree *shared = encode(e, vlist, n);
+        tree *defs = ARITshareclose();
+        std::vector<const tree *> def = defs ? bits(defs) : std::vector<const tree *>{};
+        std::vector<const tree *> pb = bits(plain), sb = bits(shared);
+        ASSERT_EQ(sb.size(), pb.size()) << text;
+        for (int v = 0; v < 1 << n; v++) {
+            std::function<bool(int)> atom = withdefinitions(n, v, def);
+            for (size_t i = 0; i < pb.size(); i++)
+                ASSERT_EQ(boolprg::eval(sb[i], atom), boolprg::eval(pb[i], atom))
+                    << text << " bit " << i << " at " << v << ": " << W(shared);
+        }
+        treefree(plain);
+        treefree(shared);
+        treefree(defs);
+    }
+    treefree(vlist);
+}
+
+// Nested arithmetic whose tree circuits would be huge (a quotient of a
+// product) is written with definition atoms past the next-state atoms; the
+// quotient's bits are still the quotient.
+TEST(Arith, NestedArithmeticIsWrittenWithDefinitions)
+{
+    tree *vlist = parse("z:0..15;y:0..7");
+    const int n = INFOvlist(vlist, 0); // z 1-4, y 5-7
+    ARITshareopen(n);
+    tree *q = encode(parse("((Vz*Vy)/(Vy+1))"), vlist, n);
+    tree *defs = ARITshareclose();
+    ASSERT_NE(defs, nullptr);
+    std::vector<const tree *> def = bits(defs);
+    for (int z = 0; z < 16; z++)
+        for (int y = 0; y < 8; y++) {
+            std::function<bool(int)> atom = withdefinitions(n, z << 3 | y, def);
+            ASSERT_EQ(value(q, atom), z * y / (y + 1)) << z << " " << y;
+        }
+    treefree(q);
+    treefree(defs);
+    treefree(vlist);
 }
 
 TEST(Arith, ArraySelectionPicksTheIndexedElementOrZero)

@@ -5,6 +5,9 @@
 #include "program/f2p1.h"
 #include "program/p2bp.h"
 #include "symbolic/bp2t.h"
+#include "symbolic/cex.h"
+#include "symbolic/dmc.h"
+#include "symbolic/tbdmm.h"
 #include "symbolic/po.h"
 #include "symbolic/tbdop.h"
 #include "symtest.h"
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,6 +152,30 @@ TEST(PartialOrder, WithoutTheTokenEveryEntryIsZero)
     }
 }
 
+// `procs` processes that each count their own variable up to 3 in atomic
+// steps, then stay.
+ggbdata *counters(int procs)
+{
+    std::string text = "KRM t\nVAR\n  krmtoken : 0..3;\n";
+    std::string init = "krmtoken = 0", proc, spec = "AG(krmtoken <= 3";
+    for (int i = 0; i < procs; i++) {
+        std::string v = "v" + std::to_string(i);
+        text += "  " + v + " : 0..3;\n";
+        init += " & " + v + " = 0";
+        proc += "  p" + std::to_string(i) + " : m(" + v + ");\n";
+    }
+    text += "INIT\n  " + init + "\nPROC\n" + proc + "SPEC\n  " + spec + ")\n" +
+            "MODULE m(c)\nVAR\n  pc : 0..3;\nINIT\n  pc = 0\nTRANS\n"
+            "  pc < 3 & krmtoken = 0 : c := c + 1 & pc := pc + 1;\n  pc = 3 : pc := 3;\n";
+    ggbdata *g = loadtest::loadfile(text);
+    invPOinit(g);
+    f2p1(g->prg->PROG);
+    f2p1INFO(g);
+    g->bprg = p2bp(g->prg);
+    ggt = prg2t(g->bprg);
+    return g;
+}
+
 // Two processes with one atomic step each on variables of their own, then
 // a stay; property `spec`.
 ggbdata *independent(const std::string &guard, const std::string &spec)
@@ -205,6 +233,37 @@ TEST(PartialOrder, AmpleMapsAndReducedImages)
     EXPECT_EQ(fired(ampleset(ggt->init)), "1010");
     independent(" & krmtoken = 0", "AG(x = 0)");
     EXPECT_EQ(fired(ampleset(ggt->init)), "1010");
+}
+
+// The reduced searches collect at their collection points: with a cache of
+// two slots and a collection at every point they reach the same states as
+// with the default store.
+TEST(PartialOrder, ReducedSearchesDoNotDependOnTheCacheOrCollections)
+{
+    auto reached = [](int search, uint32_t cap, int eager) {
+        counters(3);
+        tbdmmopened collecting;
+        TBDmmcachecap(cap);
+        TBDmmgceager(eager);
+        tbd R;
+        {
+            symtest::captured out;
+            if (search == 1) {
+                R = TBDpo(ggt->init, 1001);
+            } else {
+                ggt->cex = CEXinit(ggt->init, TBDomg);
+                R = TBDrsetckerrorpo(ggt->init, TBDomg, 2001);
+            }
+        }
+        TBDmmcachecap(0);
+        TBDmmgceager(0);
+        return symtest::states(R, ggt->nvars);
+    };
+    for (int search : {1, 2}) {
+        std::vector<bool> want = reached(search, 0, 0);
+        EXPECT_GT(std::count(want.begin(), want.end(), true), 1);
+        EXPECT_EQ(reached(search, 2, 1), want) << "search " << search;
+    }
 }
 
 } // namespace

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -34,8 +32,8 @@ int64_t size(tbd x)
 // for that key again returns x and creates nothing.
 bool alive(tbd x, const tbdnode &key)
 {
-    uint64_t made = TBDmmcreated;
-    return TBDmmunique(key.label, key.c0, key.c1, key.c2) == x && TBDmmcreated == made;
+    uint64_t made = TBDmminfo().created;
+    return TBDmmunique(key.label, key.c0, key.c1, key.c2) == x && TBDmminfo().created == made;
 }
 
 TEST_F(StoreTest, TerminalsAndUniqueness)
@@ -46,76 +44,73 @@ TEST_F(StoreTest, TerminalsAndUniqueness)
     EXPECT_EQ(TBDnd(T).label, 101);
 
     tbd x = TBDmmunique(40, F, T, T);
-    EXPECT_EQ(TBDmmunique(40, F, T, T), x);
     uint64_t live = TBDmminfo().nodes;
-    EXPECT_EQ(TBDmmaddt(TBDttb, TBDmmnewnode(40, F, T, T)), x) << "a duplicate record yields the existing node";
+    EXPECT_EQ(TBDmmunique(40, F, T, T), x) << "the same key yields the existing node";
     EXPECT_EQ(TBDmminfo().nodes, live);
-    tbd y = TBDmmaddt(TBDttb, TBDmmnewnode(41, F, T, T));
+    tbd y = TBDmmunique(41, F, T, T);
+    EXPECT_NE(y, x);
     EXPECT_EQ(TBDmmunique(41, F, T, T), y);
     EXPECT_EQ(TBDmminfo().nodes, live + 1);
 }
 
-// Growth needs a store nobody has used yet: the check runs in a fresh process.
-TEST(StoreGrowth, FreshTablesDoubleAfter2049Insertions)
+// A reset gives a store nobody has used: fresh tables, no nodes, no roots.
+TEST_F(StoreTest, ResetStartsAFreshStore)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto run = [] {
-        TBDmminitialize(10);
-        bool ok = TBDttb->size == 4096 && TBDttb->threshold == 2048 && TBDttb->count == 0 &&
-                  TBDctb->size == 4096 && TBDctb->threshold == 2048 && TBDctb->count == 0;
-        for (int i = 1; i <= 2048; i++) {
-            TBDmmunique(i, F, T, T);
-            uint32_t e;
-            TBDmmgetc(TBDctb, 256, (uint32_t)i, 1u, &e);
-            TBDmmsetc(e, T);
-        }
-        ok = ok && TBDttb->size == 4096 && TBDctb->size == 4096;
-        TBDmmunique(2049, F, T, T);
-        uint32_t e;
-        TBDmmgetc(TBDctb, 256, 2049u, 1u, &e);
-        TBDmmsetc(e, F);
-        ok = ok && TBDttb->size == 8192 && TBDttb->threshold == 4096 && TBDttb->count == 2049;
-        ok = ok && TBDctb->size == 8192 && TBDctb->threshold == 4096 && TBDctb->count == 2049;
-        // Every node and entry is found again after re-insertion.
-        for (int i = 1; i <= 2049; i++) {
-            uint64_t made = TBDmmcreated;
-            TBDmmunique(i, F, T, T);
-            ok = ok && TBDmmcreated == made;
-            ok = ok && TBDmmgetc(TBDctb, 256, (uint32_t)i, 1u, &e) == (i == 2049 ? F : T);
-        }
-        std::fprintf(stderr, ok ? "grown\n" : "wrong\n");
-        std::exit(0);
-    };
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "^grown\n$");
+    tbd x = sample(10);
+    TBDkp(x);
+    EXPECT_EQ(TBDmmmarkset(x, -1), 0);
+    uint64_t gen = TBDmmgeneration();
+    TBDmmreset();
+    TBDmminitialize(5);
+    EXPECT_EQ(TBDmmgeneration(), gen + 1);
+    EXPECT_EQ(TBDnd(T).label, 6) << "the terminals are made again";
+    tbdmminfo i = TBDmminfo();
+    EXPECT_EQ(i.nodes, 0u);
+    EXPECT_EQ(i.created, 0u);
+    EXPECT_EQ(i.cacheentries, 0u);
+    EXPECT_EQ(i.buckets, 4096u);
+    EXPECT_EQ(i.cltotal, 0);
+    EXPECT_EQ(TBDmmkept(x), 0);
+    TBDcl(); // no stale root or tag from before the reset is walked
+    EXPECT_EQ(TBDmminfo().nodes, 0u);
 }
 
-TEST_F(StoreTest, CacheReservesAndKeepsHandlesThroughGrowth)
+// The unique table holds as many nodes as it has buckets before it doubles.
+TEST_F(StoreTest, FreshTableDoublesAfter4097Insertions)
 {
-    uint32_t e, e2;
-    EXPECT_EQ(TBDmmgetc(TBDctb, 4096, TBDnone, 123456u, &e), TBDnone);
-    // An entry that is reserved but not filled is handed out again.
-    EXPECT_EQ(TBDmmgetc(TBDctb, 4096, TBDnone, 123456u, &e2), TBDnone);
-    EXPECT_EQ(e2, e);
-    // Enough further entries to grow the cache at least once.
-    int size = TBDctb->size;
-    for (uint32_t i = 0; i < (uint32_t)size; i++) {
-        uint32_t f;
-        TBDmmgetc(TBDctb, 2048, 7u, i, &f);
-        TBDmmsetc(f, T);
-    }
-    EXPECT_GT(TBDctb->size, size);
-    TBDmmsetc(e, F);
-    EXPECT_EQ(TBDmmgetc(TBDctb, 4096, TBDnone, 123456u, &e2), F);
+    EXPECT_EQ(TBDmminfo().buckets, 4096u);
+    EXPECT_EQ(TBDmminfo().threshold, 4096u);
+    for (int i = 1; i <= 4096; i++)
+        TBDmmunique(i, F, T, T);
+    EXPECT_EQ(TBDmminfo().buckets, 4096u);
+    TBDmmunique(4097, F, T, T);
+    EXPECT_EQ(TBDmminfo().buckets, 8192u);
+    EXPECT_EQ(TBDmminfo().threshold, 8192u);
+    // Every node is found again after re-insertion.
+    uint64_t made = TBDmminfo().created;
+    for (int i = 1; i <= 4097; i++)
+        TBDmmunique(i, F, T, T);
+    EXPECT_EQ(TBDmminfo().created, made);
+}
+
+TEST_F(StoreTest, CacheKeepsResultsPerKey)
+{
+    EXPECT_EQ(TBDmmgetc(4096, TBDnone, 123456u), TBDnone);
+    TBDmmputc(4096, TBDnone, 123456u, F);
+    EXPECT_EQ(TBDmmgetc(4096, TBDnone, 123456u), F);
     // Codes and operand slots are all part of the key.
-    EXPECT_EQ(TBDmmgetc(TBDctb, 2048, TBDnone, 123456u, &e2), TBDnone);
-    EXPECT_EQ(TBDmmgetc(TBDctb, 4096, 123456u, TBDnone, &e2), TBDnone);
-}
-
-TEST_F(StoreTest, DuplicateCacheEntryIsFatal)
-{
-    uint32_t e;
-    TBDmmgetc(TBDctb, 1024, 5u, 6u, &e);
-    EXPECT_EXIT(TBDmmaddc(TBDctb, e), ::testing::ExitedWithCode(0), "^TBDmmaddc error\n$");
+    EXPECT_EQ(TBDmmgetc(2048, TBDnone, 123456u), TBDnone);
+    EXPECT_EQ(TBDmmgetc(4096, 123456u, TBDnone), TBDnone);
+    // Many further entries: each is found with its own result.
+    for (uint32_t i = 0; i < 20000; i++)
+        TBDmmputc(2048, 7u, i, i % 2 ? T : F);
+    int found = 0;
+    for (uint32_t i = 0; i < 20000; i++) {
+        tbd r = TBDmmgetc(2048, 7u, i);
+        EXPECT_TRUE(r == TBDnone || r == (i % 2 ? T : F)) << i;
+        found += r != TBDnone;
+    }
+    EXPECT_GT(found, 0);
 }
 
 TEST_F(StoreTest, ProtectionCounts)
@@ -182,9 +177,24 @@ TEST_F(StoreTest, NodeCountsShareSubdiagramsAndRestoreMarks)
     EXPECT_EQ(TBDnd(tail).mark, 0);
 }
 
+// The walks keep their own stack: a diagram far deeper than the call stack
+// could follow is counted, cleared and kept through a collection.
+TEST_F(StoreTest, WalksFollowVeryDeepDiagrams)
+{
+    const int depth = 300000;
+    tbd x = F;
+    for (int l = depth; l >= 1; l--)
+        x = TBDmmunique(l, x, T, T); // each node's false branch is the next one
+    EXPECT_EQ(size(x), depth);
+    EXPECT_EQ(TBDnd(x).mark, 0);
+    TBDkp(x);
+    TBDcl();
+    EXPECT_EQ(TBDmminfo().nodes, (uint64_t)depth);
+    TBDdr(x);
+}
+
 TEST_F(StoreTest, CollectionKeepsProtectedAndTaggedDiagramsAndEmptiesTheCache)
 {
-    TBDcl(); // start from what other tests left protected or tagged
     uint64_t base = TBDmminfo().nodes;
 
     tbd kept2 = sample(60), tagged = sample(70), garbage = sample(80);
@@ -199,10 +209,9 @@ TEST_F(StoreTest, CollectionKeepsProtectedAndTaggedDiagramsAndEmptiesTheCache)
     TBDdr(kept2); // still kept once
     EXPECT_EQ(TBDmmmarkset(tagged, -1), 0);
     EXPECT_EQ(TBDmmmarkset(F, -1), 0);
-    ASSERT_GT(TBDctb->count, 0);
+    ASSERT_GT(TBDmminfo().cacheentries, 0u);
 
     TBDcl();
-    EXPECT_EQ(TBDctb->count, 0);
     EXPECT_EQ(TBDmminfo().cacheentries, 0u);
     EXPECT_EQ(TBDmminfo().nodes, base + (uint64_t)(nk + nt)) << "exactly the kept and tagged diagrams survive";
     EXPECT_TRUE(alive(kept2, kk));
@@ -228,24 +237,24 @@ TEST_F(StoreTest, CollectionCheckCollectsOncePastTheLimit)
 {
     tbd x = sample(90);
     int64_t n = size(x);
-    TBDcltotal = 0;
+    TBDmmsetcltotal(0);
     TBDcn(TBDap(91), TBDap(95)); // something in the cache
-    int cached = TBDctb->count;
-    ASSERT_GT(cached, 0);
+    uint64_t cached = TBDmminfo().cacheentries;
+    ASSERT_GT(cached, 0u);
 
     EXPECT_EQ(TBDclck(x), n);
-    EXPECT_EQ(TBDcltotal, n);
-    EXPECT_EQ(TBDctb->count, cached) << "below the limit the check only counts";
+    EXPECT_EQ(TBDmminfo().cltotal, n);
+    EXPECT_EQ(TBDmminfo().cacheentries, cached) << "below the limit the check only counts";
 
-    TBDcltotal = 1048576 - n; // this call reaches the limit without passing it
+    TBDmmsetcltotal(1048576 - n); // this call reaches the limit without passing it
     EXPECT_EQ(TBDclck(x), n);
-    EXPECT_EQ(TBDcltotal, 1048576);
-    EXPECT_EQ(TBDctb->count, cached);
+    EXPECT_EQ(TBDmminfo().cltotal, 1048576);
+    EXPECT_EQ(TBDmminfo().cacheentries, cached);
 
     tbdnode key = TBDnd(x);
     EXPECT_EQ(TBDclck(x), n); // passes it: collects with x kept
-    EXPECT_EQ(TBDcltotal, 0);
-    EXPECT_EQ(TBDctb->count, 0);
+    EXPECT_EQ(TBDmminfo().cltotal, 0);
+    EXPECT_EQ(TBDmminfo().cacheentries, 0u);
     EXPECT_TRUE(alive(x, key));
     EXPECT_EQ(TBDmmkept(x), 0);
     EXPECT_EQ(TBDnd(x).mark, 0);

@@ -202,7 +202,7 @@ TEST_F(OpTest, IdentitiesAndShortcuts)
     tbd x = TBDds(TBDcn(TBDap(1), TBDap(-3)), TBDcn(TBDap(2), TBDap(4)));
     tbd a = TBDap(3);
 
-    int before = TBDctb->count;
+    uint64_t before = TBDmminfo().cacheentries;
     EXPECT_EQ(TBDcn(x, x), x);
     EXPECT_EQ(TBDcn(x, T), x);
     EXPECT_EQ(TBDcn(T, x), x);
@@ -210,7 +210,7 @@ TEST_F(OpTest, IdentitiesAndShortcuts)
     EXPECT_EQ(TBDcn(F, x), F);
     EXPECT_EQ(TBDds(x, T), T);
     EXPECT_EQ(TBDds(T, x), T);
-    EXPECT_EQ(TBDctb->count, before) << "shortcuts make no cache entries";
+    EXPECT_EQ(TBDmminfo().cacheentries, before) << "shortcuts make no cache entries";
     EXPECT_EQ(truth(TBDds(x, F)), truth(x));
 
     // x & !x is empty without having to be the node F.
@@ -219,10 +219,10 @@ TEST_F(OpTest, IdentitiesAndShortcuts)
     // Cofactors by a variable above the top return x itself without a cache
     // entry; by a variable below that x does not use, the very same x again.
     tbd y = TBDcn(TBDap(5), TBDap(7));
-    before = TBDctb->count;
+    before = TBDmminfo().cacheentries;
     EXPECT_EQ(TBDrestrict(y, 2), y);
     EXPECT_EQ(TBDrestrict(y, -4), y);
-    EXPECT_EQ(TBDctb->count, before);
+    EXPECT_EQ(TBDmminfo().cacheentries, before);
     EXPECT_EQ(TBDrestrict(y, 6), y);
     EXPECT_EQ(TBDrestrict(y, -6), y);
     EXPECT_EQ(TBDrestrict(T, 1), T);
@@ -260,21 +260,19 @@ TEST_F(OpTest, CachedResultsAreKeptPerOperandOrderAndOperation)
     std::string sxy = shape(xy), sx1 = shape(TBDrestrict(x, 1)), spos = shape(TBDpos(x));
 
     // Both orders are entries of their own, each a hit the second time.
-    uint32_t e;
-    EXPECT_EQ(TBDmmgetc(TBDctb, TBDOPcn, x, y, &e), xy);
-    EXPECT_EQ(TBDmmgetc(TBDctb, TBDOPcn, y, x, &e), TBDnone);
-    TBDmmsetc(e, TBDcn(y, x)); // fill the entry just reserved the way TBDcn would
+    EXPECT_EQ(TBDmmgetc(TBDOPcn, x, y), xy);
+    EXPECT_EQ(TBDmmgetc(TBDOPcn, y, x), TBDnone);
     tbd yx = TBDcn(y, x);
-    EXPECT_EQ(TBDmmgetc(TBDctb, TBDOPcn, y, x, &e), yx);
+    EXPECT_EQ(TBDmmgetc(TBDOPcn, y, x), yx);
     EXPECT_EQ(truth(yx), truth(xy));
-    EXPECT_EQ(TBDmmgetc(TBDctb, TBDOPrestrict, x, 1u, &e), TBDrestrict(x, 1));
-    EXPECT_EQ(TBDmmgetc(TBDctb, TBDOPpos, TBDnone, x, &e), TBDpos(x));
+    EXPECT_EQ(TBDmmgetc(TBDOPrestrict, x, 1u), TBDrestrict(x, 1));
+    EXPECT_EQ(TBDmmgetc(TBDOPpos, TBDnone, x), TBDpos(x));
 
     // After a collection (operands kept) the same calls rebuild the same shapes.
     TBDkp(x);
     TBDkp(y);
     TBDcl();
-    EXPECT_EQ(TBDctb->count, 0);
+    EXPECT_EQ(TBDmminfo().cacheentries, 0u);
     EXPECT_EQ(shape(TBDcn(x, y)), sxy);
     EXPECT_EQ(shape(TBDrestrict(x, 1)), sx1);
     EXPECT_EQ(shape(TBDpos(x)), spos);

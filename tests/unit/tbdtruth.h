@@ -18,7 +18,11 @@ namespace tbdtest {
 
 // Every test starts with a fresh diagram store.
 struct storetest : ::testing::Test {
-    void SetUp() override { TBDmminitialize(100); }
+    void SetUp() override
+    {
+        TBDmmreset();
+        TBDmminitialize(100);
+    }
 };
 
 constexpr int NV = 8; // labels 1..8; bit l-1 of an assignment index is label l

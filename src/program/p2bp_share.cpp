@@ -1,0 +1,533 @@
+// Boolean encoding, third part: the arithmetic circuits over shared
+// sub-formulas, for the results that the tree circuits of p2bp_arith.cpp
+// cannot build in reasonable time. Called by ARITapply; p2bp opens the
+// session in which they run and keeps the definitions they make.
+//
+// The tree circuits copy an operand's bit formulas at every use, so nested
+// arithmetic (a quotient of a product, a sum of sums, a product of 8-bit
+// numbers) grows exponentially with the depth of the circuit. Here every
+// circuit is built once over hash-consed nodes (negation, "&", "|" over
+// atoms and constants, with the local rules of constants and of equal and
+// complementary operands), from the same gates and with the same vector
+// widths as the tree circuits, so every result bit is the same function.
+// Whether the tree circuits are used is decided per operator node by the
+// size their formulas would reach: the tree that the shared circuit stands
+// for. Up to SHARELIMIT nodes the tree circuits run as ever (and the
+// Boolean program is the same as before); beyond it the result is written
+// with definitions: every shared node of some size becomes a definition
+// atom, numbered from 2 BOOLN + 1 upwards (above every state atom), whose
+// formula (over atoms, constants and earlier definition atoms) the Boolean
+// program keeps in DEFS. The other bits' formulas name the definitions as
+// atoms. A definition atom stands for its formula wherever it occurs; the
+// symbolic program translates it once.
+#include "program/p2bp.h"
+
+#include "program/tlf.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// A node: constant (op '0' or '1'), atom ('v', a the atom number), negation
+// ('!', a the operand), conjunction or disjunction ('&', '|', a <= b).
+struct snode {
+    char op;
+    int a, b;
+};
+
+// The size of the tree that a result's shared circuit stands for, past which
+// the tree circuits take seconds (measured; their own simplification keeps
+// their formulas far below that size, most of all in a division, which is
+// why each kind of operator has its own limit): the shared circuits take
+// over.
+constexpr double SUMLIMIT = 4e5;  // "+", "-", relations, "M", "N"
+constexpr double MULLIMIT = 1e5;  // "*" (whose bits the tree circuits put in DNF)
+constexpr double DIVLIMIT = 3e10; // "/", "%"
+// A shared node whose tree has fewer nodes than this is repeated in the
+// formulas instead of defined.
+constexpr double SMALL = 6;
+
+using vec = std::vector<int>; // most significant bit first
+
+struct session {
+    int booln = 0;
+    bool open = false;
+    std::vector<snode> nodes;
+    std::unordered_map<uint64_t, int> index;
+    std::unordered_map<int, int> atomnode; // atom number -> its node
+    std::vector<double> size;              // tree size of each node (saturated)
+    std::vector<int> defined;              // definition number of a node, 0 none
+    std::vector<tree *> defs;              // definition k at k - 1
+    bool force = false;                    // tests: every result shared
+};
+
+session S;
+
+constexpr int F = 0, T = 1;
+
+// Operands (node ids, atom numbers) stay below 2^28, so the key is exact.
+int make(char op, int a, int b)
+{
+    uint64_t key = (uint64_t)(unsigned char)op << 56 | (uint64_t)(uint32_t)a << 28 | (uint64_t)(uint32_t)b;
+    auto it = S.index.find(key);
+    if (it != S.index.end())
+        return it->second;
+    int id = (int)S.nodes.size();
+    S.nodes.push_back(snode{op, a, b});
+    double sz = 1;
+    if (op == '!')
+        sz += S.size[(size_t)a];
+    else if (op == '&' || op == '|')
+        sz += S.size[(size_t)a] + S.size[(size_t)b];
+    S.size.push_back(sz > 1e18 ? 1e18 : sz);
+    S.defined.push_back(0);
+    S.index.emplace(key, id);
+    return id;
+}
+
+int atom(int number)
+{
+    auto it = S.atomnode.find(number);
+    if (it != S.atomnode.end())
+        return it->second;
+    int id = make('v', number, 0);
+    S.atomnode.emplace(number, id);
+    return id;
+}
+
+int neg(int x)
+{
+    if (x == F)
+        return T;
+    if (x == T)
+        return F;
+    const snode n = S.nodes[(size_t)x];
+    if (n.op == '!')
+        return n.a;
+    return make('!', x, 0);
+}
+
+bool complementary(int x, int y)
+{
+    const snode &nx = S.nodes[(size_t)x], &ny = S.nodes[(size_t)y];
+    return (nx.op == '!' && nx.a == y) || (ny.op == '!' && ny.a == x);
+}
+
+// "&" (zero F) and "|" (zero T).
+int junction(char op, int x, int y)
+{
+    int zero = op == '&' ? F : T, unit = op == '&' ? T : F;
+    if (x == zero || y == zero)
+        return zero;
+    if (x == unit)
+        return y;
+    if (y == unit || x == y)
+        return x;
+    if (complementary(x, y))
+        return zero;
+    return x < y ? make(op, x, y) : make(op, y, x);
+}
+
+int conj(int x, int y) { return junction('&', x, y); }
+int disj(int x, int y) { return junction('|', x, y); }
+int exor(int x, int y) { return conj(disj(x, y), disj(neg(x), neg(y))); }
+
+// ---------------------------------------------------------------------
+// Trees in, trees out
+
+// The node of a bit formula; -1 when it is not propositional.
+int import(const tree *t)
+{
+    struct frame {
+        const tree *t;
+        int state; // operands imported so far
+        int l;
+    };
+    std::vector<frame> todo{{t, 0, -1}};
+    int result = -1;
+    while (!todo.empty()) {
+        frame &f = todo.back();
+        const tree *u = f.t;
+        if (!u)
+            return -1;
+        char c = u->label[0];
+        if (c >= '0' && c <= '9') {
+            long n = std::atol(u->label);
+            if (n >= (1L << 27))
+                return -1;
+            result = atom((int)n);
+            todo.pop_back();
+            continue;
+        }
+        if ((c == '^' || c == '_') && u->label[1] == '\0') {
+            result = c == '^' ? T : F;
+            todo.pop_back();
+            continue;
+        }
+        bool unary = c == '!';
+        if (u->label[1] != '\0' || (c != '!' && c != '&' && c != '|'))
+            return -1;
+        if (f.state == 0) {
+            f.state = 1;
+            if (!unary) {
+                todo.push_back({u->left, 0, -1});
+                continue;
+            }
+        }
+        if (f.state == 1) {
+            if (!unary)
+                f.l = result;
+            if (!unary && result < 0)
+                return -1;
+            f.state = 2;
+            todo.push_back({u->right, 0, -1});
+            continue;
+        }
+        if (result < 0)
+            return -1;
+        int r = unary ? neg(result) : junction(c, f.l, result);
+        todo.pop_back();
+        result = r;
+    }
+    return result;
+}
+
+// The vector of a value: its bits, or empty when one is not propositional.
+vec importvec(const tree *v)
+{
+    vec out;
+    for (; v && v->label[0] == ';' && v->label[1] == '\0'; v = v->right) {
+        int b = import(v->left);
+        if (b < 0)
+            return {};
+        out.push_back(b);
+    }
+    int b = import(v);
+    if (b < 0)
+        return {};
+    out.push_back(b);
+    return out;
+}
+
+tree *leaf(const char *label) { return treecompose(label, nullptr, nullptr); }
+tree *numleaf(long long n) { return leaf(std::to_string(n).c_str()); }
+
+// The formula of node x: atoms, constants, definition atoms for the nodes
+// defined already, and new definitions for the nodes that `refs` counts more
+// than once (and that are not small); the definitions come first, so every
+// definition only names earlier ones.
+tree *exportnode(int x, const std::unordered_map<int, int> &refs)
+{
+    struct frame {
+        int x;
+        bool opened;
+    };
+    std::vector<frame> todo{{x, false}};
+    std::vector<tree *> done; // formulas of finished nodes, a stack
+    while (!todo.empty()) {
+        frame &f = todo.back();
+        const snode n = S.nodes[(size_t)f.x];
+        int id = f.x;
+        bool leafnode = id == T || id == F || n.op == 'v' || S.defined[(size_t)id] != 0;
+        if (leafnode) {
+            todo.pop_back();
+            if (id == T || id == F)
+                done.push_back(leaf(id == T ? "^" : "_"));
+            else if (n.op == 'v')
+                done.push_back(numleaf(n.a));
+            else
+                done.push_back(numleaf(2LL * S.booln + S.defined[(size_t)id]));
+            continue;
+        }
+        if (!f.opened) {
+            f.opened = true;
+            todo.push_back({n.a, false});
+            if (n.op != '!')
+                todo.push_back({n.b, false});
+            continue;
+        }
+        todo.pop_back();
+        tree *t;
+        if (n.op == '!') {
+            t = treecompose("!", nullptr, done.back());
+            done.pop_back();
+        } else {
+            // Operand b was finished first, so a's formula is on top.
+            tree *a = done.back();
+            done.pop_back();
+            tree *b = done.back();
+            done.pop_back();
+            const char label[2] = {n.op, '\0'};
+            t = treecompose(label, a, b);
+        }
+        auto r = refs.find(id);
+        if (r != refs.end() && r->second > 1 && S.size[(size_t)id] >= SMALL) {
+            S.defs.push_back(t);
+            S.defined[(size_t)id] = (int)S.defs.size();
+            t = numleaf(2LL * S.booln + (long long)S.defs.size());
+        }
+        done.push_back(t);
+    }
+    return done.back();
+}
+
+// How often each node below the bits (down to atoms and definitions) is an
+// operand, the bits counted once each.
+std::unordered_map<int, int> references(const vec &bits)
+{
+    std::unordered_map<int, int> refs;
+    std::vector<int> todo(bits.begin(), bits.end());
+    while (!todo.empty()) {
+        int x = todo.back();
+        todo.pop_back();
+        if (++refs[x] > 1)
+            continue;
+        const snode &n = S.nodes[(size_t)x];
+        if (n.op == 'v' || x == T || x == F || S.defined[(size_t)x] != 0)
+            continue;
+        todo.push_back(n.a);
+        if (n.op != '!')
+            todo.push_back(n.b);
+    }
+    return refs;
+}
+
+tree *exportvec(const vec &bits)
+{
+    std::unordered_map<int, int> refs = references(bits);
+    std::vector<tree *> e;
+    for (int b : bits)
+        e.push_back(exportnode(b, refs));
+    tree *v = e.back();
+    for (size_t i = e.size() - 1; i-- > 0;)
+        v = treecompose(";", e[i], v);
+    return v;
+}
+
+double treesize(const vec &bits)
+{
+    double s = 0;
+    for (int b : bits)
+        s += S.size[(size_t)b];
+    return s;
+}
+
+// ---------------------------------------------------------------------
+// Circuits, as the tree circuits build them
+
+// Both vectors padded at the front with F to the longer width.
+void align(vec &a, vec &b)
+{
+    while (a.size() < b.size())
+        a.insert(a.begin(), F);
+    while (b.size() < a.size())
+        b.insert(b.begin(), F);
+}
+
+// a + b: the final carry in front, width max(wa, wb) + 1.
+vec add(vec a, vec b)
+{
+    align(a, b);
+    size_t w = a.size();
+    vec sum(w + 1);
+    int c = F;
+    for (size_t i = w; i-- > 0;) {
+        if (i == w - 1) {
+            c = conj(a[i], b[i]);
+            sum[i + 1] = exor(a[i], b[i]);
+        } else {
+            sum[i + 1] = exor(exor(a[i], b[i]), c);
+            c = disj(conj(a[i], b[i]), conj(disj(a[i], b[i]), c));
+        }
+    }
+    sum[0] = c;
+    return sum;
+}
+
+// The final borrow of a - b and the difference bits (width max(wa, wb)).
+int subtract(vec a, vec b, vec *diff)
+{
+    align(a, b);
+    size_t w = a.size();
+    if (diff)
+        diff->assign(w, F);
+    int c = F;
+    for (size_t i = w; i-- > 0;) {
+        int d;
+        if (i == w - 1) {
+            c = conj(neg(a[i]), b[i]);
+            d = exor(a[i], b[i]);
+        } else {
+            d = exor(exor(a[i], b[i]), c);
+            c = disj(conj(neg(a[i]), b[i]), conj(disj(neg(a[i]), b[i]), c));
+        }
+        if (diff)
+            (*diff)[i] = d;
+    }
+    return c;
+}
+
+int less(const vec &a, const vec &b) { return subtract(a, b, nullptr); }
+
+int equal(vec a, vec b)
+{
+    align(a, b);
+    int e = T;
+    for (size_t i = a.size(); i-- > 0;)
+        e = conj(conj(disj(neg(a[i]), b[i]), disj(a[i], neg(b[i]))), e);
+    return e;
+}
+
+// a - b floored at 0, width wa.
+vec minus(const vec &a, vec b)
+{
+    int overflow = F;
+    if (b.size() > a.size()) {
+        size_t surplus = b.size() - a.size();
+        for (size_t i = 0; i < surplus; i++)
+            overflow = disj(overflow, b[i]);
+        b.erase(b.begin(), b.begin() + (long)surplus);
+    }
+    vec diff;
+    int borrow = subtract(a, b, &diff);
+    int mask = conj(neg(borrow), neg(overflow));
+    for (int &d : diff)
+        d = conj(mask, d);
+    return diff;
+}
+
+vec andeach(const vec &a, int m)
+{
+    vec r;
+    for (int x : a)
+        r.push_back(conj(x, m));
+    return r;
+}
+
+vec mul(const vec &a, const vec &b)
+{
+    vec sum;
+    bool any = false;
+    for (int m : b) {
+        if (any)
+            sum.push_back(F);
+        if (m == F)
+            continue;
+        vec part = m == T ? a : andeach(a, m);
+        if (!any) {
+            sum = part;
+            any = true;
+            continue;
+        }
+        sum = add(sum, part);
+    }
+    if (!any)
+        return {F};
+    return sum;
+}
+
+// Leading F bits dropped (one bit kept).
+vec reduce(vec v)
+{
+    size_t k = 0;
+    while (k + 1 < v.size() && v[k] == F)
+        k++;
+    v.erase(v.begin(), v.begin() + (long)k);
+    return v;
+}
+
+vec shifted(vec v, size_t k)
+{
+    v.insert(v.end(), k, F);
+    return v;
+}
+
+vec divide(const vec &a, const vec &b)
+{
+    if (b.size() == 2 && b[0] == T && b[1] == F)
+        return a.size() > 1 ? vec(a.begin(), a.end() - 1) : vec{F};
+    size_t w = a.size();
+    vec product{F};
+    vec quotient;
+    for (size_t k = w; k-- > 0;) {
+        vec d = shifted(b, k);
+        int q = neg(less(a, add(product, d)));
+        vec next = add(product, mul(d, {q}));
+        if (next[0] == F)
+            next = reduce(next);
+        product = next;
+        quotient.push_back(q);
+    }
+    if (quotient[0] == F)
+        quotient = reduce(quotient);
+    return quotient;
+}
+
+vec modulo(const vec &a, const vec &b) { return minus(a, mul(divide(a, b), b)); }
+
+} // namespace
+
+void ARITshareopen(int booln, int force)
+{
+    S = session{};
+    S.open = true;
+    S.booln = booln;
+    S.force = force != 0;
+    // Nodes 0 and 1 are the constants.
+    make('0', 0, 0);
+    make('1', 0, 0);
+}
+
+tree *ARITshareclose()
+{
+    tree *list = nullptr;
+    for (size_t i = S.defs.size(); i-- > 0;)
+        list = list ? treecompose(";", S.defs[i], list) : S.defs[i];
+    S = session{};
+    return list;
+}
+
+tree *ARITshared(const tree *node)
+{
+    if (!S.open || !node || node->label[0] == '\0' || node->label[1] != '\0' || S.nodes.size() > (1u << 27))
+        return nullptr;
+    char op = node->label[0];
+    if (!std::strchr("+-*/%<=>MN", op))
+        return nullptr;
+    static const tree zero = {"_", nullptr, nullptr};
+    vec a = importvec(node->left ? node->left : &zero);
+    vec b = importvec(node->right ? node->right : &zero);
+    if (a.empty() || b.empty())
+        return nullptr;
+    vec r;
+    switch (op) {
+    case '+': r = add(a, b); break;
+    case '-': r = minus(a, b); break;
+    case '*': r = mul(a, b); break;
+    case '/': r = divide(a, b); break;
+    case '%': r = modulo(a, b); break;
+    case '<': r = {less(a, b)}; break;
+    case '=': r = {equal(a, b)}; break;
+    case '>': r = {conj(neg(less(a, b)), neg(equal(a, b)))}; break;
+    case 'M':
+        align(a, b);
+        for (size_t i = 0; i < a.size(); i++)
+            r.push_back(disj(a[i], b[i]));
+        break;
+    default: // 'N': the condition and-ed into every bit of the value
+        if (a.size() != 1 && a.size() != b.size())
+            return nullptr;
+        for (size_t i = 0; i < b.size(); i++)
+            r.push_back(conj(a.size() == 1 ? a[0] : a[i], b[i]));
+        break;
+    }
+    double limit = op == '*' ? MULLIMIT : op == '/' || op == '%' ? DIVLIMIT : SUMLIMIT;
+    if (!S.force && treesize(r) <= limit)
+        return nullptr;
+    return exportvec(r);
+}
