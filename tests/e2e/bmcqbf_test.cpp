@@ -109,6 +109,9 @@ TEST(QbfVerdicts, Fairness)
                         {"ctl/twofair.krm", 4},    // E G (a = 0): false
                     },
                     {"-QBF"});
+    // "-bcc" takes the QBF side under fairness even for an ACTL property:
+    // the SAT encodings read no fairness constraints
+    expectagreement({{"ctl/flipfair.krm", 2}, {"ctl/twofair.krm", 1}}, {"-bcc"});
 }
 
 // "-LIN2" reshapes the formulas (merge and lift lines) and "-LIN" encodes
