@@ -18,19 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 
-static double peakmb()
-{
-    FILE *f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr)
-        return 0;
-    char line[256];
-    double kb = 0;
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kb = std::atof(line + 6);
-    std::fclose(f);
-    return kb / 1024.0;
-}
+#include "benchutil.h"
+
 
 // User and system CPU seconds of the process so far.
 static double cpusecs()

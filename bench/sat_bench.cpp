@@ -19,19 +19,8 @@
 #include <string>
 #include <vector>
 
-static double peakmb()
-{
-    FILE *f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr)
-        return 0;
-    char line[256];
-    double kb = 0;
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kb = std::atof(line + 6);
-    std::fclose(f);
-    return kb / 1024;
-}
+#include "benchutil.h"
+
 
 static int gen(int n, int m, unsigned seed)
 {
