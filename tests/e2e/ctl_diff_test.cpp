@@ -16,6 +16,7 @@
 #include "harness.h"
 
 #include "../unit/ctl_oracle.h"
+#include "../unit/cmdboolean.h"
 #include "cli/main.h"
 #include "text/prep.h"
 #include "program/f2p.h"
@@ -90,16 +91,7 @@ expected annotations(const std::string &text)
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
 
-    char w0[] = "tamel", w1[] = "-ck", w2[] = "1", w3[] = "m.krm";
-    char *argv[] = {w0, w1, w2, w3, nullptr};
-    int argc = 4;
-    setdefaults();
-    repinit();
-    char *model = mainparameters(argc, argv);
-    ggb = f2p0(model, op0.prop, op0.name, argv, argc);
-    f2p1(ggb->prg->PROG);
-    f2p1INFO(ggb);
-    ggb->bprg = p2bp(ggb->prg);
+    cmdboolean();
 
     ctloracle::model m = ctloracle::frombool(ggb->bprg);
     std::string answer;

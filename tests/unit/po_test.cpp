@@ -152,6 +152,19 @@ TEST(PartialOrder, WithoutTheTokenEveryEntryIsZero)
     }
 }
 
+// A model text through the front end with the partial-order tables built
+// at load time, as the run does, and its symbolic program in ggt.
+ggbdata *symbolic(const std::string &text)
+{
+    ggbdata *g = loadtest::loadfile(text);
+    invPOinit(g);
+    f2p1(g->prg->PROG);
+    f2p1INFO(g);
+    g->bprg = p2bp(g->prg);
+    ggt = prg2t(g->bprg);
+    return g;
+}
+
 // `procs` processes that each count their own variable up to 3 in atomic
 // steps, then stay.
 ggbdata *counters(int procs)
@@ -167,13 +180,7 @@ ggbdata *counters(int procs)
     text += "INIT\n  " + init + "\nPROC\n" + proc + "SPEC\n  " + spec + ")\n" +
             "MODULE m(c)\nVAR\n  pc : 0..3;\nINIT\n  pc = 0\nTRANS\n"
             "  pc < 3 & krmtoken = 0 : c := c + 1 & pc := pc + 1;\n  pc = 3 : pc := 3;\n";
-    ggbdata *g = loadtest::loadfile(text);
-    invPOinit(g);
-    f2p1(g->prg->PROG);
-    f2p1INFO(g);
-    g->bprg = p2bp(g->prg);
-    ggt = prg2t(g->bprg);
-    return g;
+    return symbolic(text);
 }
 
 // Two processes with one atomic step each on variables of their own, then
@@ -186,13 +193,7 @@ ggbdata *independent(const std::string &guard, const std::string &spec)
     for (const char *m : {"ma", "mb"})
         text += std::string("MODULE ") + m + "()\nVAR\n  pc : 0..1;\nINIT\n  pc = 0\nTRANS\n  pc = 0" + guard +
                 " : " + (m[1] == 'a' ? "x" : "y") + " := 1 & pc := 1;\n  pc = 1 : pc := 1;\n";
-    ggbdata *g = loadtest::loadfile(text);
-    invPOinit(g);
-    f2p1(g->prg->PROG);
-    f2p1INFO(g);
-    g->bprg = p2bp(g->prg);
-    ggt = prg2t(g->bprg);
-    return g;
+    return symbolic(text);
 }
 
 std::string fired(const std::vector<trspo> &map)

@@ -22,6 +22,7 @@
 // fixpoints read E [p R q] (and so A [p U q]) over finite paths, while the
 // bounded encodings quantify over paths of k steps.
 #include "../../unit/ctl_oracle.h"
+#include "../../unit/cmdboolean.h"
 #include "cli/main.h"
 #include "program/f2p.h"
 #include "program/f2p1.h"
@@ -516,16 +517,7 @@ model procs()
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    char w0[] = "tamel", w1[] = "-ck", w2[] = "1", w3[] = "m.krm";
-    char *argv[] = {w0, w1, w2, w3, nullptr};
-    int argc = 4;
-    setdefaults();
-    repinit();
-    char *mp = mainparameters(argc, argv);
-    ggb = f2p0(mp, op0.prop, op0.name, argv, argc);
-    f2p1(ggb->prg->PROG);
-    f2p1INFO(ggb);
-    ggb->bprg = p2bp(ggb->prg);
+    cmdboolean();
     if (ggb->bprg->BOOLN > 11) _exit(4);
     ctloracle::model m = ctloracle::frombool(ggb->bprg);
     // First character: 'D' when a reachable state has no successor, else 'N'.
