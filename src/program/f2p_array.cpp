@@ -17,6 +17,7 @@
 
 #include "base/tree.h"
 #include "base/util.h"
+#include "program/tlf.h"
 
 #include <climits>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -41,6 +43,24 @@ static std::vector<arraydecl> arraytable;
 
 static bool isnamechar(char c) { return isnamec(c) || c == '.'; }
 static bool isleaf(const tree *t) { return t && !t->left && !t->right; }
+
+// The number an index expression simplifies to (a number, or arithmetic on
+// numbers such as the "i-1" of an expanded loop), up to INT_MAX; false for
+// anything else.
+static bool constantindex(const tree *e, long long &v)
+{
+    tree *f = treedopost(treecopy(e), TLFnnfsimp);
+    const char *s = f && isleaf(f) ? f->label : "";
+    bool number = isdigitc(*s);
+    v = 0;
+    for (; number && *s; s++) {
+        number = isdigitc(*s);
+        v = v * 10 + (*s - '0');
+        number = number && v <= INT_MAX;
+    }
+    treefree(f);
+    return number;
+}
 
 // Position of the "]" that closes the "[" at `open`, or npos.
 static size_t closebracket(const std::string &s, size_t open)
@@ -260,6 +280,17 @@ tree *PROGarray1var(const char *ref, int lo, int hi)
         badreference(ref, "array");
     size_t at = static_cast<size_t>(open - ref);
     tree *e = parseindex(ref, at);
+    // An index that is a number inside lo..hi selects its element: the chain
+    // would fold to that element as soon as it is simplified, after being
+    // built over all of them (for every constant reference).
+    // (The chain's longest name, that of hi, must fit, as it must there.)
+    long long k = 0;
+    std::string prefix = std::string(ref, at) + "_x_";
+    if (constantindex(e, k) && k >= lo && k <= hi &&
+        prefix.size() + std::to_string(hi).size() <= static_cast<size_t>(TREE_LABEL_MAX)) {
+        treefree(e);
+        return treecompose((prefix + std::to_string(k)).c_str(), nullptr, nullptr);
+    }
     tree *chain = selection(std::string(ref, at), e, lo, hi);
     treefree(e);
     return chain;
@@ -317,16 +348,32 @@ tree *PROGreplacearraybody1construct(const tree *writes, const char *decl, int p
 {
     std::string base(decl, static_cast<size_t>(plen - 1));
     std::vector<tree *> index = writeindexes(writes);
+    // Writes at a number (a receive moves every slot of a channel) are
+    // settled here, as simplifying the conditions would settle them: the
+    // element such a write names needs no frame item ("k = k" makes it
+    // true), and "k = i" drops out of every other element's condition.
+    // Only the other writes' indexes are compared with i.
+    std::unordered_set<long long> written;
+    std::vector<tree *> compared;
+    for (tree *e : index) {
+        long long v;
+        if (constantindex(e, v))
+            written.insert(v);
+        else
+            compared.push_back(e);
+    }
     tree *frame = nullptr;
     char next[3 * TREE_LABEL_MAX];
     char cur[3 * TREE_LABEL_MAX];
     for (long i = hi; i >= lo; i--) {
+        if (written.count(i))
+            continue;
         int k = static_cast<int>(i);
         std::snprintf(next, sizeof next, "O%s_x_%i", base.c_str(), k);
         std::snprintf(cur, sizeof cur, "V%s_x_%i", base.c_str(), k);
         tree *keep = treecompose("=", treecompose(next, nullptr, nullptr),
                                  treecompose(cur, nullptr, nullptr));
-        tree *c = indexcond(index, k);
+        tree *c = indexcond(compared, k);
         tree *item = c ? treecompose("|", c, keep) : keep;
         frame = frame ? treecompose("&", item, frame) : item;
     }

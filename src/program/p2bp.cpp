@@ -161,7 +161,7 @@ static tree *encode(const varindex &vars, const tree *formula, int n)
     if (!f)
         return nullptr;
     replacewith(vars, f, n);
-    f = treedopost(f, ARITapply);
+    f = ARITencode(f);
     f = TLFnnf(f);
     return treedopost(f, TLFnnfsimp);
 }
@@ -192,7 +192,7 @@ prg *p2bp(prg *program, int definitions)
         tree *encoded = nullptr;
         if (rest) {
             replacewith(vars, rest, b->BOOLN);
-            rest = treedopost(rest, ARITapply);
+            rest = ARITencode(rest);
             rest = TLFnnf(rest);
             encoded = treedopost(rest, TLFnnfsimp);
         }

@@ -107,6 +107,13 @@ tree *BOOLconstructnum(unsigned long long n);
 // into its circuit and returns it; the node and its operands are released.
 // Other nodes come back with their propositional parts reduced (TLFred).
 tree *ARITapply(tree *node);
+
+// treedopost(f, ARITapply), except that the links of a long chain of one
+// operator (a conjunction of thousands of frame conditions, say) below its
+// first 64 operands leave the reduction to the chain's top: the same
+// formula up to the order and grouping of its propositional parts, in linear
+// instead of quadratic time.
+tree *ARITencode(tree *f);
 // Steps of the combinations (listcombine callbacks; the accumulated value is
 // NULL for the least significant pair).  ARITadd and ARITsub accumulate a
 // node whose left child is the carry (borrow) and whose right child the sum

@@ -310,9 +310,35 @@ static tree *relabel(tree *node, const char *label)
 // division) stay tree circuits, so that the circuit comes out whole.
 static int intrees = 0;
 
-tree *ARITapply(tree *node)
+static tree *arit(tree *node, bool reduce);
+
+// A link of a long selection chain M(a, M(b, ...)): the bitwise "or" of its
+// operands, which it takes over (no copies), padded at the front with "_" as
+// listcombine pads; the chain's top simplifies the whole.
+static tree *orlink(tree *node)
 {
-    node = TLFred(node);
+    std::vector<tree *> a = unlist(node->left);
+    std::vector<tree *> b = unlist(node->right);
+    std::free(node);
+    while (a.size() < b.size())
+        a.insert(a.begin(), treeconst(0));
+    while (b.size() < a.size())
+        b.insert(b.begin(), treeconst(0));
+    for (size_t i = 0; i < a.size(); i++)
+        a[i] = disj(a[i], b[i]);
+    return mklist(a);
+}
+
+tree *ARITapply(tree *node) { return arit(node, true); }
+
+// `reduce` false leaves the operands as they come: the node is one link of a
+// long chain whose top reduces them all.
+static tree *arit(tree *node, bool reduce)
+{
+    if (!reduce && is(node, "M") && node->left && node->right)
+        return orlink(node);
+    if (reduce)
+        node = TLFred(node);
     if (!node || node->label[0] == '\0' || node->label[1] != '\0')
         return node;
     if (intrees == 0) {
@@ -354,13 +380,13 @@ tree *ARITapply(tree *node)
         break;
     case 'B':  // not (a = b)
         intrees--;
-        return neg(ARITapply(relabel(node, "=")));
+        return neg(arit(relabel(node, "="), reduce));
     case '{':  // not (a > b)
         intrees--;
-        return neg(ARITapply(relabel(node, ">")));
+        return neg(arit(relabel(node, ">"), reduce));
     case '}':  // not (a < b)
         intrees--;
-        return neg(ARITapply(relabel(node, "<")));
+        return neg(arit(relabel(node, "<"), reduce));
     case 'M':
         r = nnfsimp(listcombine(ARITbor, a, b));
         break;
@@ -374,4 +400,52 @@ tree *ARITapply(tree *node)
     intrees--;
     treefree(node);
     return r;
+}
+
+/* ---------------------------------------------------------------------
+   The encoding walk
+   --------------------------------------------------------------------- */
+
+// Operands a chain of one operator may have below a link that still reduces
+// its operands: reducing at every link of a chain of n operands takes time
+// quadratic in n (each reduction walks the chain below it).
+constexpr long CHAINMAX = 64;
+
+tree *ARITencode(tree *f)
+{
+    struct frame {
+        tree *node;
+        tree **slot;
+        int stage;   // 0 left next, 1 right next, 2 the node itself
+        long chain;  // operands of the node's chain of its own operator so far
+    };
+    tree *root = f;
+    std::vector<frame> todo;
+    if (f)
+        todo.push_back({f, &root, 0, 0});
+    while (!todo.empty()) {
+        frame &fr = todo.back();
+        tree *n = fr.node;
+        if (fr.stage == 0) {
+            fr.stage = 1;
+            if (n->left)
+                todo.push_back({n->left, &n->left, 0, 0});
+            continue;
+        }
+        if (fr.stage == 1) {
+            fr.stage = 2;
+            if (n->right)
+                todo.push_back({n->right, &n->right, 0, 0});
+            continue;
+        }
+        long chain = fr.chain > 0 ? fr.chain : 1;
+        tree **slot = fr.slot;
+        todo.pop_back();
+        frame *parent = todo.empty() ? nullptr : &todo.back();
+        bool inner = parent && std::strcmp(parent->node->label, n->label) == 0;
+        if (parent)
+            parent->chain += inner ? chain : 1;
+        *slot = arit(n, !(inner && chain > CHAINMAX));
+    }
+    return root;
 }

@@ -560,7 +560,7 @@ tbd getPCTBD(int t)
         set = T;
     } else {
         e = BOOLreplace(e, var, model->prg->BOOLN);
-        e = treedopost(e, ARITapply);
+        e = ARITencode(e);
         e = TLFnnf(e);
         e = treedopost(e, TLFnnfsimp);
         set = TPfml(ggt, e);

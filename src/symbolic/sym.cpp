@@ -106,7 +106,7 @@ tbd condition(const dataline &d, tree *vlist)
     tree *f = treecompose(op, treecompose(("V" + d.name).c_str(), nullptr, nullptr),
                           treecompose(value.c_str(), nullptr, nullptr));
     BOOLreplace(f, vlist, ggt->nvars);
-    f = treedopost(f, ARITapply);
+    f = ARITencode(f);
     f = TLFnnf(f);
     f = treedopost(f, TLFnnfsimp);
     tbd s = TPfml(ggt, f);

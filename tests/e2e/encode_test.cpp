@@ -54,4 +54,43 @@ TEST(Encode, NestedArithmeticWithDefinitions)
     }
 }
 
+// Thousands of array elements and channel slots (models/large, which the
+// tests that run every fixture leave out): a frame item per element
+// in every transition, properties that are conjunctions over all elements,
+// a receive that moves every slot.  Encoding them takes time linear in their
+// size (it grew with the square of it, minutes and gigabytes for these two);
+// the same models cut down to 100 elements and 70 slots give the verdicts
+// they must.
+TEST(Encode, ThousandsOfElementsAndSlots)
+{
+    // The Boolean program is written with its variable count.
+    for (const auto &[name, count] : {std::pair{"bigarray.krm", "\nBOOLN=4002\n"},
+                                      std::pair{"bigchan.krm", "\nBOOLN=4015\n"}}) {
+        std::string model = testData(std::string("models/large/") + name);
+        RunResult r = runTamel(RunSpec{{"-d", "-d", name}, {{name, model}}, {}, ""});
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(r.err, "") << name;
+        EXPECT_NE(r.file("logqeb.tmp").find(count), std::string::npos) << name;
+    }
+    auto cut = [](std::string text, const std::string &from, const std::string &to) {
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const struct {
+        std::string model;
+        const char *property;
+        const char *verdict;
+    } cases[] = {
+        {cut(testData("models/large/bigarray.krm"), "N = 3999", "N = 99"), "1", "CONCLUSION: TRUE"},
+        {cut(testData("models/large/bigarray.krm"), "N = 3999", "N = 99"), "2", "CONCLUSION: FALSE"},
+        {cut(testData("models/large/bigarray.krm"), "N = 3999", "N = 99"), "3", "CONCLUSION: TRUE"},
+        {cut(testData("models/large/bigchan.krm"), "ch[2000]", "ch[70]"), "1", "CONCLUSION: TRUE"},
+        {cut(testData("models/large/bigchan.krm"), "ch[2000]", "ch[70]"), "2", "CONCLUSION: FALSE"},
+    };
+    for (const auto &c : cases) {
+        RunResult r = runTamel(RunSpec{{"-ck", c.property, "m.krm"}, {{"m.krm", c.model}}, {}, ""});
+        EXPECT_EQ(lastline(r.out), c.verdict) << c.model << " -ck " << c.property;
+    }
+}
+
 }  // namespace

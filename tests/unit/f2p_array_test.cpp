@@ -121,11 +121,14 @@ TEST(F2pArray, SelectionsFramesAndElementDeclarations)
 
 TEST(F2pArray, ElementsReplaceTheArrayInItsPlace)
 {
-    tree *below = T("Vx=0#g:Oa[1]=Vx#f#AG(Va[0]=1)");
+    // A variable index gets the selection chain; a number inside the bounds
+    // names its element (the chain would fold to it), one outside them keeps
+    // the chain (which is 0).
+    tree *below = T("Vx=0#g:Oa[Vx]=Vx#f#AG(Va[0]=1&Va[2]=0)");
     tree *var = PROGreplacearray(below, T("x:0..1;a[0..1]:0..3;y:0..1"));
     EXPECT_EQ(W(var), "((x:0..1);((a_x_0:0..3);((a_x_1:0..3);(y:0..1))))");
-    EXPECT_EQ(W(below), "((Vx=0)#((g:(((((1=0)NOa_x_0)M((1=1)NOa_x_1))=Vx)&(((1=0)|(Oa_x_0=Va_x_0))&"
-                        "((1=1)|(Oa_x_1=Va_x_1)))))#(f#AG((((0=0)NVa_x_0)M((0=1)NVa_x_1))=1))))");
+    EXPECT_EQ(W(below), "((Vx=0)#((g:(((((Vx=0)NOa_x_0)M((Vx=1)NOa_x_1))=Vx)&(((Vx=0)|(Oa_x_0=Va_x_0))&"
+                        "((Vx=1)|(Oa_x_1=Va_x_1)))))#(f#AG((Va_x_0=1)&((((2=0)NVa_x_0)M((2=1)NVa_x_1))=0)))))");
     treefree(var);
     treefree(below);
 }

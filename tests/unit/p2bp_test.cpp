@@ -313,6 +313,70 @@ TEST(Arith, ArraySelectionPicksTheIndexedElementOrZero)
     treefree(vlist);
 }
 
+// The encoding walk reduces a chain of one operator at every link up to 64
+// operands, as the post-order callback does, and above that only at the
+// top: the same tree for short chains, the same function for long ones
+// (conjunctions and disjunctions of literals and small formulas, grouped
+// to either side).
+TEST(Arith, LongChainsAreReducedAtTheirTop)
+{
+    std::mt19937 rng(7);
+    auto lit = [&]() {
+        tree *a = treenum(static_cast<int>(rng() % 6) + 1);
+        return rng() % 2 ? treecompose("!", nullptr, a) : a;
+    };
+    auto operand = [&]() -> tree * {
+        switch (rng() % 4) {
+        case 0: return lit();
+        case 1: return treecompose("|", lit(), lit());
+        case 2: return treecompose("&", lit(), treecompose("|", lit(), lit()));
+        default: return treecompose("!", nullptr, treecompose("&", lit(), lit()));
+        }
+    };
+    for (int n : {2, 10, 64, 65, 100, 300, 2000}) {
+        for (int round = 0; round < 6; round++) {
+            const char *op = round % 2 ? "|" : "&";
+            bool right = round % 3 != 0;
+            tree *f = operand();
+            for (int k = 1; k < n; k++)
+                f = right ? treecompose(op, operand(), f) : treecompose(op, f, operand());
+            tree *each = treedopost(TLFnnf(treedopost(treecopy(f), ARITapply)), TLFnnfsimp);
+            tree *once = treedopost(TLFnnf(ARITencode(f)), TLFnnfsimp);
+            if (n <= 64) {
+                EXPECT_EQ(W(once), W(each)) << n << op;
+            }
+            for (int s = 0; s < 64; s++) {
+                auto atom = [s](int k) { return (s >> (k - 1) & 1) != 0; };
+                ASSERT_EQ(boolprg::eval(once, atom), boolprg::eval(each, atom)) << n << op << " at " << s;
+            }
+            treefree(each);
+            treefree(once);
+        }
+    }
+
+    // A selection among 300 elements: i : 0..511 (bits 1-9), e0 .. e299 of
+    // one bit each (bits 10-309); indexes from 300 on read 0.
+    std::string decl = "i:0..511";
+    for (int k = 0; k < 300; k++)
+        decl += ";e" + std::to_string(k) + ":0..1";
+    tree *vlist = parse(decl);
+    int nb = INFOvlist(vlist, 0);
+    tree *sel = selection("Vi", "Ve", 0, 299);
+    BOOLreplace(sel, vlist, nb);
+    sel = treedopost(TLFnnf(ARITencode(sel)), TLFnnfsimp);
+    EXPECT_EQ(bits(sel).size(), 1u);
+    for (int round = 0; round < 2000; round++) {
+        int i = static_cast<int>(rng() % 512);
+        std::vector<bool> e(300);
+        for (int k = 0; k < 300; k++)
+            e[k] = rng() % 2;
+        auto atom = [&](int k) { return k <= 9 ? (i >> (9 - k) & 1) != 0 : e[k - 10] == true; };
+        ASSERT_EQ(value(sel, atom), i < 300 ? e[i] : 0) << i;
+    }
+    treefree(sel);
+    treefree(vlist);
+}
+
 TEST(Arith, ShapesOfTheBuilders)
 {
     struct {
