@@ -168,3 +168,6 @@ tree *ARITshareclose();
 // they will do, outside a session, and for operands that are not bit
 // vectors of propositional formulas.
 tree *ARITshared(const tree *node);
+// The shared circuit of the node whatever its size (NULL where ARITshared
+// would give NULL for other reasons than the size).
+tree *ARITsharedalways(const tree *node);

@@ -208,6 +208,28 @@ static tree *minus(const tree *a, const tree *b)
     return result;
 }
 
+// Nodes the partial results of one top-level product, quotient or
+// remainder may add up to before its shared circuit takes over (with
+// NORMALFORMPAIRS; both far beyond what the operators of ordinary models
+// need), and whether such a budget runs.
+constexpr long long CIRCUITNODES = 4000000;
+static long long nodesleft = -1;
+
+// Charges a partial result to the budget; true once the budget is spent
+// (the circuit's results are then thrown away).
+static bool charge(const tree *v)
+{
+    if (nodesleft < 0)
+        return TLFcnfoverbudget();
+    treeeach(v, [](const tree *) {
+        nodesleft--;
+        return nodesleft >= 0;
+    });
+    if (nodesleft < 0)
+        TLFcnfspent();
+    return TLFcnfoverbudget();
+}
+
 // Shift and add, most significant multiplier bit first.
 tree *ARITmul(const tree *a, const tree *b)
 {
@@ -232,6 +254,8 @@ tree *ARITmul(const tree *a, const tree *b)
         treefree(sum);
         treefree(part);
         sum = TLFred(simp(s));
+        if (charge(sum))
+            break;
     }
     if (!sum)
         return treeconst(0);
@@ -273,6 +297,8 @@ tree *ARITdiv(const tree *a, const tree *b)
         treefree(dq);
         product = next;
         quotient.push_back(q);
+        if (charge(product))
+            break;
     }
     treefree(product);
     tree *r = mklist(quotient);
@@ -312,6 +338,11 @@ static int intrees = 0;
 
 static tree *arit(tree *node, bool reduce);
 
+// Clause pairs the normal forms of one top-level product, quotient or
+// remainder may merge before its shared circuit takes over: beyond what the
+// operators of ordinary models need by orders of magnitude.
+constexpr long long NORMALFORMPAIRS = 250000;
+
 // A link of a long selection chain M(a, M(b, ...)): the bitwise "or" of its
 // operands, which it takes over (no copies), padded at the front with "_" as
 // listcombine pads; the chain's top simplifies the whole.
@@ -331,6 +362,18 @@ static tree *orlink(tree *node)
 
 tree *ARITapply(tree *node) { return arit(node, true); }
 
+// The tree circuit of a "*", "/" or "%" node (left in place).
+static tree *product(const tree *node)
+{
+    static const tree zero = {"_", nullptr, nullptr};
+    const tree *a = node->left ? node->left : &zero;
+    const tree *b = node->right ? node->right : &zero;
+    intrees++;
+    tree *r = nnfsimp(node->label[0] == '*' ? ARITmul(a, b) : node->label[0] == '/' ? ARITdiv(a, b) : ARITmod(a, b));
+    intrees--;
+    return r;
+}
+
 // `reduce` false leaves the operands as they come: the node is one link of a
 // long chain whose top reduces them all.
 static tree *arit(tree *node, bool reduce)
@@ -345,6 +388,25 @@ static tree *arit(tree *node, bool reduce)
         if (tree *shared = ARITshared(node)) {
             treefree(node);
             return nnfsimp(shared);
+        }
+        // Products, quotients and remainders put bits in normal form, which
+        // can grow exponentially where the size of the result does not
+        // tell (a wide variable times a constant): past a budget the tree
+        // circuit is abandoned for the shared one.
+        if (std::strchr("*/%", node->label[0])) {
+            TLFcnfbudget(NORMALFORMPAIRS);
+            nodesleft = CIRCUITNODES;
+            tree *r = product(node);
+            bool spent = TLFcnfoverbudget();
+            TLFcnfbudget(-1);
+            nodesleft = -1;
+            if (spent) {
+                treefree(r);
+                tree *shared = ARITsharedalways(node);
+                r = shared ? nnfsimp(shared) : product(node);
+            }
+            treefree(node);
+            return r;
         }
     }
     // A missing operand (a prefix minus, say) counts as the number 0.
@@ -361,13 +423,9 @@ static tree *arit(tree *node, bool reduce)
         r = nnfsimp(minus(a, b));
         break;
     case '*':
-        r = nnfsimp(ARITmul(a, b));
-        break;
     case '/':
-        r = nnfsimp(ARITdiv(a, b));
-        break;
     case '%':
-        r = nnfsimp(ARITmod(a, b));
+        r = product(node);
         break;
     case '<':
         r = lessthan(a, b);

@@ -492,7 +492,13 @@ tree *ARITshareclose()
     return list;
 }
 
-tree *ARITshared(const tree *node)
+static tree *shared(const tree *node, bool always);
+
+tree *ARITshared(const tree *node) { return shared(node, false); }
+
+tree *ARITsharedalways(const tree *node) { return shared(node, true); }
+
+static tree *shared(const tree *node, bool always)
 {
     if (!S.open || !node || node->label[0] == '\0' || node->label[1] != '\0' || S.nodes.size() > (1u << 27))
         return nullptr;
@@ -527,7 +533,7 @@ tree *ARITshared(const tree *node)
         break;
     }
     double limit = op == '*' ? MULLIMIT : op == '/' || op == '%' ? DIVLIMIT : SUMLIMIT;
-    if (!S.force && treesize(r) <= limit)
+    if (!S.force && !always && treesize(r) <= limit)
         return nullptr;
     return exportvec(r);
 }

@@ -93,6 +93,14 @@ int TLFissame(const tree *a, const tree *b);
 tree *TLFcnf(tree *f);
 // Disjunctive normal form: TLFnegate(TLFcnf(TLFnegate(f))).
 tree *TLFdnf(tree *f);
+// A budget of clause pairs for the distributions of TLFcnf and TLFdnf from
+// now on (negative: none).  Normal forms can grow exponentially with the
+// formula: once the budget is spent, TLFcnfoverbudget() is true and every
+// normal form comes out as "^" at once, for the caller to throw away.
+void TLFcnfbudget(long long pairs);
+bool TLFcnfoverbudget();
+// Ends a running budget at once (the caller's own work ran past its share).
+void TLFcnfspent();
 // A clause set for A | B (sets A and B); B is copied once for every clause
 // of A but the last.
 tree *TLFcnfdistr(tree *A, tree *B);

@@ -542,10 +542,52 @@ static tree *cnfleafform(tree *f)
     return f;
 }
 
+// Pairs of clauses the distributions may still merge (negative: no limit),
+// and whether that budget has run out.
+static long long pairsleft = -1;
+static bool overbudget = false;
+
+void TLFcnfbudget(long long pairs)
+{
+    pairsleft = pairs;
+    overbudget = false;
+}
+
+bool TLFcnfoverbudget() { return overbudget; }
+
+void TLFcnfspent()
+{
+    if (pairsleft >= 0)
+        overbudget = true;
+}
+
+// Clauses of a clause set (a constant counts as one).
+static long long clausecount(const tree *S)
+{
+    long long n = 1;
+    for (; isop(S, '&'); S = S->right)
+        if (isop(S->left, '&'))
+            n += clausecount(S->left);
+        else
+            n++;
+    return n;
+}
+
 // The clause set of node n ("&" or "|") from the clause sets L and R of its
-// operands.
+// operands.  Once the budget has run out, every node gives "^" at once (the
+// caller throws the results away).
 static tree *cnfnode(tree *n, tree *L, tree *R)
 {
+    if (!overbudget && pairsleft >= 0 && isop(n, '|')) {
+        pairsleft -= clausecount(L) * clausecount(R);
+        overbudget = pairsleft < 0;
+    }
+    if (overbudget) {
+        treefree(L);
+        treefree(R);
+        std::free(n);
+        return treeconst(1);
+    }
     if (isop(n, '|')) {
         std::free(n);
         tree *f = simpskeleton(TLFcnfdistr(L, R));
