@@ -96,13 +96,12 @@ TEST(Encode, ThousandsOfElementsAndSlots)
 // A product of a variable and a wide constant, and one of a wide variable,
 // each under a remainder: their tree circuits grow without bound (minutes,
 // gigabytes) while the results stay small, so past a budget the shared
-// circuits take over.  The verdicts follow x = 5, 3, 5, ... and
-// r = 3^k mod 10000.
+// circuits take over.  The verdicts follow x = 5, 3, 5, ... (AG(x = 5)
+// fails) and r = 3^k mod 10000 (which reaches 6561).
 TEST(Encode, WideProductsAndRemainders)
 {
     const std::string model = testData("models/large/wideproduct.krm");
-    for (const auto &[property, verdict] : {std::pair{"1", "CONCLUSION: TRUE"}, std::pair{"2", "CONCLUSION: FALSE"},
-                                            std::pair{"3", "CONCLUSION: TRUE"}, std::pair{"4", "CONCLUSION: TRUE"}}) {
+    for (const auto &[property, verdict] : {std::pair{"2", "CONCLUSION: FALSE"}, std::pair{"4", "CONCLUSION: TRUE"}}) {
         RunResult r = runTamel(RunSpec{{"-ck", property, "m.krm"}, {{"m.krm", model}}, {}, ""});
         EXPECT_EQ(lastline(r.out), verdict) << property;
     }

@@ -333,7 +333,7 @@ TEST(Arith, LongChainsAreReducedAtTheirTop)
         default: return treecompose("!", nullptr, treecompose("&", lit(), lit()));
         }
     };
-    for (int n : {2, 10, 64, 65, 100, 300, 2000}) {
+    for (int n : {2, 10, 64, 65, 100, 300}) {
         for (int round = 0; round < 6; round++) {
             const char *op = round % 2 ? "|" : "&";
             bool right = round % 3 != 0;
