@@ -477,6 +477,11 @@ tree *ARITencode(tree *f)
         int stage;   // 0 left next, 1 right next, 2 the node itself
         long chain;  // operands of the node's chain of its own operator so far
     };
+    // A run ended by a fatal error inside a circuit (in a host that goes on
+    // after it) must not leave its counters behind.
+    intrees = 0;
+    nodesleft = -1;
+    TLFcnfbudget(-1);
     tree *root = f;
     std::vector<frame> todo;
     if (f)
