@@ -96,16 +96,8 @@ expected annotations(const std::string &text)
     ctloracle::model m = ctloracle::frombool(ggb->bprg);
     std::string answer;
     int count = listlength(*PROGsection(ggb->bprg->PROG, 4));
-    for (int i = 1; i <= count; i++) {
-        tree *property = mgetp(ggb->bprg->PROG, i, 0);
-        for (int alg : {11, -1}) {
-            try {
-                answer += ctloracle::verdict(m, property, alg) ? '1' : '0';
-            } catch (const std::invalid_argument &) {
-                answer += 'x';
-            }
-        }
-    }
+    for (int i = 1; i <= count; i++)
+        answer += ctloracle::verdicts(m, mgetp(ggb->bprg->PROG, i, 0));
     ssize_t n = write(fd, answer.data(), answer.size());
     _exit(n == (ssize_t)answer.size() ? 0 : 3);
 }

@@ -296,4 +296,20 @@ inline int verdict(const model &m, const tree *property, int alg)
     return 1;
 }
 
+// The verdicts of the two readings of a property, "1"/"0" each: with the
+// fair start states of E F (alg 11) and without (alg -1); "x" for a
+// property the checker does not take.
+inline std::string verdicts(const model &m, const tree *property)
+{
+    std::string answer;
+    for (int alg : {11, -1}) {
+        try {
+            answer += verdict(m, property, alg) ? '1' : '0';
+        } catch (const std::invalid_argument &) {
+            answer += 'x';
+        }
+    }
+    return answer;
+}
+
 } // namespace ctloracle

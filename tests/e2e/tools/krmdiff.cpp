@@ -537,14 +537,7 @@ model procs()
     if (count != (int)md.props.size()) _exit(5);
     for (int i = 1; i <= count; i++) {
         if (md.props[(size_t)i - 1].twin >= 0) { answer += "--"; continue; }
-        tree *property = mgetp(ggb->bprg->PROG, i, 0);
-        for (int alg : {11, -1}) {
-            try {
-                answer += ctloracle::verdict(m, property, alg) ? '1' : '0';
-            } catch (const std::invalid_argument &) {
-                answer += 'x';
-            }
-        }
+        answer += ctloracle::verdicts(m, mgetp(ggb->bprg->PROG, i, 0));
     }
     ssize_t n = write(fd, answer.data(), answer.size());
     _exit(n == (ssize_t)answer.size() ? 0 : 3);
