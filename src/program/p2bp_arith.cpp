@@ -19,6 +19,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 static bool is(const tree *t, const char *label) { return t && std::strcmp(t->label, label) == 0; }
@@ -338,9 +340,10 @@ static int intrees = 0;
 
 static tree *arit(tree *node, bool reduce);
 
-// Clause pairs the normal forms of one top-level product, quotient or
-// remainder may merge before its shared circuit takes over: beyond what the
-// operators of ordinary models need by orders of magnitude.
+// Work (clause pairs merged, clause inclusion tests) the normal forms of
+// one top-level product, quotient or remainder may do before its shared
+// circuit takes over: beyond what the operators of ordinary models need by
+// orders of magnitude.
 constexpr long long NORMALFORMPAIRS = 250000;
 
 // A link of a long selection chain M(a, M(b, ...)): the bitwise "or" of its
@@ -469,6 +472,29 @@ static tree *arit(tree *node, bool reduce)
 // quadratic in n (each reduction walks the chain below it).
 constexpr long CHAINMAX = 64;
 
+static bool arithmetic(const tree *t) { return t->label[0] && !t->label[1] && std::strchr("+-*/%", t->label[0]); }
+
+// A text that tells trees apart: the labels in pre-order, each closed by a
+// separator, with a mark for every missing operand.
+static std::string treekey(const tree *f)
+{
+    std::string key;
+    std::vector<const tree *> todo{f};
+    while (!todo.empty()) {
+        const tree *t = todo.back();
+        todo.pop_back();
+        if (!t) {
+            key += '\x01';
+            continue;
+        }
+        key += t->label;
+        key += '\x02';
+        todo.push_back(t->right);
+        todo.push_back(t->left);
+    }
+    return key;
+}
+
 tree *ARITencode(tree *f)
 {
     struct frame {
@@ -476,39 +502,66 @@ tree *ARITencode(tree *f)
         tree **slot;
         int stage;   // 0 left next, 1 right next, 2 the node itself
         long chain;  // operands of the node's chain of its own operator so far
+        long key;    // its entry in `keys` (a whole arithmetic term), or -1
     };
     // A run ended by a fatal error inside a circuit (in a host that goes on
     // after it) must not leave its counters behind.
     intrees = 0;
     nodesleft = -1;
     TLFcnfbudget(-1);
+    // The circuit of an arithmetic term depends on the term alone, and the
+    // rewriting passes repeat terms (an array index in the comparison with
+    // every element): each whole term (one whose parent is not arithmetic)
+    // is encoded once and copied where it repeats.
+    std::unordered_map<std::string, tree *> done;
+    std::vector<std::string> keys;
     tree *root = f;
     std::vector<frame> todo;
     if (f)
-        todo.push_back({f, &root, 0, 0});
+        todo.push_back({f, &root, 0, 0, -1});
     while (!todo.empty()) {
         frame &fr = todo.back();
         tree *n = fr.node;
         if (fr.stage == 0) {
             fr.stage = 1;
+            if (arithmetic(n) && (todo.size() < 2 || !arithmetic(todo[todo.size() - 2].node))) {
+                std::string key = treekey(n);
+                auto hit = done.find(key);
+                if (hit != done.end()) {
+                    tree **slot = fr.slot;
+                    todo.pop_back();
+                    if (!todo.empty())
+                        todo.back().chain += 1;  // the parent is not arithmetic: never one link of its chain
+                    treefree(n);
+                    *slot = treecopy(hit->second);
+                    continue;
+                }
+                fr.key = (long)keys.size();
+                keys.push_back(std::move(key));
+            }
             if (n->left)
-                todo.push_back({n->left, &n->left, 0, 0});
+                todo.push_back({n->left, &n->left, 0, 0, -1});
             continue;
         }
         if (fr.stage == 1) {
             fr.stage = 2;
             if (n->right)
-                todo.push_back({n->right, &n->right, 0, 0});
+                todo.push_back({n->right, &n->right, 0, 0, -1});
             continue;
         }
         long chain = fr.chain > 0 ? fr.chain : 1;
         tree **slot = fr.slot;
+        long key = fr.key;
         todo.pop_back();
         frame *parent = todo.empty() ? nullptr : &todo.back();
         bool inner = parent && std::strcmp(parent->node->label, n->label) == 0;
         if (parent)
             parent->chain += inner ? chain : 1;
         *slot = arit(n, !(inner && chain > CHAINMAX));
+        if (key >= 0)
+            done.emplace(std::move(keys[(size_t)key]), treecopy(*slot));
     }
+    for (auto &e : done)
+        treefree(e.second);
     return root;
 }

@@ -44,8 +44,10 @@ struct snode {
 // the tree circuits take seconds (measured; their own simplification keeps
 // their formulas far below that size, most of all in a division, which is
 // why each kind of operator has its own limit): the shared circuits take
-// over.
-constexpr double SUMLIMIT = 4e5;  // "+", "-", relations, "M", "N"
+// over. A sum or a relation is often used many times (an array index is
+// compared with every element), so its limit keeps each use to
+// milliseconds.
+constexpr double SUMLIMIT = 5e4;  // "+", "-", relations, "M", "N"
 constexpr double MULLIMIT = 1e5;  // "*" (whose bits the tree circuits put in DNF)
 constexpr double DIVLIMIT = 3e10; // "/", "%"
 // A shared node whose tree has fewer nodes than this is repeated in the

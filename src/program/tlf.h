@@ -93,8 +93,9 @@ int TLFissame(const tree *a, const tree *b);
 tree *TLFcnf(tree *f);
 // Disjunctive normal form: TLFnegate(TLFcnf(TLFnegate(f))).
 tree *TLFdnf(tree *f);
-// A budget of clause pairs for the distributions of TLFcnf and TLFdnf from
-// now on (negative: none).  Normal forms can grow exponentially with the
+// A budget of work for TLFcnf and TLFdnf from now on (negative: none),
+// counted in clause pairs their distributions merge and in clause inclusion
+// tests.  Normal forms can grow exponentially with the
 // formula: once the budget is spent, TLFcnfoverbudget() is true and every
 // normal form comes out as "^" at once, for the caller to throw away.
 void TLFcnfbudget(long long pairs);

@@ -381,6 +381,13 @@ static uint64_t signature(const tree *c)
     return s;
 }
 
+// Work the normal forms may still do (negative: no limit), counted in pairs
+// of clauses the distributions merge and in inclusion tests of clause
+// sets, and whether that budget has run out (the caller then throws the
+// results away).
+static long long pairsleft = -1;
+static bool overbudget = false;
+
 // A clause set being built by putting clauses in front of it.
 struct clauseset {
     tree *root = nullptr;  // NULL: nothing yet
@@ -425,11 +432,18 @@ static void setput(clauseset &s, tree *c)
         return;
     }
     uint64_t sig = signature(c);
-    for (const auto &e : s.clauses)
-        if ((e.first & ~sig) == 0 && TLFinc(e.second, c)) {
+    for (const auto &e : s.clauses) {
+        if ((e.first & ~sig) != 0)
+            continue;
+        if (pairsleft >= 0 && !overbudget && --pairsleft < 0)
+            overbudget = true;
+        if (overbudget)
+            break;  // past the budget: no more tests, the set is thrown away
+        if (TLFinc(e.second, c)) {
             treefree(c);
             return;
         }
+    }
     if (!s.root) {
         s.root = c;
     } else if (s.spare.empty()) {
@@ -541,11 +555,6 @@ static tree *cnfleafform(tree *f)
         return treedopost(f, TLFnnfsimp);
     return f;
 }
-
-// Pairs of clauses the distributions may still merge (negative: no limit),
-// and whether that budget has run out.
-static long long pairsleft = -1;
-static bool overbudget = false;
 
 void TLFcnfbudget(long long pairs)
 {
