@@ -47,7 +47,7 @@ struct snode {
 // over. A sum or a relation is often used many times (an array index is
 // compared with every element), so its limit keeps each use to
 // milliseconds.
-constexpr double SUMLIMIT = 5e4;  // "+", "-", relations, "M", "N"
+constexpr double SUMLIMIT = 2e4;  // "+", "-", relations, "M", "N"
 constexpr double MULLIMIT = 1e5;  // "*" (whose bits the tree circuits put in DNF)
 constexpr double DIVLIMIT = 3e10; // "/", "%"
 // A shared node whose tree has fewer nodes than this is repeated in the
