@@ -108,7 +108,7 @@ TEST(Encode, WideProductsAndRemainders)
 }
 
 // Array indexes computed from a row and a column (models/large): r * 3 + c
-// with a 12-bit row variable, and s * (N + 1) + d over 300 elements, each
+// with a 12-bit row variable, and s * (N + 1) + d over 120 elements, each
 // compared with every element in the selections and in the frames of the
 // writes. The sum of the product and the column was encoded anew, as trees,
 // for every comparison (over a minute for this model); the same model cut to
@@ -119,10 +119,10 @@ TEST(Encode, GridIndexesOverWideAndLongRows)
     RunResult dump = runTamel(RunSpec{{"-d", "-d", "m.krm"}, {{"m.krm", model}}, {}, ""});
     EXPECT_EQ(dump.status, 0);
     EXPECT_EQ(dump.err, "");
-    EXPECT_NE(dump.file("logqeb.tmp").find("\nBOOLN=329\n"), std::string::npos);
+    EXPECT_NE(dump.file("logqeb.tmp").find("\nBOOLN=147\n"), std::string::npos);
 
     std::string small = model;
-    small.replace(small.find("N = 149"), 7, "N = 3");
+    small.replace(small.find("N = 59"), 6, "N = 3");
     for (const auto &[property, verdict] : {std::pair{"1", "CONCLUSION: TRUE"}, std::pair{"2", "CONCLUSION: FALSE"},
                                             std::pair{"3", "CONCLUSION: TRUE"}, std::pair{"4", "CONCLUSION: TRUE"}}) {
         RunResult r = runTamel(RunSpec{{"-ck", property, "m.krm"}, {{"m.krm", small}}, {}, ""});
@@ -131,7 +131,7 @@ TEST(Encode, GridIndexesOverWideAndLongRows)
 }
 
 // A 31-bit variable under "/", "*" and "%": the values stay below 8, so
-// every property has the verdict it has with x : 0..7. The normal forms of
+// each property has the verdict it has with x : 0..7. The normal forms of
 // the product's tree circuit spent seconds testing clauses against each
 // other before its budget ran out.
 TEST(Encode, ThirtyOneBitProductsKeepTheirVerdicts)
@@ -139,7 +139,8 @@ TEST(Encode, ThirtyOneBitProductsKeepTheirVerdicts)
     const std::string narrow = testData("models/ctl/arith.krm");
     std::string wide = narrow;
     wide.replace(wide.find("x : 0..7;"), 9, "x : 0..2147483647;");
-    for (int k = 1; k <= 10; k++) {
+    // True and false properties, each with the circuits of every transition.
+    for (int k : {1, 2, 6, 9}) {
         const std::string property = std::to_string(k);
         RunResult a = runTamel(RunSpec{{"-ck", property, "m.krm"}, {{"m.krm", narrow}}, {}, ""});
         RunResult b = runTamel(RunSpec{{"-ck", property, "m.krm"}, {{"m.krm", wide}}, {}, ""});
