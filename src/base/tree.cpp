@@ -17,6 +17,15 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define TAMEL_ASAN 1
+#else
+#define TAMEL_ASAN 0
+#define ASAN_POISON_MEMORY_REGION(p, n) ((void)(p), (void)(n))
+#define ASAN_UNPOISON_MEMORY_REGION(p, n) ((void)(p), (void)(n))
+#endif
+
 const char OP9[9] = "#";
 const char OP8[9] = ";";
 const char OP7[9] = "UR:";
@@ -30,13 +39,89 @@ const char OP1[9] = "*/%";
 static const char *const LEVEL[10] = {nullptr, OP1, OP2, OP3, OP4, OP5, OP6, OP7, OP8, OP9};
 
 /* ---------------------------------------------------------------------
+   Node pool
+   --------------------------------------------------------------------- */
+
+// The passes make and release millions of nodes, all of one size: nodes come
+// from large blocks and released ones are kept on a free list for the next
+// allocation, which is several times cheaper than a heap allocation per
+// node and keeps the nodes of a tree close together.  Blocks live as long as
+// the process.  Under AddressSanitizer a released node is poisoned until it
+// is handed out again, and released nodes wait in a first-in first-out
+// queue of QUARANTINE nodes before reuse, so that a use after release is
+// still reported.
+namespace {
+
+constexpr size_t BLOCKNODES = 4096;
+#if TAMEL_ASAN
+constexpr size_t QUARANTINE = size_t(1) << 16;
+#endif
+
+struct nodepool {
+    tree *block = nullptr;  // the block being carved
+    size_t carved = BLOCKNODES;
+    tree *head = nullptr;  // released nodes, linked through `left`
+    tree *tail = nullptr;  // the last one (the quarantine queue's end)
+    size_t released = 0;
+};
+
+nodepool pool;
+
+tree *poolget()
+{
+#if TAMEL_ASAN
+    bool reuse = pool.released > QUARANTINE;
+#else
+    bool reuse = pool.head != nullptr;
+#endif
+    if (reuse) {
+        tree *t = pool.head;
+        ASAN_UNPOISON_MEMORY_REGION(t, sizeof(tree));
+        pool.head = t->left;
+        if (!pool.head)
+            pool.tail = nullptr;
+        pool.released--;
+        return t;
+    }
+    if (pool.carved == BLOCKNODES) {
+        pool.block = static_cast<tree *>(std::malloc(BLOCKNODES * sizeof(tree)));
+        if (!pool.block)
+            return nullptr;
+        pool.carved = 0;
+    }
+    return &pool.block[pool.carved++];
+}
+
+}  // namespace
+
+void treenodefree(tree *t)
+{
+    if (!t)
+        return;
+#if TAMEL_ASAN
+    t->left = nullptr;
+    if (pool.tail)
+        pool.tail->left = t;
+    else
+        pool.head = t;
+    pool.tail = t;
+#else
+    // Last in, first out: the node handed out next is still in the cache.
+    t->left = pool.head;
+    pool.head = t;
+#endif
+    pool.released++;
+    ASAN_POISON_MEMORY_REGION(t, sizeof(tree));
+}
+
+/* ---------------------------------------------------------------------
    Constructors
    --------------------------------------------------------------------- */
 
 // A node with a label known to fit.
 static tree *newnode(const char *label, size_t len)
 {
-    tree *t = static_cast<tree *>(std::malloc(sizeof(tree)));
+    tree *t = poolget();
     if (!t)
         fatal("treecompose");
     std::memcpy(t->label, label, len);
@@ -105,7 +190,7 @@ void treefree(tree *t)
             t = l;
         } else {
             tree *r = t->right;
-            std::free(t);
+            treenodefree(t);
             t = r;
         }
     }
@@ -241,7 +326,7 @@ static tree *parseat(char *s, int level)
             break;
         treefree(n->right);
         tree *l = n->left;
-        std::free(n);
+        treenodefree(n);
         // Both operands empty: the split yields nothing, and what is left of
         // the text (the NUL where the operator stood) parses as an empty leaf.
         *chain[i].hole = l ? l : newnode("", 0);
@@ -271,7 +356,7 @@ tree *string2tree_local(char *s, const char *ops)
         return n;
     treefree(n->right);
     tree *l = n->left;
-    std::free(n);
+    treenodefree(n);
     return l;
 }
 

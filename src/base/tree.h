@@ -52,8 +52,8 @@ extern const char OP1[9];  // "*/%"
 // New node with a copy of `label` and the two children as given (the node
 // takes ownership of them).  A label longer than 63 characters is the fatal
 // "label length" error; allocation failure is the fatal "treecompose" error.
-// Nodes are allocated with malloc, one per call; a pass that keeps a node's
-// children elsewhere may release the node alone with free().
+// Nodes come from the tree unit's own pool; a pass that keeps a node's
+// children elsewhere releases the node alone with treenodefree().
 tree *treecompose(const char *label, tree *left, tree *right);
 // New leaf labelled with n in decimal.
 tree *treenum(int n);
@@ -89,6 +89,8 @@ tree *string2tree_local(char *s, const char *ops);
 tree *treecopy(const tree *t);
 // Releases every node of the tree (NULL allowed).
 void treefree(tree *t);
+// Releases one node and not its children (NULL allowed).
+void treenodefree(tree *t);
 
 // Readable form for logs and dumps: "(" left label " " [newline after ";"
 // and "#"] right ")" for a node with a left child, label " " right otherwise.

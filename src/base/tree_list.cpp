@@ -259,7 +259,7 @@ void treereplace(tree *node, tree *donor)
     std::memcpy(node->label, donor->label, sizeof node->label);
     node->left = donor->left;
     node->right = donor->right;
-    std::free(donor);
+    treenodefree(donor);
 }
 
 int nodereplace(tree *node, const tree *pattern, const tree *replacement)

@@ -289,10 +289,10 @@ tree *clkcheckvlist(tree *program)
             tree *item = islist(e) ? e->left : e;
             tree *next = islist(e) ? e->right : nullptr;
             if (islist(e))
-                std::free(e);
+                treenodefree(e);
             if (islabel(item, ":") && item->left && item->right) {
                 H = join("&", H, node("|", TLFnegate(item->left), item->right));
-                std::free(item);
+                treenodefree(item);
             } else {
                 keep.push_back(item);
             }

@@ -392,7 +392,7 @@ void DEPsimp(tree *program, const std::vector<int> &cone)
     for (tree *t = *var; t && isop(t, ';'); t = t->right)
         spine.push_back(t);
     for (tree *t : spine)
-        std::free(t);
+        treenodefree(t);
     std::vector<tree *> kept;
     for (size_t i = 0; i < decls.size(); i++) {
         if (in[i])

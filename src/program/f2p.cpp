@@ -158,7 +158,7 @@ void ggbtssplitt(prg *program, textmodule *modules)
             if (islabel(b, "&") && isprocedurecall(b->left, modules)) {
                 p->calls[i] = b->left;
                 t->right = b->right;
-                std::free(b);
+                treenodefree(b);
             } else if (isprocedurecall(b, modules)) {
                 p->calls[i] = b;
                 t->right = treeconst(1);

@@ -508,7 +508,7 @@ tree *PROGreplacearray(tree *below, tree *var)
     }
     // The old list nodes: their elements are in the new list or released.
     for (tree *s : spine)
-        std::free(s);
+        treenodefree(s);
     arraytable.clear();
     return list;
 }

@@ -143,7 +143,7 @@ void PROGreplacechaninit(tree *init, const char *opname, int n)
     std::strcpy(init->label, all->label);
     init->left = all->left;
     init->right = all->right;
-    std::free(all);
+    treenodefree(all);
 }
 
 tree *PROGreplacechan(tree *below, tree *var)

@@ -297,7 +297,7 @@ tree *specmergeg1(tree *raw)
         tree *marked = raw->left;
         raw->left = marked->right;
         treefree(marked->left);
-        std::free(marked);
+        treenodefree(marked);
         return raw;
     }
     // ";"(marker, F) with an "=" marker: FAIRNESS only.
@@ -328,7 +328,7 @@ tree *specmerge(tree *normalised, tree *raw, int k)
     reprunning2(n->left, k);
     normalised->left = listmerge(normalised->left, n->left);
     normalised->right = listmerge(normalised->right, n->right);
-    std::free(n);
+    treenodefree(n);
     return normalised;
 }
 
@@ -394,9 +394,9 @@ tree *PROGmerge(textmodule *modules, prg *program)
         procs.push_back(procof(l2->left));
         trans = listmerge(trans, l2->left);
         S = specmerge(S, l2->right, k);
-        std::free(l2);
-        std::free(l1);
-        std::free(I);
+        treenodefree(l2);
+        treenodefree(l1);
+        treenodefree(I);
     }
     if (!S->right)
         S->right = treecompose("=", treenum(1), treenum(1));
@@ -431,7 +431,7 @@ void PROGreplacecolon(tree *t, textmodule *modules)
     t->left = treecompose("&", guards[0], g);
     t->right = r;
     for (tree *n : inner)
-        std::free(n);
+        treenodefree(n);
 }
 
 void PROGreplacesemiand(tree *node)

@@ -121,9 +121,9 @@ tree *procedurecreate(tree *call, textmodule *modules, const tree *V, int mode, 
         }
     }
     treefree(s4);
-    std::free(l2);
-    std::free(l1);
-    std::free(I);
+    treenodefree(l2);
+    treenodefree(l1);
+    treenodefree(I);
     return P;
 }
 
@@ -215,7 +215,7 @@ static void varorder(tree *program, const tree *order, int keeprest)
     // The old spine goes; the declarations move to the new one.
     for (tree *e = *var; islist(e);) {
         tree *next = e->right;
-        std::free(e);
+        treenodefree(e);
         e = next;
     }
     *var = makelist(sorted);

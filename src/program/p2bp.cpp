@@ -31,6 +31,15 @@ static tree *numvector(std::string digits)
     std::vector<int> bits;
     size_t start = digits.find_first_not_of('0');
     digits = start == std::string::npos ? std::string() : digits.substr(start);
+    if (digits.size() <= 18) {
+        // Fits 64 bits: the same bits without the decimal halving.
+        unsigned long long n = 0;
+        for (char ch : digits)
+            n = n * 10 + static_cast<unsigned>(ch - '0');
+        for (; n; n >>= 1)
+            bits.push_back(static_cast<int>(n & 1));
+        digits.clear();
+    }
     while (!digits.empty()) {
         int carry = 0;
         std::string half;

@@ -42,7 +42,7 @@ static std::vector<tree *> unlist(tree *v)
     while (is(v, ";")) {
         e.push_back(v->left);
         tree *rest = v->right;
-        std::free(v);
+        treenodefree(v);
         v = rest;
     }
     e.push_back(v);
@@ -82,7 +82,7 @@ tree *ARITadd(tree *a, tree *b, tree *acc)
     if (!acc)
         return treecompose("+", conj(cp(a), cp(b)), xorcopy(a, b));
     tree *c = acc->left, *sum = acc->right;
-    std::free(acc);
+    treenodefree(acc);
     tree *bit = xorown(xorcopy(a, b), cp(c));
     tree *carry = TLFred(disj(conj(cp(a), cp(b)), conj(disj(cp(a), cp(b)), c)));
     return treecompose("+", carry, treecompose(";", bit, sum));
@@ -93,7 +93,7 @@ tree *ARITsub(tree *a, tree *b, tree *acc)
     if (!acc)
         return treecompose("-", conj(neg(cp(a)), cp(b)), xorcopy(a, b));
     tree *c = acc->left, *diff = acc->right;
-    std::free(acc);
+    treenodefree(acc);
     tree *bit = xorown(xorcopy(a, b), cp(c));
     // Borrow out = (!a & b) | ((!a | b) & c): the incoming borrow c appears
     // once, so a comparison of two w-bit values stays linear in w.  (Written
@@ -163,7 +163,7 @@ static tree *lessthan(const tree *a, const tree *b)
     tree *r = listcombine(ARITsub, a, b);
     tree *borrow = r->left;
     treefree(r->right);
-    std::free(r);
+    treenodefree(r);
     return nnfsimp(borrow);
 }
 
@@ -200,7 +200,7 @@ static tree *minus(const tree *a, const tree *b)
     tree *r = listcombine(ARITsub, a, bb);
     treefree(bb);
     tree *borrow = r->left, *diff = r->right;
-    std::free(r);
+    treenodefree(r);
     tree *mask = neg(borrow);
     if (overflow)
         mask = conj(mask, neg(overflow));
@@ -338,7 +338,8 @@ static tree *relabel(tree *node, const char *label)
 // division) stay tree circuits, so that the circuit comes out whole.
 static int intrees = 0;
 
-static tree *arit(tree *node, bool reduce);
+static tree *arit(tree *node, bool reduce, const TLFreduced *left = nullptr, const TLFreduced *right = nullptr,
+                  TLFreduced *out = nullptr);
 
 // Work (clause pairs merged, clause inclusion tests) the normal forms of
 // one top-level product, quotient or remainder may do before its shared
@@ -353,7 +354,7 @@ static tree *orlink(tree *node)
 {
     std::vector<tree *> a = unlist(node->left);
     std::vector<tree *> b = unlist(node->right);
-    std::free(node);
+    treenodefree(node);
     while (a.size() < b.size())
         a.insert(a.begin(), treeconst(0));
     while (b.size() < a.size())
@@ -378,15 +379,22 @@ static tree *product(const tree *node)
 }
 
 // `reduce` false leaves the operands as they come: the node is one link of a
-// long chain whose top reduces them all.
-static tree *arit(tree *node, bool reduce)
+// long chain whose top reduces them all.  `left` and `right` are what the
+// reduction knows of the operands, if anything; `out` receives what it knows
+// of the result when the result is the reduced node itself (else it is left
+// alone).
+static tree *arit(tree *node, bool reduce, const TLFreduced *left, const TLFreduced *right, TLFreduced *out)
 {
     if (!reduce && is(node, "M") && node->left && node->right)
         return orlink(node);
+    TLFreduced known;
     if (reduce)
-        node = TLFred(node);
-    if (!node || node->label[0] == '\0' || node->label[1] != '\0')
+        node = TLFredknown(node, left, right, &known);
+    if (!node || node->label[0] == '\0' || node->label[1] != '\0') {
+        if (reduce && out)
+            *out = known;
         return node;
+    }
     if (intrees == 0) {
         if (tree *shared = ARITshared(node)) {
             treefree(node);
@@ -456,6 +464,8 @@ static tree *arit(tree *node, bool reduce)
         break;
     default:
         intrees--;
+        if (reduce && out)
+            *out = known;
         return node;
     }
     intrees--;
@@ -503,6 +513,10 @@ tree *ARITencode(tree *f)
         int stage;   // 0 left next, 1 right next, 2 the node itself
         long chain;  // operands of the node's chain of its own operator so far
         long key;    // its entry in `keys` (a whole arithmetic term), or -1
+        // What the reduction knows of each encoded operand (known[i] false:
+        // nothing), so that the node's reduction skips settled operands.
+        bool known[2];
+        TLFreduced info[2];
     };
     // A run ended by a fatal error inside a circuit (in a host that goes on
     // after it) must not leave its counters behind.
@@ -518,7 +532,7 @@ tree *ARITencode(tree *f)
     tree *root = f;
     std::vector<frame> todo;
     if (f)
-        todo.push_back({f, &root, 0, 0, -1});
+        todo.push_back({f, &root, 0, 0, -1, {false, false}, {}});
     while (!todo.empty()) {
         frame &fr = todo.back();
         tree *n = fr.node;
@@ -540,24 +554,42 @@ tree *ARITencode(tree *f)
                 keys.push_back(std::move(key));
             }
             if (n->left)
-                todo.push_back({n->left, &n->left, 0, 0, -1});
+                todo.push_back({n->left, &n->left, 0, 0, -1, {false, false}, {}});
             continue;
         }
         if (fr.stage == 1) {
             fr.stage = 2;
             if (n->right)
-                todo.push_back({n->right, &n->right, 0, 0, -1});
+                todo.push_back({n->right, &n->right, 0, 0, -1, {false, false}, {}});
             continue;
         }
         long chain = fr.chain > 0 ? fr.chain : 1;
         tree **slot = fr.slot;
         long key = fr.key;
+        TLFreduced left = fr.info[0], right = fr.info[1];
+        bool lknown = fr.known[0] && n->left, rknown = fr.known[1] && n->right;
         todo.pop_back();
         frame *parent = todo.empty() ? nullptr : &todo.back();
         bool inner = parent && std::strcmp(parent->node->label, n->label) == 0;
         if (parent)
             parent->chain += inner ? chain : 1;
-        *slot = arit(n, !(inner && chain > CHAINMAX));
+        TLFreduced out;
+        bool outknown = false;
+        bool reduce = !(inner && chain > CHAINMAX);
+        if (reduce) {
+            out.prop = false;
+            out.settled = false;
+            *slot = arit(n, true, lknown ? &left : nullptr, rknown ? &right : nullptr, &out);
+            outknown = out.settled;
+        } else {
+            *slot = arit(n, false);
+        }
+        // A parent's stage tells which operand has just been done.
+        if (parent && outknown) {
+            int side = parent->stage == 1 ? 0 : 1;
+            parent->known[side] = true;
+            parent->info[side] = out;
+        }
         if (key >= 0)
             done.emplace(std::move(keys[(size_t)key]), treecopy(*slot));
     }

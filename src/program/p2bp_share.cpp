@@ -56,11 +56,66 @@ constexpr double SMALL = 6;
 
 using vec = std::vector<int>; // most significant bit first
 
+// The nodes by their key: open addressing with linear probing over a
+// power-of-two table at most half full (a node is looked up every time an
+// operator is applied, so this is the circuits' hottest table).
+struct nodetable {
+    static constexpr uint64_t EMPTY = ~uint64_t(0); // op 0xff is never used
+    std::vector<std::pair<uint64_t, int>> slots;
+    size_t used = 0;
+
+    static size_t mix(uint64_t k)
+    {
+        k ^= k >> 33;
+        k *= 0xff51afd7ed558ccdULL;
+        k ^= k >> 33;
+        return (size_t)k;
+    }
+    // The id stored under key, or -1.
+    int find(uint64_t key) const
+    {
+        if (slots.empty())
+            return -1;
+        size_t mask = slots.size() - 1;
+        for (size_t i = mix(key) & mask;; i = (i + 1) & mask) {
+            if (slots[i].first == key)
+                return slots[i].second;
+            if (slots[i].first == EMPTY)
+                return -1;
+        }
+    }
+    void put(uint64_t key, int id)
+    {
+        if (2 * (used + 1) > slots.size())
+            grow();
+        size_t mask = slots.size() - 1;
+        size_t i = mix(key) & mask;
+        while (slots[i].first != EMPTY)
+            i = (i + 1) & mask;
+        slots[i] = {key, id};
+        used++;
+    }
+    void grow()
+    {
+        std::vector<std::pair<uint64_t, int>> old(slots.empty() ? 1024 : 2 * slots.size(), {EMPTY, 0});
+        old.swap(slots);
+        size_t mask = slots.size() - 1;
+        for (const auto &e : old) {
+            if (e.first == EMPTY)
+                continue;
+            size_t i = mix(e.first) & mask;
+            while (slots[i].first != EMPTY)
+                i = (i + 1) & mask;
+            slots[i] = e;
+        }
+    }
+};
+
 struct session {
     int booln = 0;
     bool open = false;
     std::vector<snode> nodes;
-    std::unordered_map<uint64_t, int> index;
+    nodetable index;
     std::unordered_map<int, int> atomnode; // atom number -> its node
     std::vector<double> size;              // tree size of each node (saturated)
     std::vector<int> defined;              // definition number of a node, 0 none
@@ -76,9 +131,8 @@ constexpr int F = 0, T = 1;
 int make(char op, int a, int b)
 {
     uint64_t key = (uint64_t)(unsigned char)op << 56 | (uint64_t)(uint32_t)a << 28 | (uint64_t)(uint32_t)b;
-    auto it = S.index.find(key);
-    if (it != S.index.end())
-        return it->second;
+    if (int found = S.index.find(key); found >= 0)
+        return found;
     int id = (int)S.nodes.size();
     S.nodes.push_back(snode{op, a, b});
     double sz = 1;
@@ -88,7 +142,7 @@ int make(char op, int a, int b)
         sz += S.size[(size_t)a] + S.size[(size_t)b];
     S.size.push_back(sz > 1e18 ? 1e18 : sz);
     S.defined.push_back(0);
-    S.index.emplace(key, id);
+    S.index.put(key, id);
     return id;
 }
 

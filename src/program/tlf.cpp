@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -71,7 +72,7 @@ tree *TLFnegate(tree *f)
         char c = t->label[0];
         if (c == '!') {
             *hole = t->right;
-            std::free(t);
+            treenodefree(t);
             continue;
         }
         if (int p = TLFdualopr(c)) {
@@ -129,7 +130,7 @@ tree *TLFnnf(tree *f)
                 if (isatom(t->right))
                     break;
                 *hole = TLFnegate(t->right);
-                std::free(t);
+                treenodefree(t);
             } else {
                 if (qeblog)
                     std::fprintf(qeblog, "undefined operator 1: %s\n", t->label);
@@ -353,6 +354,14 @@ struct assignment {
                 return &e.second;
         return nullptr;
     }
+    void clear()
+    {
+        list.clear();
+        // Clearing a map costs its bucket count; a fresh one costs nothing
+        // until it is used.
+        if (!hash.empty())
+            decltype(hash)().swap(hash);
+    }
     // The key must outlive the assignment.
     void add(std::string_view atom, char v)
     {
@@ -366,17 +375,33 @@ struct assignment {
 
 // Every atom of the assignment below "&", "|", ";" and "!" becomes its
 // constant.
+// What a reduction pass did, for telling whether a second pass could change
+// anything (see reduceprop): literals taken from chains, atoms replaced by
+// constants, and shapes the simplifier could rearrange beyond what the pass
+// itself leaves (a missing or constant chain operand, a double negation).
+static struct {
+    long taken = 0;
+    long replaced = 0;
+    bool irregular = false;
+} passcount;
+
+static std::vector<tree *> substholes;
+
 static void substitute(tree *f, const assignment &m)
 {
-    std::vector<tree *> todo{f};
-    while (!todo.empty()) {
+    std::vector<tree *> &todo = substholes;
+    size_t base = todo.size();
+    todo.push_back(f);
+    while (todo.size() > base) {
         tree *t = todo.back();
         todo.pop_back();
         if (!t)
             continue;
         if (isatom(t)) {
-            if (const char *v = m.find(t->label))
+            if (const char *v = m.find(t->label)) {
                 setop(t, *v);
+                passcount.replaced++;
+            }
             continue;
         }
         char c = t->label[0];
@@ -405,23 +430,30 @@ tree *TLFnnfred0(tree *f, const tree *L)
 // in pre-order, is copied into lits and its atom assigned the constant that
 // makes the literal true (op "&") or false (op "|"); the places of the other
 // operands go to `rest`, in pre-order.
+static std::vector<tree **> chainholes;
+
 static void walkchain(tree *f, char op, assignment &m, std::vector<tree *> &lits, std::vector<tree **> &rest)
 {
-    std::vector<tree **> todo;
+    std::vector<tree **> &todo = chainholes;
+    size_t base = todo.size();
     todo.push_back(&f->right);
     todo.push_back(&f->left);
-    while (!todo.empty()) {
+    while (todo.size() > base) {
         tree **hole = todo.back();
         todo.pop_back();
         tree *t = *hole;
-        if (!t)
+        if (!t) {
+            passcount.irregular = true;
             continue;
+        }
         if (t->label[0] == op) {
             todo.push_back(&t->right);
             todo.push_back(&t->left);
             continue;
         }
         if (!islit(t)) {
+            if (isop(t, '^') || isop(t, '_'))
+                passcount.irregular = true;
             rest.push_back(hole);
             continue;
         }
@@ -430,6 +462,7 @@ static void walkchain(tree *f, char op, assignment &m, std::vector<tree *> &lits
             continue;  // the atom's first literal decides
         tree *copy = treecopy(t);
         lits.push_back(copy);
+        passcount.taken++;
         bool atomfalse = neg != (op == '|');
         m.add((neg ? copy->right : copy)->label, atomfalse ? '_' : '^');
     }
@@ -441,41 +474,63 @@ static void walkchain(tree *f, char op, assignment &m, std::vector<tree *> &lits
 // so it leaves the chain and the other atoms' literals where they were.  The
 // operands of the chain that are not literals are then reduced on their
 // own, after the substitution.
+// What the reduction of one chain works with; a chain's reduction reduces
+// the chains below it in turn, so there is one of these per level in use,
+// kept for the next reduction at that level (the reduction runs at every
+// node of the encoding walk).
+struct chainwork {
+    assignment m;
+    std::vector<tree *> lits;
+    std::vector<tree **> rest;
+};
+static std::vector<std::unique_ptr<chainwork>> chainlevels;
+static size_t chaindepth = 0;
+
 tree *TLFnnfred(tree *f)
 {
     if (!f)
         return f;
     char op = f->label[0];
     if (op == '!') {
+        if (isop(f->right, '!'))
+            passcount.irregular = true;
         f->right = TLFnnfred(f->right);
         return f;
     }
     if (op != '&' && op != '|')
         return f;
-    assignment m;
-    std::vector<tree *> lits;
-    std::vector<tree **> rest;
-    walkchain(f, op, m, lits, rest);
-    if (!lits.empty())
-        substitute(f, m);
-    for (tree **hole : rest)
+    if (chaindepth == chainlevels.size())
+        chainlevels.push_back(std::make_unique<chainwork>());
+    chainwork &w = *chainlevels[chaindepth++];
+    w.m.clear();
+    w.lits.clear();
+    w.rest.clear();
+    walkchain(f, op, w.m, w.lits, w.rest);
+    if (!w.lits.empty())
+        substitute(f, w.m);
+    for (tree **hole : w.rest)
         *hole = TLFnnfred(*hole);
     const char label[2] = {op, '\0'};
-    for (size_t i = lits.size(); i-- > 0;)
-        f = treecompose(label, f, lits[i]);
+    for (size_t i = w.lits.size(); i-- > 0;)
+        f = treecompose(label, f, w.lits[i]);
+    chaindepth--;
     return f;
 }
 
 // treedopost(f, TLFnnfsimp) on an explicit stack.
+struct simppending {
+    tree **hole;
+    bool opened;  // its operands are done once it is on top again
+};
+static std::vector<simppending> simpholes;
+
 static tree *simpall(tree *f)
 {
-    struct pending {
-        tree **hole;
-        bool opened;  // its operands are done once it is on top again
-    };
-    std::vector<pending> todo{{&f, false}};
-    while (!todo.empty()) {
-        pending &p = todo.back();
+    std::vector<simppending> &todo = simpholes;
+    size_t base = todo.size();
+    todo.push_back({&f, false});
+    while (todo.size() > base) {
+        simppending &p = todo.back();
         tree *t = *p.hole;
         if (!t) {
             todo.pop_back();
@@ -491,33 +546,54 @@ static tree *simpall(tree *f)
     return f;
 }
 
-static tree *reduceprop(tree *f)
+// Two passes of substitution and simplification.  `settled` tells whether
+// the result is a fixed point, that is, reducing it again gives it back.  A
+// pass "only moves literals" when every atom it replaced was a chain literal
+// taken out (so no other occurrence of that atom was anywhere in the chain)
+// and nothing irregular was met: then each chain comes out as its other
+// operands, in their order, with its literals and-ed (or-ed) on in the
+// reverse of their order, and the next such pass turns the order back.  The
+// literals and other operands are the same from pass to pass, so when the
+// second pass only moved literals, so do the third and the fourth, and the
+// fourth gives back the second's result.
+static tree *reduceprop(tree *f, bool &settled)
 {
     f = simpall(TLFnnfred(f));
-    return simpall(TLFnnfred(f));
+    passcount = {};
+    f = simpall(TLFnnfred(f));
+    settled = passcount.replaced == passcount.taken && !passcount.irregular;
+    return f;
 }
 
-tree *TLFred(tree *f)
+struct redpending {
+    tree *node;
+    int done;  // operands looked at: 0, 1 (left) or 2
+    bool lprop;
+};
+static std::vector<redpending> redstack;
+
+// Reduces the maximal propositional parts strictly inside t (the operands,
+// at any depth, of nodes that are not propositional) and tells whether t
+// itself is propositional; `settled` is cleared when a reduction's result
+// is not a fixed point.
+static bool reduceinside(tree *t, bool &settled)
 {
     // Post-order: a node is propositional when it is an atom, or "!", "&",
     // "|" over propositional operands (a missing operand counts); below a
     // node that is not, each propositional operand is reduced as a whole.
-    struct pending {
-        tree *node;
-        int done;   // operands looked at: 0, 1 (left) or 2
-        bool lprop;
-    };
-    if (!f || isatom(f))
-        return f;
-    std::vector<pending> todo{{f, 0, true}};
+    if (!t || isatom(t))
+        return true;
+    std::vector<redpending> &todo = redstack;
+    size_t base = todo.size();
+    todo.push_back({t, 0, true});
     bool prop = true;  // of the subtree finished last
-    while (!todo.empty()) {
-        pending &p = todo.back();
-        tree *t = p.node;
+    while (todo.size() > base) {
+        redpending &p = todo.back();
+        tree *n = p.node;
         if (p.done < 2) {
             if (p.done == 1)
                 p.lprop = prop;
-            tree *next = p.done == 0 ? t->left : t->right;
+            tree *next = p.done == 0 ? n->left : n->right;
             p.done++;
             if (!next || isatom(next))
                 prop = true;
@@ -528,16 +604,52 @@ tree *TLFred(tree *f)
         bool rprop = prop;
         bool lprop = p.lprop;
         todo.pop_back();
-        char c = t->label[0];
+        char c = n->label[0];
         prop = (c == '!' || c == '&' || c == '|') && lprop && rprop;
         if (!prop) {
-            if (lprop && t->left && !isatom(t->left))
-                t->left = reduceprop(t->left);
-            if (rprop && t->right && !isatom(t->right))
-                t->right = reduceprop(t->right);
+            bool s = true;
+            if (lprop && n->left && !isatom(n->left))
+                n->left = reduceprop(n->left, s), settled = settled && s;
+            if (rprop && n->right && !isatom(n->right))
+                n->right = reduceprop(n->right, s), settled = settled && s;
         }
     }
-    return prop ? reduceprop(f) : f;
+    return prop;
+}
+
+tree *TLFred(tree *f) { return TLFredknown(f, nullptr, nullptr, nullptr); }
+
+// An operand known to be a fixed point is neither walked nor reduced again,
+// unless the node itself is propositional (then the whole is reduced, and a
+// literal of one operand may simplify the other).
+tree *TLFredknown(tree *f, const TLFreduced *left, const TLFreduced *right, TLFreduced *out)
+{
+    TLFreduced info = {true, true};
+    if (f && !isatom(f)) {
+        bool lprop = left ? left->prop : reduceinside(f->left, info.settled);
+        bool rprop = right ? right->prop : reduceinside(f->right, info.settled);
+        char c = f->label[0];
+        info.prop = (c == '!' || c == '&' || c == '|') && lprop && rprop;
+        bool s = true;
+        if (info.prop) {
+            f = reduceprop(f, info.settled);
+            // Simplification leaves no constant below "!", "&" and "|": the
+            // result is propositional unless it is a constant as a whole.
+            info.prop = !f || isatom(f) || isop(f, '!') || isop(f, '&') || isop(f, '|');
+        } else {
+            if (left && !left->settled)
+                info.settled = false;
+            if (right && !right->settled)
+                info.settled = false;
+            if (lprop && f->left && !isatom(f->left) && !(left && left->settled))
+                f->left = reduceprop(f->left, s), info.settled = info.settled && s;
+            if (rprop && f->right && !isatom(f->right) && !(right && right->settled))
+                f->right = reduceprop(f->right, s), info.settled = info.settled && s;
+        }
+    }
+    if (out)
+        *out = info;
+    return f;
 }
 
 /* ---------------------------------------------------------------------

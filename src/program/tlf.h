@@ -59,6 +59,19 @@ tree *TLFnnfsimpATF(tree *node);
 // Reduces every maximal propositional part of f (atoms, "!", "&", "|") by
 // substituting literals into their siblings and simplifying, twice.
 tree *TLFred(tree *f);
+// What a reduction found out about its result: whether it is
+// propositional, and whether it is a fixed point of TLFred (reducing it
+// again would give the same tree).
+struct TLFreduced {
+    bool prop;
+    bool settled;
+};
+// TLFred(f) for a walk that reduces bottom-up: `left` and `right`, when not
+// NULL, are what the reduction of f's operands found out (the operands are
+// unchanged since), so that settled operands are not reduced again.  The
+// result is the tree TLFred gives; `out` (when not NULL) receives what is
+// known about it.
+tree *TLFredknown(tree *f, const TLFreduced *left, const TLFreduced *right, TLFreduced *out);
 // One reduction pass over a propositional formula: for a chain of "&" ("|")
 // nodes, each literal of the chain (in pre-order, one per atom) is made true
 // (false) throughout the formula, and the result is the remaining formula

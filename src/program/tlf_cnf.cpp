@@ -226,7 +226,7 @@ tree *TLFcnfmerge(tree *A, tree *B)
         for (tree *c : mergeconst)
             treefree(c);
         for (tree *c : mergecells)
-            std::free(c);
+            treenodefree(c);
         return treeconst(1);
     }
     for (tree *d : mergedrop)
@@ -235,7 +235,7 @@ tree *TLFcnfmerge(tree *A, tree *B)
         treefree(c);
     if (mergeout.empty()) {
         for (tree *c : mergecells)
-            std::free(c);
+            treenodefree(c);
         return treeconst(0);
     }
     tree *r = mergeout.back().lit;
@@ -252,7 +252,7 @@ tree *TLFcnfmerge(tree *A, tree *B)
         r = cell;
     }
     for (tree *c : mergecells)
-        std::free(c);
+        treenodefree(c);
     return r;
 }
 
@@ -277,7 +277,7 @@ tree *TLFcnfdistr(tree *A, tree *B)
             return A;
         } else if (isop(a, '_')) {
             *hole = B;
-            std::free(a);
+            treenodefree(a);
             return A;
         } else {
             *hole = TLFcnfdistr2(a, B);
@@ -303,7 +303,7 @@ tree *TLFcnfdistr2(tree *A, tree *B)
             return B;
         } else if (isop(b, '_')) {
             *hole = A;
-            std::free(b);
+            treenodefree(b);
             return B;
         } else {
             *hole = TLFcnfmerge(A, b);
@@ -493,7 +493,7 @@ static tree *putall(tree *A, tree *B, bool independent)
     for (size_t i = leaves.size(); i-- > 0;)
         setput(s, leaves[i]);
     for (tree *n : s.spare)
-        std::free(n);
+        treenodefree(n);
     return s.root;
 }
 
@@ -512,7 +512,7 @@ tree *TLFcnfsimp(tree *S)
     }
     tree *B = last->right;
     tree *A = last->left;
-    std::free(last);
+    treenodefree(last);
     if (above)
         above->right = A;
     else
@@ -594,11 +594,11 @@ static tree *cnfnode(tree *n, tree *L, tree *R)
     if (overbudget) {
         treefree(L);
         treefree(R);
-        std::free(n);
+        treenodefree(n);
         return treeconst(1);
     }
     if (isop(n, '|')) {
-        std::free(n);
+        treenodefree(n);
         tree *f = simpskeleton(TLFcnfdistr(L, R));
         return TLFcnfsimp(f);
     }
@@ -612,7 +612,7 @@ static tree *cnfnode(tree *n, tree *L, tree *R)
     // its clauses need testing against the right one's only.
     tree *l = n->left;
     tree *r = n->right;
-    std::free(n);
+    treenodefree(n);
     return putall(l, r, true);
 }
 

@@ -377,6 +377,40 @@ TEST(Arith, LongChainsAreReducedAtTheirTop)
     treefree(vlist);
 }
 
+// The walk hands what it knows of each reduced operand to the operand's
+// parent, which skips settled operands: guards and actions under ":",
+// properties under temporal operators and "#" come out as the tree of
+// reducing at every node.
+TEST(Arith, WalkGivesTheTreeOfReducingEveryNode)
+{
+    std::mt19937 rng(11);
+    std::function<tree *(int)> prop = [&](int depth) -> tree * {
+        if (depth == 0 || rng() % 4 == 0) {
+            tree *a = treenum(static_cast<int>(rng() % 5) + 1);
+            return rng() % 3 == 0 ? treecompose("!", nullptr, a) : a;
+        }
+        return treecompose(rng() % 2 ? "&" : "|", prop(depth - 1), prop(depth - 1));
+    };
+    std::function<tree *(int)> mixed = [&](int depth) -> tree * {
+        switch (depth == 0 ? 0 : rng() % 5) {
+        case 0: return prop(3);
+        case 1: return treecompose(":", prop(3), prop(3));
+        case 2: return treecompose("G", nullptr, mixed(depth - 1));
+        case 3: return treecompose("#", mixed(depth - 1), mixed(depth - 1));
+        default: return treecompose(rng() % 2 ? "&" : "U", mixed(depth - 1), mixed(depth - 1));
+        }
+    };
+    for (int i = 0; i < 2000 && !HasFailure(); i++) {
+        tree *f = mixed(1 + i % 4);
+        tree *each = treedopost(treecopy(f), ARITapply);
+        tree *once = ARITencode(treecopy(f));
+        EXPECT_EQ(W(once), W(each)) << W(f);
+        treefree(each);
+        treefree(once);
+        treefree(f);
+    }
+}
+
 TEST(Arith, ShapesOfTheBuilders)
 {
     struct {
@@ -412,6 +446,15 @@ TEST(Arith, BuildingBlocks)
     EXPECT_EQ(W(BOOLconstructnum(5)), "(^;(_;^))");
     EXPECT_EQ(W(BOOLconstructnum(6)), "(^;(^;_))");
     EXPECT_EQ(bits(BOOLconstructnum(1ULL << 40)).size(), 41u);
+    // 18 digits and more: both ways of taking the bits meet here.
+    for (unsigned long long n : {999999999999999999ULL, 1000000000000000000ULL, 18446744073709551615ULL}) {
+        tree *v = BOOLconstructnum(n);
+        std::vector<const tree *> b = bits(v);
+        ASSERT_EQ(b.size(), 64u - static_cast<unsigned>(__builtin_clzll(n))) << n;
+        for (size_t k = 0; k < b.size(); k++)
+            EXPECT_EQ(W(b[k]), (n >> (b.size() - 1 - k) & 1) ? "^" : "_") << n << " bit " << k;
+        treefree(v);
+    }
 
     EXPECT_EQ(W(listreduce(parse("_;_;1;_"))), "(1;_)");
     EXPECT_EQ(W(listreduce(parse("_;_"))), "_");

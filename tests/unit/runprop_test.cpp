@@ -219,7 +219,7 @@ static void freedisjunction(tree *t)
 {
     while (t && t->label[0] == '|') {
         tree *l = t->left;
-        std::free(t);
+        treenodefree(t);
         t = l;
     }
 }

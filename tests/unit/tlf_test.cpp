@@ -565,7 +565,7 @@ static tree *insert(tree *lit, tree *C, int neg)
         return n < m ? node("|", lit, C) : node("|", C, lit);
     }
     tree *h = C->left, *r = C->right;
-    std::free(C);
+    treenodefree(C);
     tree *x = insert(lit, h, neg);
     if (is(x, '^')) {
         treefree(r);
@@ -591,7 +591,7 @@ static tree *merge(tree *A, tree *B)
     }
     if (is(A, '|')) {
         tree *l = A->left, *r = A->right;
-        std::free(A);
+        treenodefree(A);
         return merge(l, merge(r, B));
     }
     return insert(A, B, 0);
@@ -670,7 +670,7 @@ static tree *simp2(tree *A, tree *B)
     }
     if (is(A, '&')) {
         tree *l = A->left, *r = A->right;
-        std::free(A);
+        treenodefree(A);
         return simp2(l, simp2(r, B));
     }
     if (in(A, B)) {
@@ -685,7 +685,7 @@ static tree *cnfsimp(tree *S)
     if (!is(S, '&'))
         return S;
     tree *l = cnfsimp(S->left), *r = cnfsimp(S->right);
-    std::free(S);
+    treenodefree(S);
     return simp2(l, r);
 }
 
@@ -698,13 +698,13 @@ static tree *cnf(tree *f)
         f->left = L;
         f->right = R;
     } else {
-        std::free(f);
+        treenodefree(f);
         f = distr(L, R);
     }
     f = treedopost(f, TLFnnfsimp);
     if (is(f, '&')) {
         tree *l = cnfsimp(f->left), *r = cnfsimp(f->right);
-        std::free(f);
+        treenodefree(f);
         f = simp2(l, r);
     }
     return f;
@@ -871,6 +871,59 @@ TEST(TlfRandom, TransformationsKeepTheTruthTable)
         if (HasFailure())
             break;
     }
+}
+
+// A reduction that calls its result settled must get the result back when
+// it reduces it again, and an operand passed as settled must give the tree
+// that reducing it again gives.  The formulas mix in nodes that are not
+// propositional ("I", "~", ":", "G", "="), so that reductions stop and start
+// below them; over six atoms, literal substitutions cascade often enough for
+// both outcomes to occur.
+TEST(TlfRandom, SettledReductionsAreFixedPoints)
+{
+    std::mt19937 rng(99);
+    auto mixed = [&](int depth) {
+        tree *f = randomformula(rng, depth, true);
+        switch (rng() % 4) {
+        case 0: return node(":", f, randomformula(rng, depth, false));
+        case 1: return node("G", nullptr, f);
+        case 2: return node("&", f, node("=", node("7", nullptr, nullptr), node("3", nullptr, nullptr)));
+        default: return f;
+        }
+    };
+    int settled = 0, unsettled = 0;
+    for (int i = 0; i < 3000 && !HasFailure(); i++) {
+        tree *f = mixed(2 + i % 5);
+        std::string text = W(f);
+        TLFreduced info;
+        tree *r = TLFredknown(treecopy(f), nullptr, nullptr, &info);
+        tree *plain = TLFred(treecopy(f));
+        EXPECT_EQ(W(r), W(plain)) << text;
+        if (info.settled) {
+            settled++;
+            tree *again = TLFred(treecopy(r));
+            EXPECT_EQ(W(again), W(r)) << "settled " << text;
+            treefree(again);
+        } else {
+            unsettled++;
+        }
+        // r as the operand of a new node, with what its reduction found out.
+        for (const char *op : {":", "&", "|", "U"}) {
+            tree *g = mixed(2);
+            tree *parent = node(op, treecopy(r), treecopy(g));
+            tree *knownway = TLFredknown(treecopy(parent), &info, nullptr, nullptr);
+            tree *plainway = TLFred(parent);
+            EXPECT_EQ(W(knownway), W(plainway)) << op << " over " << text;
+            treefree(knownway);
+            treefree(plainway);
+            treefree(g);
+        }
+        treefree(plain);
+        treefree(r);
+        treefree(f);
+    }
+    EXPECT_GT(settled, 100);
+    EXPECT_GT(unsettled, 100);
 }
 
 // Clause sets of simplified operands in both orders, so that subsumption
