@@ -99,11 +99,14 @@ void treenodefree(tree *t)
     if (!t)
         return;
 #if TAMEL_ASAN
-    t->left = nullptr;
-    if (pool.tail)
+    t->left = nullptr;  // a node released twice is reported here
+    if (pool.tail) {
+        ASAN_UNPOISON_MEMORY_REGION(pool.tail, sizeof(tree));
         pool.tail->left = t;
-    else
+        ASAN_POISON_MEMORY_REGION(pool.tail, sizeof(tree));
+    } else {
         pool.head = t;
+    }
     pool.tail = t;
 #else
     // Last in, first out: the node handed out next is still in the cache.
