@@ -13,6 +13,9 @@
 
 #include "base/util.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -52,14 +55,21 @@ static const char *const LEVEL[10] = {nullptr, OP1, OP2, OP3, OP4, OP5, OP6, OP7
 // still reported.
 namespace {
 
-constexpr size_t BLOCKNODES = 4096;
+// Blocks double from the first size to the last, so that a small run stays
+// small and a large one takes few blocks; blocks of 2 MB and more are
+// aligned for, and offered to, the kernel's huge pages (the cost of first
+// touching fresh memory dominates a pass that builds large trees).
+constexpr size_t FIRSTBLOCK = 4096;
+constexpr size_t LASTBLOCK = size_t(1) << 20;
+constexpr size_t HUGEPAGE = size_t(2) << 20;
 #if TAMEL_ASAN
 constexpr size_t QUARANTINE = size_t(1) << 16;
 #endif
 
 struct nodepool {
     tree *block = nullptr;  // the block being carved
-    size_t carved = BLOCKNODES;
+    size_t size = 0;        // its nodes
+    size_t carved = 0;
     tree *head = nullptr;  // released nodes, linked through `left`
     tree *tail = nullptr;  // the last one (the quarantine queue's end)
     size_t released = 0;
@@ -83,10 +93,22 @@ tree *poolget()
         pool.released--;
         return t;
     }
-    if (pool.carved == BLOCKNODES) {
-        pool.block = static_cast<tree *>(std::malloc(BLOCKNODES * sizeof(tree)));
-        if (!pool.block)
+    if (pool.carved == pool.size) {
+        size_t size = pool.size ? std::min(2 * pool.size, LASTBLOCK) : FIRSTBLOCK;
+        size_t bytes = size * sizeof(tree);
+        void *block;
+        if (bytes >= HUGEPAGE) {
+            bytes = (bytes + HUGEPAGE - 1) / HUGEPAGE * HUGEPAGE;
+            block = std::aligned_alloc(HUGEPAGE, bytes);
+            if (block)
+                madvise(block, bytes, MADV_HUGEPAGE);  // advice only: failure is harmless
+        } else {
+            block = std::malloc(bytes);
+        }
+        if (!block)
             return nullptr;
+        pool.block = static_cast<tree *>(block);
+        pool.size = size;
         pool.carved = 0;
     }
     return &pool.block[pool.carved++];
@@ -409,7 +431,8 @@ void treewrite(const tree *t, FILE *out)
         } else if (!n) {
             std::fputc('(', out);
         } else {
-            std::fprintf(out, "%s ", n->label);
+            std::fputs(n->label, out);
+            std::fputc(' ', out);
             if (n->left && (std::strcmp(n->label, ";") == 0 || std::strcmp(n->label, "#") == 0))
                 std::fputc('\n', out);
         }
