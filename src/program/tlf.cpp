@@ -482,11 +482,72 @@ struct chainwork {
     assignment m;
     std::vector<tree *> lits;
     std::vector<tree **> rest;
+    std::vector<tree *> links;  // the op nodes of a chain of literals
 };
 static std::vector<std::unique_ptr<chainwork>> chainlevels;
 static size_t chaindepth = 0;
 
-tree *TLFnnfred(tree *f)
+// A chain whose operands are all literals, of distinct atoms: what a pass
+// and the simplification after it make of it, built from its own nodes.
+// The substitution turns every operand into the constant that leaves the
+// chain as it is, so the chain simplifies away and the literals, and-ed
+// (or-ed) back on outermost-first, come out in the reverse of their order:
+// ((Lk op Lk-1) op ...) op L1.  False (nothing changed) for any other chain.
+static bool literalchain(tree *&f, char op, chainwork &w)
+{
+    w.m.clear();
+    w.lits.clear();
+    w.links.clear();
+    std::vector<tree **> &todo = chainholes;
+    size_t base = todo.size();
+    todo.push_back(&f);
+    bool ok = true;
+    while (todo.size() > base) {
+        tree *t = *todo.back();
+        todo.pop_back();
+        if (!ok)
+            continue;
+        if (t && t->label[0] == op) {
+            w.links.push_back(t);
+            todo.push_back(&t->right);
+            todo.push_back(&t->left);
+            continue;
+        }
+        if (!islit(t)) {
+            ok = false;
+            continue;
+        }
+        const char *atom = (t->label[0] == '!' ? t->right : t)->label;
+        if (w.m.find(atom)) {
+            ok = false;
+            continue;
+        }
+        w.m.add(atom, '^');
+        w.lits.push_back(t);
+    }
+    if (!ok)
+        return false;
+    size_t k = w.lits.size();
+    passcount.taken += static_cast<long>(k);
+    passcount.replaced += static_cast<long>(k);
+    tree *r = w.lits[k - 1];
+    for (size_t i = k - 1; i-- > 0;) {
+        tree *link = w.links[i];
+        link->left = r;
+        link->right = w.lits[i];
+        r = link;
+    }
+    f = r;
+    return true;
+}
+
+static tree *nnfred(tree *f, bool tidy);
+
+tree *TLFnnfred(tree *f) { return nnfred(f, false); }
+
+// `tidy`: the caller simplifies the result, so a chain of literals may
+// come out simplified already.
+static tree *nnfred(tree *f, bool tidy)
 {
     if (!f)
         return f;
@@ -494,7 +555,7 @@ tree *TLFnnfred(tree *f)
     if (op == '!') {
         if (isop(f->right, '!'))
             passcount.irregular = true;
-        f->right = TLFnnfred(f->right);
+        f->right = nnfred(f->right, tidy);
         return f;
     }
     if (op != '&' && op != '|')
@@ -502,6 +563,10 @@ tree *TLFnnfred(tree *f)
     if (chaindepth == chainlevels.size())
         chainlevels.push_back(std::make_unique<chainwork>());
     chainwork &w = *chainlevels[chaindepth++];
+    if (tidy && literalchain(f, op, w)) {
+        chaindepth--;
+        return f;
+    }
     w.m.clear();
     w.lits.clear();
     w.rest.clear();
@@ -509,7 +574,7 @@ tree *TLFnnfred(tree *f)
     if (!w.lits.empty())
         substitute(f, w.m);
     for (tree **hole : w.rest)
-        *hole = TLFnnfred(*hole);
+        *hole = nnfred(*hole, tidy);
     const char label[2] = {op, '\0'};
     for (size_t i = w.lits.size(); i-- > 0;)
         f = treecompose(label, f, w.lits[i]);
@@ -558,9 +623,9 @@ static tree *simpall(tree *f)
 // fourth gives back the second's result.
 static tree *reduceprop(tree *f, bool &settled)
 {
-    f = simpall(TLFnnfred(f));
+    f = simpall(nnfred(f, true));
     passcount = {};
-    f = simpall(TLFnnfred(f));
+    f = simpall(nnfred(f, true));
     settled = passcount.replaced == passcount.taken && !passcount.irregular;
     return f;
 }
