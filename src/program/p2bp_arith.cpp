@@ -88,20 +88,33 @@ tree *ARITadd(tree *a, tree *b, tree *acc)
     return treecompose("+", carry, treecompose(";", bit, sum));
 }
 
+// The borrow out of one position of a - b, taking the incoming borrow c
+// (NULL in the least significant position, whose borrow is !a & b).
+// Borrow out = (!a & b) | ((!a | b) & c): the incoming borrow c appears
+// once, so a comparison of two w-bit values stays linear in w.  (Written as
+// (c & b) | (!a & (c | b)) it is the same function, but c would be copied
+// twice per bit and the formula would double with every bit.)
+static tree *borrowout(const tree *a, const tree *b, tree *c)
+{
+    if (!c)
+        return conj(neg(cp(a)), cp(b));
+    return disj(conj(neg(cp(a)), cp(b)), conj(disj(neg(cp(a)), cp(b)), c));
+}
+
 tree *ARITsub(tree *a, tree *b, tree *acc)
 {
     if (!acc)
-        return treecompose("-", conj(neg(cp(a)), cp(b)), xorcopy(a, b));
+        return treecompose("-", borrowout(a, b, nullptr), xorcopy(a, b));
     tree *c = acc->left, *diff = acc->right;
     std::free(acc);
     tree *bit = xorown(xorcopy(a, b), cp(c));
-    // Borrow out = (!a & b) | ((!a | b) & c): the incoming borrow c appears
-    // once, so a comparison of two w-bit values stays linear in w.  (Written
-    // as (c & b) | (!a & (c | b)) it is the same function, but c would be
-    // copied twice per bit and the formula would double with every bit.)
-    tree *borrow = disj(conj(neg(cp(a)), cp(b)), conj(disj(neg(cp(a)), cp(b)), c));
-    return treecompose("-", borrow, treecompose(";", bit, diff));
+    return treecompose("-", borrowout(a, b, c), treecompose(";", bit, diff));
 }
+
+// The fold of ARITsub without the difference bits: the borrow alone.  Each
+// difference bit copies the borrow into it twice, which makes the
+// difference quadratic in the width where the borrow is linear.
+static tree *borrowstep(tree *a, tree *b, tree *acc) { return borrowout(a, b, acc); }
 
 tree *ARITeq(tree *a, tree *b, tree *acc)
 {
@@ -158,14 +171,7 @@ tree *ARITred(tree *v)
    --------------------------------------------------------------------- */
 
 // The final borrow of a - b: a < b.
-static tree *lessthan(const tree *a, const tree *b)
-{
-    tree *r = listcombine(ARITsub, a, b);
-    tree *borrow = r->left;
-    treefree(r->right);
-    std::free(r);
-    return nnfsimp(borrow);
-}
+static tree *lessthan(const tree *a, const tree *b) { return nnfsimp(listcombine(borrowstep, a, b)); }
 
 static tree *equal(const tree *a, const tree *b) { return nnfsimp(listcombine(ARITeq, a, b)); }
 
