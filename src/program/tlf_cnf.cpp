@@ -22,6 +22,10 @@
 // - A clause set built here holds no constant, and its clauses are fixed
 //   points of the one-node simplifier, so after a distribution only the "&"
 //   skeleton needs simplifying.
+// - That simplification drops every "^" of the skeleton, and a merge of two
+//   ordered clauses that hold an atom with opposite signs is "^": the
+//   distribution tests each pair on the sort keys of the literals and
+//   copies and merges only the others.
 // Subsumption tests first compare 64-bit signatures of the clauses' literals.
 // The formula is walked on an explicit stack; the clause sets themselves are
 // right-nested chains and are walked in loops.
@@ -312,6 +316,192 @@ tree *TLFcnfdistr2(tree *A, tree *B)
     }
 }
 
+// The distribution of a normal form (TLFcnf's "|" node) merges every clause
+// of one set with every clause of the other, and in the sets of the
+// arithmetic circuits nearly all of these pairs hold complementary literals:
+// their merges give "^", which the simplification of the result drops.
+// distribute() builds the same clause set without them: a pair of ordered
+// clauses is tested on the sort keys of their literals first, and copied
+// and merged only when no atom has opposite signs in them.
+
+// A literal of an ordered clause: its sort key and its sign.
+struct keylit {
+    litkey key;
+    bool neg;
+};
+
+// A clause (or constant) of a set as distribute() sees it: its literals in
+// lits[from, to) when it is an ordered "|" chain of literals with strictly
+// increasing keys (`ordered`; only then does the shortcut apply).
+struct clauseview {
+    const tree *c;
+    size_t from, to;
+    bool ordered;
+};
+
+static bool isliteral(const tree *t) { return isatom(t) || (isop(t, '!') && isatom(t->right)); }
+
+static clauseview viewof(const tree *c, std::vector<keylit> &lits)
+{
+    clauseview v{c, lits.size(), lits.size(), false};
+    if (!c || isconst(c))
+        return v;
+    for (const tree *t = c;; t = t->right) {
+        const tree *lit = isop(t, '|') ? t->left : t;
+        if (!isliteral(lit) || (isop(t, '|') && !t->right)) {
+            lits.resize(v.from);
+            v.to = v.from;
+            return v;
+        }
+        keylit k{keyof(lit), isneg(lit)};
+        if (lits.size() > v.from && keycmp(lits.back().key, k.key) >= 0) {
+            lits.resize(v.from);
+            v.to = v.from;
+            return v;
+        }
+        lits.push_back(k);
+        if (!isop(t, '|'))
+            break;
+    }
+    v.to = lits.size();
+    v.ordered = true;
+    return v;
+}
+
+// Whether two ordered clauses hold an atom with opposite signs: their merge
+// is then "^".
+static bool complementary(const std::vector<keylit> &la, const clauseview &a, const std::vector<keylit> &lb,
+                          const clauseview &b)
+{
+    size_t i = a.from, j = b.from;
+    while (i < a.to && j < b.to) {
+        int c = keycmp(la[i].key, lb[j].key);
+        if (c < 0) {
+            i++;
+        } else if (c > 0) {
+            j++;
+        } else {
+            if (la[i].neg != lb[j].neg)
+                return true;
+            i++;
+            j++;
+        }
+    }
+    return false;
+}
+
+// The operands of "&" nodes along a set's right spine, as the loops of
+// TLFcnfdistr walk them: the left operands and the last right one.
+static void spine(const tree *S, std::vector<const tree *> &out)
+{
+    for (; isop(S, '&'); S = S->right)
+        out.push_back(S->left);
+    out.push_back(S);
+}
+
+// "&" of two parts of a result, either of which may be missing (nothing
+// but "^" in it).
+static tree *joined(tree *l, tree *r)
+{
+    if (!l)
+        return r;
+    if (!r)
+        return l;
+    return treecompose("&", l, r);
+}
+
+struct distribution {
+    std::vector<keylit> alits, blits;
+    std::vector<clauseview> bviews;  // B's clauses, in the order of a walk
+    size_t next = 0;                 // the next of them a walk meets
+};
+
+static tree *pairs(distribution &d, const clauseview &a, const tree *B);
+
+// The clauses of B walked in the order of pairs(), viewed.
+static void viewall(distribution &d, const tree *B)
+{
+    std::vector<const tree *> parts;
+    spine(B, parts);
+    for (const tree *p : parts) {
+        if (isop(p, '&'))
+            viewall(d, p);
+        else
+            d.bviews.push_back(viewof(p, d.blits));
+    }
+}
+
+// TLFcnfdistr2(copy of a, copy of B) without the "^" clauses; NULL when
+// nothing else is left.
+static tree *pairs(distribution &d, const clauseview &a, const tree *B)
+{
+    std::vector<const tree *> parts;
+    spine(B, parts);
+    std::vector<tree *> done(parts.size(), nullptr);
+    for (size_t k = 0; k < parts.size(); k++) {
+        const tree *p = parts[k];
+        if (isop(p, '&')) {
+            done[k] = pairs(d, a, p);
+            continue;
+        }
+        const clauseview &b = d.bviews[d.next++];
+        if (!p || isop(p, '_')) {
+            done[k] = treecopy(a.c);
+        } else if (isop(p, '^')) {
+            done[k] = nullptr;
+        } else if (!(a.ordered && b.ordered && complementary(d.alits, a, d.blits, b))) {
+            tree *m = TLFcnfmerge(treecopy(a.c), treecopy(p));
+            if (isop(m, '^')) {
+                treefree(m);
+                m = nullptr;
+            }
+            done[k] = m;
+        }
+    }
+    tree *r = done.back();
+    for (size_t k = parts.size() - 1; k-- > 0;)
+        r = joined(done[k], r);
+    return r;
+}
+
+// The rows of the clauses of A (one pairs() each) in A's shape: the same
+// as TLFcnfdistr(copy of A, copy of B) without the "^" clauses.
+static tree *rows(distribution &d, const tree *A, const tree *B)
+{
+    std::vector<const tree *> parts;
+    spine(A, parts);
+    std::vector<tree *> done(parts.size(), nullptr);
+    for (size_t k = 0; k < parts.size(); k++) {
+        const tree *p = parts[k];
+        if (isop(p, '&')) {
+            done[k] = rows(d, p, B);
+        } else if (!p || isop(p, '_')) {
+            done[k] = treecopy(B);
+        } else if (!isop(p, '^')) {
+            d.alits.clear();
+            clauseview a = viewof(p, d.alits);
+            d.next = 0;
+            done[k] = pairs(d, a, B);
+        }
+    }
+    tree *r = done.back();
+    for (size_t k = parts.size() - 1; k-- > 0;)
+        r = joined(done[k], r);
+    return r;
+}
+
+// TLFcnfdistr(A, B) without the clauses that merge to "^" ("^" when no other
+// is left): the same set once simplified.  A and B are released.
+static tree *distribute(tree *A, tree *B)
+{
+    distribution d;
+    viewall(d, B);
+    tree *r = rows(d, A, B);
+    treefree(A);
+    treefree(B);
+    return r ? r : treeconst(1);
+}
+
 /* ---------------------------------------------------------------------
    Subsumption
    --------------------------------------------------------------------- */
@@ -599,7 +789,7 @@ static tree *cnfnode(tree *n, tree *L, tree *R)
     }
     if (isop(n, '|')) {
         std::free(n);
-        tree *f = simpskeleton(TLFcnfdistr(L, R));
+        tree *f = simpskeleton(distribute(L, R));
         return TLFcnfsimp(f);
     }
     n->left = L;
