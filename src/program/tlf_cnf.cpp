@@ -26,7 +26,8 @@
 //   ordered clauses that hold an atom with opposite signs is "^": the
 //   distribution tests each pair on the sort keys of the literals and
 //   copies and merges only the others.
-// Subsumption tests first compare 64-bit signatures of the clauses' literals.
+// Subsumption tests first compare 64-bit signatures of the clauses' literals;
+// two ordered clauses are then compared in one walk of their sort keys.
 // The formula is walked on an explicit stack; the clause sets themselves are
 // right-nested chains and are walked in loops.
 #include "program/tlf.h"
@@ -578,13 +579,38 @@ static uint64_t signature(const tree *c)
 static long long pairsleft = -1;
 static bool overbudget = false;
 
+// Whether the ordered clause d (in lits) has all its literals in the
+// ordered clause c: TLFinc(d, c) in one walk of both.
+static bool within(const std::vector<keylit> &lits, const clauseview &d, const clauseview &c)
+{
+    size_t j = c.from;
+    for (size_t i = d.from; i < d.to; i++) {
+        while (j < c.to && keycmp(lits[j].key, lits[i].key) < 0)
+            j++;
+        if (j == c.to || keycmp(lits[j].key, lits[i].key) != 0 || lits[j].neg != lits[i].neg)
+            return false;
+        j++;
+    }
+    return true;
+}
+
+// A clause that new clauses are tested against: its signature and its
+// literals.
+struct setclause {
+    uint64_t sig;
+    const tree *c;
+    clauseview v;
+};
+
 // A clause set being built by putting clauses in front of it.
 struct clauseset {
     tree *root = nullptr;  // NULL: nothing yet
     bool isfalse = false;  // holds the empty clause "_"
-    // Signatures of the clauses a new clause is tested against: those of
-    // the set it started from, and (growing) the ones put in front since.
-    std::vector<std::pair<uint64_t, const tree *>> clauses;
+    // The clauses a new clause is tested against: those of the set it
+    // started from, and (growing) the ones put in front since; their
+    // literals are in `lits`.
+    std::vector<setclause> clauses;
+    std::vector<keylit> lits;
     bool growing = true;
     std::vector<tree *> spare;  // released "&" nodes, used again
 };
@@ -596,7 +622,7 @@ static void gather(clauseset &s, const tree *B)
             if (isop(B, '_'))
                 s.isfalse = true;
             else if (!isop(B, '^'))
-                s.clauses.emplace_back(signature(B), B);
+                s.clauses.push_back({signature(B), B, viewof(B, s.lits)});
             return;
         }
         gather(s, B->left);
@@ -615,6 +641,7 @@ static void setput(clauseset &s, tree *c)
         s.root = c;
         s.isfalse = true;
         s.clauses.clear();
+        s.lits.clear();
         return;
     }
     if (s.isfalse) {
@@ -622,14 +649,17 @@ static void setput(clauseset &s, tree *c)
         return;
     }
     uint64_t sig = signature(c);
-    for (const auto &e : s.clauses) {
-        if ((e.first & ~sig) != 0)
+    size_t mark = s.lits.size();
+    clauseview v = viewof(c, s.lits);
+    for (const setclause &e : s.clauses) {
+        if ((e.sig & ~sig) != 0)
             continue;
         if (pairsleft >= 0 && !overbudget && --pairsleft < 0)
             overbudget = true;
         if (overbudget)
             break;  // past the budget: no more tests, the set is thrown away
-        if (TLFinc(e.second, c)) {
+        if (e.v.ordered && v.ordered ? within(s.lits, e.v, v) : TLFinc(e.c, c)) {
+            s.lits.resize(mark);
             treefree(c);
             return;
         }
@@ -646,7 +676,9 @@ static void setput(clauseset &s, tree *c)
         s.root = n;
     }
     if (s.growing)
-        s.clauses.emplace_back(sig, c);
+        s.clauses.push_back({sig, c, v});
+    else
+        s.lits.resize(mark);
 }
 
 // The clauses of a "&" tree in order; its "&" nodes go to spare.
