@@ -262,6 +262,39 @@ tree *TLFcnfmerge(tree *A, tree *B)
 }
 
 /* ---------------------------------------------------------------------
+   Work budget
+   --------------------------------------------------------------------- */
+
+// Work the normal forms may still do, in two measures (negative: no
+// limit): pairs of clauses the distributions merge and inclusion tests of
+// clause sets; tree nodes the distributions copy, with the nodes the caller
+// charges for its own work.  `overbudget` tells whether either has run out
+// (the caller then throws the results away).
+static long long pairsleft = -1;
+static long long nodesleft = -1;
+static bool overbudget = false;
+
+// Takes n from a running measure of the budget.
+static void spend(long long &left, long long n)
+{
+    if (left >= 0 && !overbudget) {
+        left -= n;
+        overbudget = left < 0;
+    }
+}
+
+void TLFcnfbudget(long long pairs, long long nodes)
+{
+    pairsleft = pairs;
+    nodesleft = nodes;
+    overbudget = false;
+}
+
+bool TLFcnfoverbudget() { return overbudget; }
+
+void TLFcnfcharge(long long nodes) { spend(nodesleft, nodes); }
+
+/* ---------------------------------------------------------------------
    Distribution
    --------------------------------------------------------------------- */
 
@@ -338,29 +371,45 @@ struct clauseview {
     const tree *c;
     size_t from, to;
     bool ordered;
+    long long nodes;  // of the clause's tree
 };
 
 static bool isliteral(const tree *t) { return isatom(t) || (isop(t, '!') && isatom(t->right)); }
 
+// Nodes of a tree.
+static long long nodecount(const tree *t)
+{
+    long long n = 0;
+    treeeach(t, [&n](const tree *) {
+        n++;
+        return true;
+    });
+    return n;
+}
+
 static clauseview viewof(const tree *c, std::vector<keylit> &lits)
 {
-    clauseview v{c, lits.size(), lits.size(), false};
+    clauseview v{c, lits.size(), lits.size(), false, 1};
     if (!c || isconst(c))
         return v;
+    v.nodes = 0;
     for (const tree *t = c;; t = t->right) {
         const tree *lit = isop(t, '|') ? t->left : t;
         if (!isliteral(lit) || (isop(t, '|') && !t->right)) {
             lits.resize(v.from);
             v.to = v.from;
+            v.nodes = nodecount(c);
             return v;
         }
         keylit k{keyof(lit), isneg(lit)};
         if (lits.size() > v.from && keycmp(lits.back().key, k.key) >= 0) {
             lits.resize(v.from);
             v.to = v.from;
+            v.nodes = nodecount(c);
             return v;
         }
         lits.push_back(k);
+        v.nodes += (isop(t, '|') ? 1 : 0) + (k.neg ? 2 : 1);
         if (!isop(t, '|'))
             break;
     }
@@ -450,7 +499,8 @@ static tree *pairs(distribution &d, const clauseview &a, const tree *B)
             done[k] = treecopy(a.c);
         } else if (isop(p, '^')) {
             done[k] = nullptr;
-        } else if (!(a.ordered && b.ordered && complementary(d.alits, a, d.blits, b))) {
+        } else if (!overbudget && !(a.ordered && b.ordered && complementary(d.alits, a, d.blits, b))) {
+            spend(nodesleft, a.nodes + b.nodes);
             tree *m = TLFcnfmerge(treecopy(a.c), treecopy(p));
             if (isop(m, '^')) {
                 treefree(m);
@@ -572,13 +622,6 @@ static uint64_t signature(const tree *c)
     return s;
 }
 
-// Work the normal forms may still do (negative: no limit), counted in pairs
-// of clauses the distributions merge and in inclusion tests of clause
-// sets, and whether that budget has run out (the caller then throws the
-// results away).
-static long long pairsleft = -1;
-static bool overbudget = false;
-
 // Whether the ordered clause d (in lits) has all its literals in the
 // ordered clause c: TLFinc(d, c) in one walk of both.
 static bool within(const std::vector<keylit> &lits, const clauseview &d, const clauseview &c)
@@ -654,8 +697,7 @@ static void setput(clauseset &s, tree *c)
     for (const setclause &e : s.clauses) {
         if ((e.sig & ~sig) != 0)
             continue;
-        if (pairsleft >= 0 && !overbudget && --pairsleft < 0)
-            overbudget = true;
+        spend(pairsleft, 1);
         if (overbudget)
             break;  // past the budget: no more tests, the set is thrown away
         if (e.v.ordered && v.ordered ? within(s.lits, e.v, v) : TLFinc(e.c, c)) {
@@ -778,20 +820,6 @@ static tree *cnfleafform(tree *f)
     return f;
 }
 
-void TLFcnfbudget(long long pairs)
-{
-    pairsleft = pairs;
-    overbudget = false;
-}
-
-bool TLFcnfoverbudget() { return overbudget; }
-
-void TLFcnfspent()
-{
-    if (pairsleft >= 0)
-        overbudget = true;
-}
-
 // Clauses of a clause set (a constant counts as one).
 static long long clausecount(const tree *S)
 {
@@ -809,10 +837,8 @@ static long long clausecount(const tree *S)
 // caller throws the results away).
 static tree *cnfnode(tree *n, tree *L, tree *R)
 {
-    if (!overbudget && pairsleft >= 0 && isop(n, '|')) {
-        pairsleft -= clausecount(L) * clausecount(R);
-        overbudget = pairsleft < 0;
-    }
+    if (!overbudget && pairsleft >= 0 && isop(n, '|'))
+        spend(pairsleft, clausecount(L) * clausecount(R));
     if (overbudget) {
         treefree(L);
         treefree(R);
@@ -821,8 +847,12 @@ static tree *cnfnode(tree *n, tree *L, tree *R)
     }
     if (isop(n, '|')) {
         std::free(n);
-        tree *f = simpskeleton(distribute(L, R));
-        return TLFcnfsimp(f);
+        tree *f = distribute(L, R);
+        if (overbudget) {
+            treefree(f);
+            return treeconst(1);
+        }
+        return TLFcnfsimp(simpskeleton(f));
     }
     n->left = L;
     n->right = R;
