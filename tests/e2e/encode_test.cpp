@@ -149,4 +149,33 @@ TEST(Encode, ThirtyOneBitProductsKeepTheirVerdicts)
     }
 }
 
+// ctl/arith.krm over a 13-bit x, whose tree circuit of x * 3 comes out whole
+// while the remainder of it by 8 runs past its budget, and quotient.krm over
+// a 7-bit z, whose product runs past its budget: the values stay where the
+// narrow models keep them, so every property has the narrow model's verdict
+// and the same counterexample.  The circuits copied and reduced the wide
+// operands for seconds before their budget counted that work.
+TEST(Encode, WideOperandsUnderRemaindersAndQuotients)
+{
+    const struct {
+        const char *wide;
+        const char *narrow;
+        std::vector<const char *> properties;
+    } cases[] = {
+        {"large/widearith.krm", "ctl/arith.krm", {"1", "6", "10"}},
+        {"large/widequotient.krm", "quotient.krm", {"1", "2"}},
+    };
+    for (const auto &c : cases) {
+        const std::string narrow = testData(std::string("models/") + c.narrow);
+        const std::string wide = testData(std::string("models/") + c.wide);
+        for (const char *property : c.properties) {
+            RunResult a = runTamel(RunSpec{{"-ck", property, "m.krm"}, {{"m.krm", narrow}}, {}, ""});
+            RunResult b = runTamel(RunSpec{{"-ck", property, "m.krm"}, {{"m.krm", wide}}, {}, ""});
+            EXPECT_EQ(lastline(b.out), lastline(a.out)) << c.wide << " -ck " << property;
+            EXPECT_EQ(b.status, a.status) << c.wide << " -ck " << property;
+            EXPECT_EQ(b.file("m.cex"), a.file("m.cex")) << c.wide << " -ck " << property;
+        }
+    }
+}
+
 }  // namespace
