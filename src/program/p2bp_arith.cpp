@@ -433,7 +433,7 @@ static tree *relabel(tree *node, const char *label)
 // division) stay tree circuits, so that the circuit comes out whole.
 static int intrees = 0;
 
-static tree *arit(tree *node, bool reduce);
+static tree *arit(tree *node, bool reduce, long uses = 1);
 
 // Work one top-level product, quotient or remainder may do in its tree
 // circuit before its shared circuit takes over, in the two measures of the
@@ -475,9 +475,35 @@ static tree *product(const tree *node)
     return r;
 }
 
+// Work of one reduction (reductionwork) of the tree result of a term past
+// which the term, when it stands more than once in a formula, takes its
+// shared circuit.  Every copy of the result is reduced again by the formula
+// around it: by the relation it is an operand of, by every enclosing node,
+// and by each link of a selection chain over the elements it is compared
+// with, so that these reductions, not the term's own circuit, make the
+// encoding slow.  The tree bits of a row index r * 3 + c with an 8-bit r
+// cost about a quarter of a million; the index sums of ordinary models
+// cost a few thousand.
+constexpr long long REPEATWORK = 20000;
+
+// The result r of the node, or the node's shared circuit in r's place when
+// the node's term stands `uses` times in the formula (more than once) and r
+// is costly to reduce.
+static tree *repeated(const tree *node, tree *r, long uses)
+{
+    if (uses < 2 || reductionwork(r) <= REPEATWORK)
+        return r;
+    tree *shared = ARITsharedalways(node);
+    if (!shared)
+        return r;
+    treefree(r);
+    return nnfsimp(shared);
+}
+
 // `reduce` false leaves the operands as they come: the node is one link of a
-// long chain whose top reduces them all.
-static tree *arit(tree *node, bool reduce)
+// long chain whose top reduces them all.  `uses`: the places of the formula
+// where the node's term (a whole arithmetic term) stands.
+static tree *arit(tree *node, bool reduce, long uses)
 {
     if (!reduce && is(node, "M") && node->left && node->right)
         return orlink(node);
@@ -505,6 +531,8 @@ static tree *arit(tree *node, bool reduce)
                 treefree(r);
                 tree *shared = ARITsharedalways(node);
                 r = shared ? nnfsimp(shared) : product(node);
+            } else {
+                r = repeated(node, r, uses);
             }
             treefree(node);
             return r;
@@ -557,6 +585,7 @@ static tree *arit(tree *node, bool reduce)
         return node;
     }
     intrees--;
+    r = repeated(node, r, uses);
     treefree(node);
     return r;
 }
@@ -593,6 +622,28 @@ static std::string treekey(const tree *f)
     return key;
 }
 
+// The number of places of f where each whole arithmetic term (one whose
+// parent is not arithmetic) stands, by its treekey.
+static std::unordered_map<std::string, long> termuses(const tree *f)
+{
+    std::unordered_map<std::string, long> uses;
+    std::vector<std::pair<const tree *, bool>> todo;  // (node, parent arithmetic)
+    if (f)
+        todo.push_back({f, false});
+    while (!todo.empty()) {
+        auto [t, inside] = todo.back();
+        todo.pop_back();
+        bool term = arithmetic(t);
+        if (term && !inside)
+            uses[treekey(t)]++;
+        if (t->right)
+            todo.push_back({t->right, term});
+        if (t->left)
+            todo.push_back({t->left, term});
+    }
+    return uses;
+}
+
 tree *ARITencode(tree *f)
 {
     struct frame {
@@ -613,6 +664,7 @@ tree *ARITencode(tree *f)
     // is encoded once and copied where it repeats.
     std::unordered_map<std::string, tree *> done;
     std::vector<std::string> keys;
+    std::unordered_map<std::string, long> uses = termuses(f);
     tree *root = f;
     std::vector<frame> todo;
     if (f)
@@ -655,7 +707,7 @@ tree *ARITencode(tree *f)
         bool inner = parent && std::strcmp(parent->node->label, n->label) == 0;
         if (parent)
             parent->chain += inner ? chain : 1;
-        *slot = arit(n, !(inner && chain > CHAINMAX));
+        *slot = arit(n, !(inner && chain > CHAINMAX), key >= 0 ? uses[keys[(size_t)key]] : 1);
         if (key >= 0)
             done.emplace(std::move(keys[(size_t)key]), treecopy(*slot));
     }

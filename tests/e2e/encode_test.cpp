@@ -178,4 +178,33 @@ TEST(Encode, WideOperandsUnderRemaindersAndQuotients)
     }
 }
 
+// grid.krm with an 8-bit row variable: the tree bits of its index r * 3 + c
+// stay within the size of the tree circuits, but the index stands in the
+// six comparisons of every selection, each reduced again by the selection
+// around it (seconds, most of the Boolean program).  Such a term is written
+// once with definitions instead: the Boolean program is smaller than the one
+// of a 12-bit row, whose index is past the size of the tree circuits.  The
+// row stays 0 or 1, so the verdicts are grid.krm's.
+TEST(Encode, RowIndexInTheComparisonsOfSelections)
+{
+    const std::string narrow = testData("models/grid.krm");
+    auto widened = [&narrow](const char *range) {
+        std::string text = narrow;
+        text.replace(text.find("r : 0..1;"), 9, std::string("r : ") + range + ";");
+        return text;
+    };
+    const std::string wide = widened("0..255");
+    RunResult dump = runTamel(RunSpec{{"-d", "-d", "m.krm"}, {{"m.krm", wide}}, {}, ""});
+    RunResult wider = runTamel(RunSpec{{"-d", "-d", "m.krm"}, {{"m.krm", widened("0..4095")}}, {}, ""});
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_EQ(dump.err, "");
+    EXPECT_LT(dump.file("logqeb.tmp").size(), wider.file("logqeb.tmp").size());
+    for (const char *property : {"1", "2", "3"}) {
+        RunResult a = runTamel(RunSpec{{"-ck", property, "m.krm"}, {{"m.krm", narrow}}, {}, ""});
+        RunResult b = runTamel(RunSpec{{"-ck", property, "m.krm"}, {{"m.krm", wide}}, {}, ""});
+        EXPECT_EQ(lastline(b.out), lastline(a.out)) << property;
+        EXPECT_EQ(b.status, a.status) << property;
+    }
+}
+
 }  // namespace
