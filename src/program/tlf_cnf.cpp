@@ -395,14 +395,13 @@ static clauseview viewof(const tree *c, std::vector<keylit> &lits)
     v.nodes = 0;
     for (const tree *t = c;; t = t->right) {
         const tree *lit = isop(t, '|') ? t->left : t;
-        if (!isliteral(lit) || (isop(t, '|') && !t->right)) {
-            lits.resize(v.from);
-            v.to = v.from;
-            v.nodes = nodecount(c);
-            return v;
+        bool ordered = isliteral(lit) && !(isop(t, '|') && !t->right);
+        keylit k{};
+        if (ordered) {
+            k = {keyof(lit), isneg(lit)};
+            ordered = lits.size() == v.from || keycmp(lits.back().key, k.key) < 0;
         }
-        keylit k{keyof(lit), isneg(lit)};
-        if (lits.size() > v.from && keycmp(lits.back().key, k.key) >= 0) {
+        if (!ordered) {
             lits.resize(v.from);
             v.to = v.from;
             v.nodes = nodecount(c);
@@ -460,6 +459,8 @@ static tree *joined(tree *l, tree *r)
     return treecompose("&", l, r);
 }
 
+// The state of one distribute(A, B): the literals of the clause of A at
+// hand and of all clauses of B, whose views are taken once.
 struct distribution {
     std::vector<keylit> alits, blits;
     std::vector<clauseview> bviews;  // B's clauses, in the order of a walk
