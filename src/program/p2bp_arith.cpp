@@ -24,7 +24,95 @@
 #include <vector>
 
 static bool is(const tree *t, const char *label) { return t && std::strcmp(t->label, label) == 0; }
-static tree *cp(const tree *t) { return treecopy(t); }
+
+/* ---------------------------------------------------------------------
+   Work
+   --------------------------------------------------------------------- */
+
+// While the tree circuit of a top-level product, quotient or remainder
+// runs, the helpers below charge its work to the node measure of the normal
+// forms' budget: the tree nodes they copy and walk, so that a circuit whose
+// formulas grow past reason is abandoned however the growth shows (in its
+// normal forms, in the copies of large operands or in their reduction).
+static bool charging = false;
+
+static long long nodes(const tree *t)
+{
+    if (!t || (!t->left && !t->right))
+        return t ? 1 : 0;
+    long long n = 0;
+    treeeach(t, [&n](const tree *) {
+        n++;
+        return true;
+    });
+    return n;
+}
+
+// The work of TLFred on t.  It reduces each propositional part of t twice,
+// and a pass walks the part below the top of every "&" or "|" chain once
+// for that chain, looking up the chain's literals at every atom, and once
+// more to simplify: a node costs one visit per chain top at or above it in
+// its part (a lookup costs about three copies of a node) and one.
+static long long reductionwork(const tree *t)
+{
+    struct at {
+        const tree *n;
+        char parent;     // operator of the parent, '\0' outside a part
+        long long tops;  // chain tops above the node in its part
+    };
+    long long work = 0;
+    std::vector<at> todo;
+    if (t)
+        todo.push_back({t, '\0', 0});
+    while (!todo.empty()) {
+        at a = todo.back();
+        todo.pop_back();
+        char op = a.n->label[1] == '\0' ? a.n->label[0] : '\0';
+        bool prop = op == '!' || op == '&' || op == '|';
+        long long tops = prop ? a.tops + ((op == '&' || op == '|') && op != a.parent ? 1 : 0) : 0;
+        work += 3 * tops + 1;
+        if (a.n->left)
+            todo.push_back({a.n->left, prop ? op : '\0', tops});
+        if (a.n->right)
+            todo.push_back({a.n->right, prop ? op : '\0', tops});
+    }
+    return 2 * work;
+}
+
+static tree *cp(const tree *t)
+{
+    if (charging)
+        TLFcnfcharge(nodes(t));
+    return treecopy(t);
+}
+
+static tree *reduced(tree *t, const TLFreduced *left = nullptr, const TLFreduced *right = nullptr,
+                     TLFreduced *out = nullptr)
+{
+    if (charging)
+        TLFcnfcharge(reductionwork(t));
+    return TLFredknown(t, left, right, out);
+}
+
+// listcombine and listcombinedist, charged with the copies of both
+// operands they fold (and with the padding copies of the shorter one).
+static tree *fold(listcombfn f, const tree *a, const tree *b)
+{
+    if (charging)
+        TLFcnfcharge(nodes(a) + nodes(b));
+    return listcombine(f, a, b);
+}
+
+static tree *folddist(listcombfn f, const tree *a, const tree *b)
+{
+    if (charging) {
+        long long na = nodes(a), nb = nodes(b);
+        long long la = listlength(a), lb = listlength(b);
+        TLFcnfcharge(na + nb + (la < lb ? (lb - la) * na : (la - lb) * nb));
+    }
+    return listcombinedist(f, a, b);
+}
+
 static tree *neg(tree *t) { return treecompose("!", nullptr, t); }
 static tree *conj(tree *a, tree *b) { return treecompose("&", a, b); }
 static tree *disj(tree *a, tree *b) { return treecompose("|", a, b); }
@@ -61,9 +149,19 @@ static tree *mklist(const std::vector<tree *> &e)
 static const tree *firstbit(const tree *v) { return is(v, ";") ? v->left : v; }
 
 // The whole tree simplified node by node, bottom-up.
-static tree *simp(tree *t) { return treedopost(t, TLFnnfsimp); }
+static tree *simp(tree *t)
+{
+    if (charging)
+        TLFcnfcharge(nodes(t));
+    return treedopost(t, TLFnnfsimp);
+}
 // Negation normal form, then the bottom-up simplification.
-static tree *nnfsimp(tree *t) { return simp(TLFnnf(t)); }
+static tree *nnfsimp(tree *t)
+{
+    if (charging)
+        TLFcnfcharge(nodes(t));
+    return simp(TLFnnf(t));
+}
 
 // The fold of an adder or subtractor with its top relabelled ";": the final
 // carry becomes the new most significant bit.
@@ -84,24 +182,37 @@ tree *ARITadd(tree *a, tree *b, tree *acc)
     tree *c = acc->left, *sum = acc->right;
     treenodefree(acc);
     tree *bit = xorown(xorcopy(a, b), cp(c));
-    tree *carry = TLFred(disj(conj(cp(a), cp(b)), conj(disj(cp(a), cp(b)), c)));
+    tree *carry = reduced(disj(conj(cp(a), cp(b)), conj(disj(cp(a), cp(b)), c)));
     return treecompose("+", carry, treecompose(";", bit, sum));
+}
+
+// The borrow out of one position of a - b, taking the incoming borrow c
+// (NULL in the least significant position, whose borrow is !a & b).
+// Borrow out = (!a & b) | ((!a | b) & c): the incoming borrow c appears
+// once, so a comparison of two w-bit values stays linear in w.  (Written as
+// (c & b) | (!a & (c | b)) it is the same function, but c would be copied
+// twice per bit and the formula would double with every bit.)
+static tree *borrowout(const tree *a, const tree *b, tree *c)
+{
+    if (!c)
+        return conj(neg(cp(a)), cp(b));
+    return disj(conj(neg(cp(a)), cp(b)), conj(disj(neg(cp(a)), cp(b)), c));
 }
 
 tree *ARITsub(tree *a, tree *b, tree *acc)
 {
     if (!acc)
-        return treecompose("-", conj(neg(cp(a)), cp(b)), xorcopy(a, b));
+        return treecompose("-", borrowout(a, b, nullptr), xorcopy(a, b));
     tree *c = acc->left, *diff = acc->right;
     treenodefree(acc);
     tree *bit = xorown(xorcopy(a, b), cp(c));
-    // Borrow out = (!a & b) | ((!a | b) & c): the incoming borrow c appears
-    // once, so a comparison of two w-bit values stays linear in w.  (Written
-    // as (c & b) | (!a & (c | b)) it is the same function, but c would be
-    // copied twice per bit and the formula would double with every bit.)
-    tree *borrow = disj(conj(neg(cp(a)), cp(b)), conj(disj(neg(cp(a)), cp(b)), c));
-    return treecompose("-", borrow, treecompose(";", bit, diff));
+    return treecompose("-", borrowout(a, b, c), treecompose(";", bit, diff));
 }
+
+// The fold of ARITsub without the difference bits: the borrow alone.  Each
+// difference bit copies the borrow into it twice, which makes the
+// difference quadratic in the width where the borrow is linear.
+static tree *borrowstep(tree *a, tree *b, tree *acc) { return borrowout(a, b, acc); }
 
 tree *ARITeq(tree *a, tree *b, tree *acc)
 {
@@ -148,8 +259,11 @@ tree *listreduce(tree *v)
 tree *ARITred(tree *v)
 {
     std::vector<tree *> e = unlist(v);
-    for (tree *&bit : e)
-        bit = TLFdnf(TLFred(TLFnnf(bit)));
+    for (tree *&bit : e) {
+        if (charging)
+            TLFcnfcharge(nodes(bit));
+        bit = TLFdnf(reduced(TLFnnf(bit)));
+    }
     return mklist(e);
 }
 
@@ -158,16 +272,9 @@ tree *ARITred(tree *v)
    --------------------------------------------------------------------- */
 
 // The final borrow of a - b: a < b.
-static tree *lessthan(const tree *a, const tree *b)
-{
-    tree *r = listcombine(ARITsub, a, b);
-    tree *borrow = r->left;
-    treefree(r->right);
-    treenodefree(r);
-    return nnfsimp(borrow);
-}
+static tree *lessthan(const tree *a, const tree *b) { return nnfsimp(fold(borrowstep, a, b)); }
 
-static tree *equal(const tree *a, const tree *b) { return nnfsimp(listcombine(ARITeq, a, b)); }
+static tree *equal(const tree *a, const tree *b) { return nnfsimp(fold(ARITeq, a, b)); }
 
 // a > b: neither a < b nor a = b.
 static tree *greater(const tree *a, const tree *b) { return conj(neg(lessthan(a, b)), neg(equal(a, b))); }
@@ -197,39 +304,17 @@ static tree *minus(const tree *a, const tree *b)
 {
     tree *overflow;
     tree *bb = ARITsub0(a, b, &overflow);
-    tree *r = listcombine(ARITsub, a, bb);
+    tree *r = fold(ARITsub, a, bb);
     treefree(bb);
     tree *borrow = r->left, *diff = r->right;
     treenodefree(r);
     tree *mask = neg(borrow);
     if (overflow)
         mask = conj(mask, neg(overflow));
-    tree *result = listcombinedist(ARITband, mask, diff);
+    tree *result = folddist(ARITband, mask, diff);
     treefree(mask);
     treefree(diff);
     return result;
-}
-
-// Nodes the partial results of one top-level product, quotient or
-// remainder may add up to before its shared circuit takes over (with
-// NORMALFORMPAIRS; both far beyond what the operators of ordinary models
-// need), and whether such a budget runs.
-constexpr long long CIRCUITNODES = 4000000;
-static long long nodesleft = -1;
-
-// Charges a partial result to the budget; true once the budget is spent
-// (the circuit's results are then thrown away).
-static bool charge(const tree *v)
-{
-    if (nodesleft < 0)
-        return TLFcnfoverbudget();
-    treeeach(v, [](const tree *) {
-        nodesleft--;
-        return nodesleft >= 0;
-    });
-    if (nodesleft < 0)
-        TLFcnfspent();
-    return TLFcnfoverbudget();
 }
 
 // Shift and add, most significant multiplier bit first.
@@ -245,22 +330,24 @@ tree *ARITmul(const tree *a, const tree *b)
         if (is(m, "^"))
             part = cp(a);
         else if (!is(m, "_"))
-            part = simp(listcombinedist(ARITband, a, m));
+            part = simp(folddist(ARITband, a, m));
         if (!part)
             continue;
         if (!sum) {
             sum = part;
             continue;
         }
-        tree *s = sumvector(listcombine(ARITadd, sum, part));
+        tree *s = sumvector(fold(ARITadd, sum, part));
         treefree(sum);
         treefree(part);
-        sum = TLFred(simp(s));
-        if (charge(sum))
+        sum = reduced(simp(s));
+        if (TLFcnfoverbudget())
             break;
     }
     if (!sum)
         return treeconst(0);
+    if (TLFcnfoverbudget())
+        return sum;  // thrown away: no normal forms
     return ARITred(sum);
 }
 
@@ -288,18 +375,22 @@ tree *ARITdiv(const tree *a, const tree *b)
     std::vector<tree *> quotient;
     for (int k = w - 1; k >= 0; k--) {
         tree *d = ARITdoublekt(cp(b), k);
-        tree *t = simp(sumvector(listcombine(ARITadd, product, d)));
+        tree *t = simp(sumvector(fold(ARITadd, product, d)));
         tree *q = simp(ARITapply(treecompose("}", cp(a), t)));
+        quotient.push_back(q);
+        if (TLFcnfoverbudget()) {
+            treefree(d);
+            break;  // the quotient is thrown away
+        }
         tree *dq = ARITmul(d, q);
-        tree *next = simp(sumvector(listcombine(ARITadd, product, dq)));
+        tree *next = simp(sumvector(fold(ARITadd, product, dq)));
         if (is(firstbit(next), "_"))
             next = listreduce(next);
         treefree(product);
         treefree(d);
         treefree(dq);
         product = next;
-        quotient.push_back(q);
-        if (charge(product))
+        if (TLFcnfoverbudget())
             break;
     }
     treefree(product);
@@ -315,6 +406,11 @@ tree *ARITmod(const tree *a, const tree *b)
     tree *sa = simp(cp(a));
     tree *sb = simp(cp(b));
     tree *q = ARITdiv(sa, sb);
+    if (TLFcnfoverbudget()) {
+        treefree(sa);
+        treefree(sb);
+        return q;  // thrown away
+    }
     tree *qb = ARITmul(q, sb);
     tree *r = simp(minus(sa, qb));
     treefree(sa);
@@ -338,14 +434,17 @@ static tree *relabel(tree *node, const char *label)
 // division) stay tree circuits, so that the circuit comes out whole.
 static int intrees = 0;
 
-static tree *arit(tree *node, bool reduce, const TLFreduced *left = nullptr, const TLFreduced *right = nullptr,
-                  TLFreduced *out = nullptr);
+static tree *arit(tree *node, bool reduce, long uses = 1, const TLFreduced *left = nullptr,
+                  const TLFreduced *right = nullptr, TLFreduced *out = nullptr);
 
-// Work (clause pairs merged, clause inclusion tests) the normal forms of
-// one top-level product, quotient or remainder may do before its shared
-// circuit takes over: beyond what the operators of ordinary models need by
-// orders of magnitude.
+// Work one top-level product, quotient or remainder may do in its tree
+// circuit before its shared circuit takes over, in the two measures of the
+// normal forms' budget: clause pairs merged and clause inclusion tests;
+// tree nodes copied and walked by the circuit and its normal forms (a
+// million of them take some tens of milliseconds).  Both are several times
+// what the operators of ordinary models need.
 constexpr long long NORMALFORMPAIRS = 250000;
+constexpr long long CIRCUITNODES = 1000000;
 
 // A link of a long selection chain M(a, M(b, ...)): the bitwise "or" of its
 // operands, which it takes over (no copies), padded at the front with "_" as
@@ -378,18 +477,45 @@ static tree *product(const tree *node)
     return r;
 }
 
+// Work of one reduction (reductionwork) of the tree result of a term past
+// which the term, when it stands more than once in a formula, takes its
+// shared circuit.  Every copy of the result is reduced again by the formula
+// around it: by the relation it is an operand of, by every enclosing node,
+// and by each link of a selection chain over the elements it is compared
+// with, so that these reductions, not the term's own circuit, make the
+// encoding slow.  The tree bits of a row index r * 3 + c with an 8-bit r
+// cost about a quarter of a million; the index sums of ordinary models
+// cost a few thousand.
+constexpr long long REPEATWORK = 20000;
+
+// The result r of the node, or the node's shared circuit in r's place when
+// the node's term stands `uses` times in the formula (more than once) and r
+// is costly to reduce.
+static tree *repeated(const tree *node, tree *r, long uses)
+{
+    if (uses < 2 || reductionwork(r) <= REPEATWORK)
+        return r;
+    tree *shared = ARITsharedalways(node);
+    if (!shared)
+        return r;
+    treefree(r);
+    return nnfsimp(shared);
+}
+
 // `reduce` false leaves the operands as they come: the node is one link of a
-// long chain whose top reduces them all.  `left` and `right` are what the
-// reduction knows of the operands, if anything; `out` receives what it knows
-// of the result when the result is the reduced node itself (else it is left
-// alone).
-static tree *arit(tree *node, bool reduce, const TLFreduced *left, const TLFreduced *right, TLFreduced *out)
+// long chain whose top reduces them all.  `uses`: the places of the formula
+// where the node's term (a whole arithmetic term) stands.  `left` and
+// `right` are what the reduction knows of the operands, if anything; `out`
+// receives what it knows of the result when the result is the reduced node
+// itself (else it is left alone).
+static tree *arit(tree *node, bool reduce, long uses, const TLFreduced *left, const TLFreduced *right,
+                  TLFreduced *out)
 {
     if (!reduce && is(node, "M") && node->left && node->right)
         return orlink(node);
     TLFreduced known;
     if (reduce)
-        node = TLFredknown(node, left, right, &known);
+        node = reduced(node, left, right, &known);
     if (!node || node->label[0] == '\0' || node->label[1] != '\0') {
         if (reduce && out)
             *out = known;
@@ -405,16 +531,18 @@ static tree *arit(tree *node, bool reduce, const TLFreduced *left, const TLFredu
         // tell (a wide variable times a constant): past a budget the tree
         // circuit is abandoned for the shared one.
         if (std::strchr("*/%", node->label[0])) {
-            TLFcnfbudget(NORMALFORMPAIRS);
-            nodesleft = CIRCUITNODES;
+            TLFcnfbudget(NORMALFORMPAIRS, CIRCUITNODES);
+            charging = true;
             tree *r = product(node);
             bool spent = TLFcnfoverbudget();
             TLFcnfbudget(-1);
-            nodesleft = -1;
+            charging = false;
             if (spent) {
                 treefree(r);
                 tree *shared = ARITsharedalways(node);
                 r = shared ? nnfsimp(shared) : product(node);
+            } else {
+                r = repeated(node, r, uses);
             }
             treefree(node);
             return r;
@@ -428,7 +556,7 @@ static tree *arit(tree *node, bool reduce, const TLFreduced *left, const TLFredu
     intrees++;
     switch (node->label[0]) {
     case '+':
-        r = nnfsimp(sumvector(listcombine(ARITadd, a, b)));
+        r = nnfsimp(sumvector(fold(ARITadd, a, b)));
         break;
     case '-':
         r = nnfsimp(minus(a, b));
@@ -457,10 +585,10 @@ static tree *arit(tree *node, bool reduce, const TLFreduced *left, const TLFredu
         intrees--;
         return neg(arit(relabel(node, "<"), reduce));
     case 'M':
-        r = nnfsimp(listcombine(ARITbor, a, b));
+        r = nnfsimp(fold(ARITbor, a, b));
         break;
     case 'N':
-        r = nnfsimp(listcombinedist(ARITband, a, b));
+        r = nnfsimp(folddist(ARITband, a, b));
         break;
     default:
         intrees--;
@@ -469,6 +597,7 @@ static tree *arit(tree *node, bool reduce, const TLFreduced *left, const TLFredu
         return node;
     }
     intrees--;
+    r = repeated(node, r, uses);
     treefree(node);
     return r;
 }
@@ -505,6 +634,28 @@ static std::string treekey(const tree *f)
     return key;
 }
 
+// The number of places of f where each whole arithmetic term (one whose
+// parent is not arithmetic) stands, by its treekey.
+static std::unordered_map<std::string, long> termuses(const tree *f)
+{
+    std::unordered_map<std::string, long> uses;
+    std::vector<std::pair<const tree *, bool>> todo;  // (node, parent arithmetic)
+    if (f)
+        todo.push_back({f, false});
+    while (!todo.empty()) {
+        auto [t, inside] = todo.back();
+        todo.pop_back();
+        bool term = arithmetic(t);
+        if (term && !inside)
+            uses[treekey(t)]++;
+        if (t->right)
+            todo.push_back({t->right, term});
+        if (t->left)
+            todo.push_back({t->left, term});
+    }
+    return uses;
+}
+
 tree *ARITencode(tree *f)
 {
     struct frame {
@@ -521,7 +672,7 @@ tree *ARITencode(tree *f)
     // A run ended by a fatal error inside a circuit (in a host that goes on
     // after it) must not leave its counters behind.
     intrees = 0;
-    nodesleft = -1;
+    charging = false;
     TLFcnfbudget(-1);
     // The circuit of an arithmetic term depends on the term alone, and the
     // rewriting passes repeat terms (an array index in the comparison with
@@ -529,6 +680,7 @@ tree *ARITencode(tree *f)
     // is encoded once and copied where it repeats.
     std::unordered_map<std::string, tree *> done;
     std::vector<std::string> keys;
+    std::unordered_map<std::string, long> uses = termuses(f);
     tree *root = f;
     std::vector<frame> todo;
     if (f)
@@ -573,16 +725,16 @@ tree *ARITencode(tree *f)
         bool inner = parent && std::strcmp(parent->node->label, n->label) == 0;
         if (parent)
             parent->chain += inner ? chain : 1;
+        long nuses = key >= 0 ? uses[keys[(size_t)key]] : 1;
         TLFreduced out;
         bool outknown = false;
-        bool reduce = !(inner && chain > CHAINMAX);
-        if (reduce) {
+        if (!(inner && chain > CHAINMAX)) {
             out.prop = false;
             out.settled = false;
-            *slot = arit(n, true, lknown ? &left : nullptr, rknown ? &right : nullptr, &out);
+            *slot = arit(n, true, nuses, lknown ? &left : nullptr, rknown ? &right : nullptr, &out);
             outknown = out.settled;
         } else {
-            *slot = arit(n, false);
+            *slot = arit(n, false, nuses);
         }
         // A parent's stage tells which operand has just been done.
         if (parent && outknown) {

@@ -106,15 +106,19 @@ int TLFissame(const tree *a, const tree *b);
 tree *TLFcnf(tree *f);
 // Disjunctive normal form: TLFnegate(TLFcnf(TLFnegate(f))).
 tree *TLFdnf(tree *f);
-// A budget of work for TLFcnf and TLFdnf from now on (negative: none),
-// counted in clause pairs their distributions merge and in clause inclusion
-// tests.  Normal forms can grow exponentially with the
-// formula: once the budget is spent, TLFcnfoverbudget() is true and every
-// normal form comes out as "^" at once, for the caller to throw away.
-void TLFcnfbudget(long long pairs);
+// A budget of work for TLFcnf and TLFdnf from now on, in two measures
+// (negative: no limit): `pairs` counts the clause pairs their distributions
+// merge and the clause inclusion tests, `nodes` the tree nodes their
+// distributions copy, with the work the caller charges (TLFcnfcharge).
+// Normal forms can grow exponentially with the formula: once either measure
+// is spent, TLFcnfoverbudget() is true and every normal form comes out as
+// "^" at once, for the caller to throw away.
+void TLFcnfbudget(long long pairs, long long nodes = -1);
 bool TLFcnfoverbudget();
-// Ends a running budget at once (the caller's own work ran past its share).
-void TLFcnfspent();
+// Charges work of the caller's own (tree nodes it copied or walked while it
+// built the formulas it puts in normal form) to the node measure of a
+// running budget.
+void TLFcnfcharge(long long nodes);
 // A clause set for A | B (sets A and B); B is copied once for every clause
 // of A but the last.
 tree *TLFcnfdistr(tree *A, tree *B);

@@ -22,7 +22,12 @@
 // - A clause set built here holds no constant, and its clauses are fixed
 //   points of the one-node simplifier, so after a distribution only the "&"
 //   skeleton needs simplifying.
-// Subsumption tests first compare 64-bit signatures of the clauses' literals.
+// - That simplification drops every "^" of the skeleton, and a merge of two
+//   ordered clauses that hold an atom with opposite signs is "^": the
+//   distribution tests each pair on the sort keys of the literals and
+//   copies and merges only the others.
+// Subsumption tests first compare 64-bit signatures of the clauses' literals;
+// two ordered clauses are then compared in one walk of their sort keys.
 // The formula is walked on an explicit stack; the clause sets themselves are
 // right-nested chains and are walked in loops.
 #include "program/tlf.h"
@@ -257,6 +262,39 @@ tree *TLFcnfmerge(tree *A, tree *B)
 }
 
 /* ---------------------------------------------------------------------
+   Work budget
+   --------------------------------------------------------------------- */
+
+// Work the normal forms may still do, in two measures (negative: no
+// limit): pairs of clauses the distributions merge and inclusion tests of
+// clause sets; tree nodes the distributions copy, with the nodes the caller
+// charges for its own work.  `overbudget` tells whether either has run out
+// (the caller then throws the results away).
+static long long pairsleft = -1;
+static long long nodesleft = -1;
+static bool overbudget = false;
+
+// Takes n from a running measure of the budget.
+static void spend(long long &left, long long n)
+{
+    if (left >= 0 && !overbudget) {
+        left -= n;
+        overbudget = left < 0;
+    }
+}
+
+void TLFcnfbudget(long long pairs, long long nodes)
+{
+    pairsleft = pairs;
+    nodesleft = nodes;
+    overbudget = false;
+}
+
+bool TLFcnfoverbudget() { return overbudget; }
+
+void TLFcnfcharge(long long nodes) { spend(nodesleft, nodes); }
+
+/* ---------------------------------------------------------------------
    Distribution
    --------------------------------------------------------------------- */
 
@@ -310,6 +348,210 @@ tree *TLFcnfdistr2(tree *A, tree *B)
             return B;
         }
     }
+}
+
+// The distribution of a normal form (TLFcnf's "|" node) merges every clause
+// of one set with every clause of the other, and in the sets of the
+// arithmetic circuits nearly all of these pairs hold complementary literals:
+// their merges give "^", which the simplification of the result drops.
+// distribute() builds the same clause set without them: a pair of ordered
+// clauses is tested on the sort keys of their literals first, and copied
+// and merged only when no atom has opposite signs in them.
+
+// A literal of an ordered clause: its sort key and its sign.
+struct keylit {
+    litkey key;
+    bool neg;
+};
+
+// A clause (or constant) of a set as distribute() sees it: its literals in
+// lits[from, to) when it is an ordered "|" chain of literals with strictly
+// increasing keys (`ordered`; only then does the shortcut apply).
+struct clauseview {
+    const tree *c;
+    size_t from, to;
+    bool ordered;
+    long long nodes;  // of the clause's tree
+};
+
+static bool isliteral(const tree *t) { return isatom(t) || (isop(t, '!') && isatom(t->right)); }
+
+// Nodes of a tree.
+static long long nodecount(const tree *t)
+{
+    long long n = 0;
+    treeeach(t, [&n](const tree *) {
+        n++;
+        return true;
+    });
+    return n;
+}
+
+static clauseview viewof(const tree *c, std::vector<keylit> &lits)
+{
+    clauseview v{c, lits.size(), lits.size(), false, 1};
+    if (!c || isconst(c))
+        return v;
+    v.nodes = 0;
+    for (const tree *t = c;; t = t->right) {
+        const tree *lit = isop(t, '|') ? t->left : t;
+        bool ordered = isliteral(lit) && !(isop(t, '|') && !t->right);
+        keylit k{};
+        if (ordered) {
+            k = {keyof(lit), isneg(lit)};
+            ordered = lits.size() == v.from || keycmp(lits.back().key, k.key) < 0;
+        }
+        if (!ordered) {
+            lits.resize(v.from);
+            v.to = v.from;
+            v.nodes = nodecount(c);
+            return v;
+        }
+        lits.push_back(k);
+        v.nodes += (isop(t, '|') ? 1 : 0) + (k.neg ? 2 : 1);
+        if (!isop(t, '|'))
+            break;
+    }
+    v.to = lits.size();
+    v.ordered = true;
+    return v;
+}
+
+// Whether two ordered clauses hold an atom with opposite signs: their merge
+// is then "^".
+static bool complementary(const std::vector<keylit> &la, const clauseview &a, const std::vector<keylit> &lb,
+                          const clauseview &b)
+{
+    size_t i = a.from, j = b.from;
+    while (i < a.to && j < b.to) {
+        int c = keycmp(la[i].key, lb[j].key);
+        if (c < 0) {
+            i++;
+        } else if (c > 0) {
+            j++;
+        } else {
+            if (la[i].neg != lb[j].neg)
+                return true;
+            i++;
+            j++;
+        }
+    }
+    return false;
+}
+
+// The operands of "&" nodes along a set's right spine, as the loops of
+// TLFcnfdistr walk them: the left operands and the last right one.
+static void spine(const tree *S, std::vector<const tree *> &out)
+{
+    for (; isop(S, '&'); S = S->right)
+        out.push_back(S->left);
+    out.push_back(S);
+}
+
+// "&" of two parts of a result, either of which may be missing (nothing
+// but "^" in it).
+static tree *joined(tree *l, tree *r)
+{
+    if (!l)
+        return r;
+    if (!r)
+        return l;
+    return treecompose("&", l, r);
+}
+
+// The state of one distribute(A, B): the literals of the clause of A at
+// hand and of all clauses of B, whose views are taken once.
+struct distribution {
+    std::vector<keylit> alits, blits;
+    std::vector<clauseview> bviews;  // B's clauses, in the order of a walk
+    size_t next = 0;                 // the next of them a walk meets
+};
+
+static tree *pairs(distribution &d, const clauseview &a, const tree *B);
+
+// The clauses of B walked in the order of pairs(), viewed.
+static void viewall(distribution &d, const tree *B)
+{
+    std::vector<const tree *> parts;
+    spine(B, parts);
+    for (const tree *p : parts) {
+        if (isop(p, '&'))
+            viewall(d, p);
+        else
+            d.bviews.push_back(viewof(p, d.blits));
+    }
+}
+
+// TLFcnfdistr2(copy of a, copy of B) without the "^" clauses; NULL when
+// nothing else is left.
+static tree *pairs(distribution &d, const clauseview &a, const tree *B)
+{
+    std::vector<const tree *> parts;
+    spine(B, parts);
+    std::vector<tree *> done(parts.size(), nullptr);
+    for (size_t k = 0; k < parts.size(); k++) {
+        const tree *p = parts[k];
+        if (isop(p, '&')) {
+            done[k] = pairs(d, a, p);
+            continue;
+        }
+        const clauseview &b = d.bviews[d.next++];
+        if (!p || isop(p, '_')) {
+            done[k] = treecopy(a.c);
+        } else if (isop(p, '^')) {
+            done[k] = nullptr;
+        } else if (!overbudget && !(a.ordered && b.ordered && complementary(d.alits, a, d.blits, b))) {
+            spend(nodesleft, a.nodes + b.nodes);
+            tree *m = TLFcnfmerge(treecopy(a.c), treecopy(p));
+            if (isop(m, '^')) {
+                treefree(m);
+                m = nullptr;
+            }
+            done[k] = m;
+        }
+    }
+    tree *r = done.back();
+    for (size_t k = parts.size() - 1; k-- > 0;)
+        r = joined(done[k], r);
+    return r;
+}
+
+// The rows of the clauses of A (one pairs() each) in A's shape: the same
+// as TLFcnfdistr(copy of A, copy of B) without the "^" clauses.
+static tree *rows(distribution &d, const tree *A, const tree *B)
+{
+    std::vector<const tree *> parts;
+    spine(A, parts);
+    std::vector<tree *> done(parts.size(), nullptr);
+    for (size_t k = 0; k < parts.size(); k++) {
+        const tree *p = parts[k];
+        if (isop(p, '&')) {
+            done[k] = rows(d, p, B);
+        } else if (!p || isop(p, '_')) {
+            done[k] = treecopy(B);
+        } else if (!isop(p, '^')) {
+            d.alits.clear();
+            clauseview a = viewof(p, d.alits);
+            d.next = 0;
+            done[k] = pairs(d, a, B);
+        }
+    }
+    tree *r = done.back();
+    for (size_t k = parts.size() - 1; k-- > 0;)
+        r = joined(done[k], r);
+    return r;
+}
+
+// TLFcnfdistr(A, B) without the clauses that merge to "^" ("^" when no other
+// is left): the same set once simplified.  A and B are released.
+static tree *distribute(tree *A, tree *B)
+{
+    distribution d;
+    viewall(d, B);
+    tree *r = rows(d, A, B);
+    treefree(A);
+    treefree(B);
+    return r ? r : treeconst(1);
 }
 
 /* ---------------------------------------------------------------------
@@ -381,20 +623,38 @@ static uint64_t signature(const tree *c)
     return s;
 }
 
-// Work the normal forms may still do (negative: no limit), counted in pairs
-// of clauses the distributions merge and in inclusion tests of clause
-// sets, and whether that budget has run out (the caller then throws the
-// results away).
-static long long pairsleft = -1;
-static bool overbudget = false;
+// Whether the ordered clause d (in lits) has all its literals in the
+// ordered clause c: TLFinc(d, c) in one walk of both.
+static bool within(const std::vector<keylit> &lits, const clauseview &d, const clauseview &c)
+{
+    size_t j = c.from;
+    for (size_t i = d.from; i < d.to; i++) {
+        while (j < c.to && keycmp(lits[j].key, lits[i].key) < 0)
+            j++;
+        if (j == c.to || keycmp(lits[j].key, lits[i].key) != 0 || lits[j].neg != lits[i].neg)
+            return false;
+        j++;
+    }
+    return true;
+}
+
+// A clause that new clauses are tested against: its signature and its
+// literals.
+struct setclause {
+    uint64_t sig;
+    const tree *c;
+    clauseview v;
+};
 
 // A clause set being built by putting clauses in front of it.
 struct clauseset {
     tree *root = nullptr;  // NULL: nothing yet
     bool isfalse = false;  // holds the empty clause "_"
-    // Signatures of the clauses a new clause is tested against: those of
-    // the set it started from, and (growing) the ones put in front since.
-    std::vector<std::pair<uint64_t, const tree *>> clauses;
+    // The clauses a new clause is tested against: those of the set it
+    // started from, and (growing) the ones put in front since; their
+    // literals are in `lits`.
+    std::vector<setclause> clauses;
+    std::vector<keylit> lits;
     bool growing = true;
     std::vector<tree *> spare;  // released "&" nodes, used again
 };
@@ -406,7 +666,7 @@ static void gather(clauseset &s, const tree *B)
             if (isop(B, '_'))
                 s.isfalse = true;
             else if (!isop(B, '^'))
-                s.clauses.emplace_back(signature(B), B);
+                s.clauses.push_back({signature(B), B, viewof(B, s.lits)});
             return;
         }
         gather(s, B->left);
@@ -425,6 +685,7 @@ static void setput(clauseset &s, tree *c)
         s.root = c;
         s.isfalse = true;
         s.clauses.clear();
+        s.lits.clear();
         return;
     }
     if (s.isfalse) {
@@ -432,14 +693,16 @@ static void setput(clauseset &s, tree *c)
         return;
     }
     uint64_t sig = signature(c);
-    for (const auto &e : s.clauses) {
-        if ((e.first & ~sig) != 0)
+    size_t mark = s.lits.size();
+    clauseview v = viewof(c, s.lits);
+    for (const setclause &e : s.clauses) {
+        if ((e.sig & ~sig) != 0)
             continue;
-        if (pairsleft >= 0 && !overbudget && --pairsleft < 0)
-            overbudget = true;
+        spend(pairsleft, 1);
         if (overbudget)
             break;  // past the budget: no more tests, the set is thrown away
-        if (TLFinc(e.second, c)) {
+        if (e.v.ordered && v.ordered ? within(s.lits, e.v, v) : TLFinc(e.c, c)) {
+            s.lits.resize(mark);
             treefree(c);
             return;
         }
@@ -456,7 +719,9 @@ static void setput(clauseset &s, tree *c)
         s.root = n;
     }
     if (s.growing)
-        s.clauses.emplace_back(sig, c);
+        s.clauses.push_back({sig, c, v});
+    else
+        s.lits.resize(mark);
 }
 
 // The clauses of a "&" tree in order; its "&" nodes go to spare.
@@ -556,20 +821,6 @@ static tree *cnfleafform(tree *f)
     return f;
 }
 
-void TLFcnfbudget(long long pairs)
-{
-    pairsleft = pairs;
-    overbudget = false;
-}
-
-bool TLFcnfoverbudget() { return overbudget; }
-
-void TLFcnfspent()
-{
-    if (pairsleft >= 0)
-        overbudget = true;
-}
-
 // Clauses of a clause set (a constant counts as one).
 static long long clausecount(const tree *S)
 {
@@ -587,10 +838,8 @@ static long long clausecount(const tree *S)
 // caller throws the results away).
 static tree *cnfnode(tree *n, tree *L, tree *R)
 {
-    if (!overbudget && pairsleft >= 0 && isop(n, '|')) {
-        pairsleft -= clausecount(L) * clausecount(R);
-        overbudget = pairsleft < 0;
-    }
+    if (!overbudget && pairsleft >= 0 && isop(n, '|'))
+        spend(pairsleft, clausecount(L) * clausecount(R));
     if (overbudget) {
         treefree(L);
         treefree(R);
@@ -599,8 +848,12 @@ static tree *cnfnode(tree *n, tree *L, tree *R)
     }
     if (isop(n, '|')) {
         treenodefree(n);
-        tree *f = simpskeleton(TLFcnfdistr(L, R));
-        return TLFcnfsimp(f);
+        tree *f = distribute(L, R);
+        if (overbudget) {
+            treefree(f);
+            return treeconst(1);
+        }
+        return TLFcnfsimp(simpskeleton(f));
     }
     n->left = L;
     n->right = R;

@@ -149,4 +149,62 @@ TEST(Encode, ThirtyOneBitProductsKeepTheirVerdicts)
     }
 }
 
+// ctl/arith.krm over a 13-bit x, whose tree circuit of x * 3 comes out whole
+// while the remainder of it by 8 runs past its budget, and quotient.krm over
+// a 7-bit z, whose product runs past its budget: the values stay where the
+// narrow models keep them, so every property has the narrow model's verdict
+// and the same counterexample.  The circuits copied and reduced the wide
+// operands for seconds before their budget counted that work.
+TEST(Encode, WideOperandsUnderRemaindersAndQuotients)
+{
+    const struct {
+        const char *wide;
+        const char *narrow;
+        std::vector<const char *> properties;
+    } cases[] = {
+        {"large/widearith.krm", "ctl/arith.krm", {"1", "6", "10"}},
+        {"large/widequotient.krm", "quotient.krm", {"1", "2"}},
+    };
+    for (const auto &c : cases) {
+        const std::string narrow = testData(std::string("models/") + c.narrow);
+        const std::string wide = testData(std::string("models/") + c.wide);
+        for (const char *property : c.properties) {
+            RunResult a = runTamel(RunSpec{{"-ck", property, "m.krm"}, {{"m.krm", narrow}}, {}, ""});
+            RunResult b = runTamel(RunSpec{{"-ck", property, "m.krm"}, {{"m.krm", wide}}, {}, ""});
+            EXPECT_EQ(lastline(b.out), lastline(a.out)) << c.wide << " -ck " << property;
+            EXPECT_EQ(b.status, a.status) << c.wide << " -ck " << property;
+            EXPECT_EQ(b.file("m.cex"), a.file("m.cex")) << c.wide << " -ck " << property;
+        }
+    }
+}
+
+// grid.krm with an 8-bit row variable: the tree bits of its index r * 3 + c
+// stay within the size of the tree circuits, but the index stands in the
+// six comparisons of every selection, each reduced again by the selection
+// around it (seconds, most of the Boolean program).  Such a term is written
+// once with definitions instead: the Boolean program is smaller than the one
+// of a 12-bit row, whose index is past the size of the tree circuits.  The
+// row stays 0 or 1, so the verdicts are grid.krm's.
+TEST(Encode, RowIndexInTheComparisonsOfSelections)
+{
+    const std::string narrow = testData("models/grid.krm");
+    auto widened = [&narrow](const char *range) {
+        std::string text = narrow;
+        text.replace(text.find("r : 0..1;"), 9, std::string("r : ") + range + ";");
+        return text;
+    };
+    const std::string wide = widened("0..255");
+    RunResult dump = runTamel(RunSpec{{"-d", "-d", "m.krm"}, {{"m.krm", wide}}, {}, ""});
+    RunResult wider = runTamel(RunSpec{{"-d", "-d", "m.krm"}, {{"m.krm", widened("0..4095")}}, {}, ""});
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_EQ(dump.err, "");
+    EXPECT_LT(dump.file("logqeb.tmp").size(), wider.file("logqeb.tmp").size());
+    for (const char *property : {"1", "2", "3"}) {
+        RunResult a = runTamel(RunSpec{{"-ck", property, "m.krm"}, {{"m.krm", narrow}}, {}, ""});
+        RunResult b = runTamel(RunSpec{{"-ck", property, "m.krm"}, {{"m.krm", wide}}, {}, ""});
+        EXPECT_EQ(lastline(b.out), lastline(a.out)) << property;
+        EXPECT_EQ(b.status, a.status) << property;
+    }
+}
+
 }  // namespace

@@ -949,6 +949,34 @@ TEST(TlfRandom, ConjunctionsOfNormalForms)
     }
 }
 
+// Clause sets over more atoms, numbered past one digit (their order is
+// numeric), from formulas deep enough that the distributions merge long
+// clauses, most of them with complementary literals.
+static const char *const manyatoms[] = {"3", "8", "9", "10", "11", "27", "30", "99", "100"};
+
+TEST(TlfRandom, DistributionsOfLongClauses)
+{
+    std::mt19937 rng(11);
+    auto formula = [&rng](auto &self, int depth) -> tree * {
+        if (depth == 0 || rng() % 8 == 0) {
+            tree *a = node(manyatoms[rng() % 9], nullptr, nullptr);
+            return rng() % 2 ? node("!", nullptr, a) : a;
+        }
+        return node(rng() % 2 ? "&" : "|", self(self, depth - 1), self(self, depth - 1));
+    };
+    for (int i = 0; i < 300; i++) {
+        tree *f = formula(formula, 3 + i % 4);
+        std::string text = W(f);
+        tree *c = TLFcnf(treecopy(f));
+        tree *nc = naive::cnf(f);
+        EXPECT_EQ(W(c), W(nc)) << text;
+        treefree(c);
+        treefree(nc);
+        if (HasFailure())
+            break;
+    }
+}
+
 /* ---------------------------------------------------------------------
    Long chains: right operands are followed in loops
    --------------------------------------------------------------------- */
