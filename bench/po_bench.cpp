@@ -114,7 +114,7 @@ static void search(benchmark::State &state, int kind, int mode)
         std::unordered_map<tbd, double> memo;
         state.counters["states"] = models(R, 1, ggt->nvars, memo);
         state.counters["holds"] = TBDmp(TBDcn(R, B));
-        state.counters["nodes"] = static_cast<double>(TBDmmcreated);
+        state.counters["nodes"] = static_cast<double>(TBDmminfo().created);
         state.counters["peakMB"] = peakmb();
         state.ResumeTiming();
     }
