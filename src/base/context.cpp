@@ -32,3 +32,10 @@ bool overinput(const char *path, const char *modelpath)
     }
     return false;
 }
+
+bool PARtimeup()
+{
+    if (PAR_tm == 0)
+        return false;
+    return static_cast<long long>(std::difftime(std::time(nullptr), t0)) > PAR_tm;
+}

@@ -59,3 +59,8 @@ extern FILE *qeblog;
 // Wall-clock start time; every reported time is measured from it.
 extern time_t t0;
 
+// True when a time limit ("-T") is set and more whole seconds than it
+// allows have passed since `t0`.  Bounded checking asks before each
+// encoding; long solver searches ask now and then and give up.
+bool PARtimeup();
+
