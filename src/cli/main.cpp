@@ -115,6 +115,10 @@ int tamelmain(int argc, char **argv)
     repinit();
     char *model = mainparameters(argc, argv);
     overflowrun = op0.prop == -3;
+    // The integer-width probe tells a fatal error of an overflow-check run
+    // apart from a width that does not fit by its exit status.
+    if (overflowrun)
+        setfatalstatus(INTPROBEFATAL);
 
     // With "-c" the KRC program is translated first and the model it wrote
     // becomes the model path; a program that cannot be translated stops here.
