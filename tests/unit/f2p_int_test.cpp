@@ -105,7 +105,7 @@ TEST(F2pInt, ProbeRunsWithoutAShell)
     // every word reaches the program as it is, one per argument, and the
     // output goes to .log<w>.tmp; nothing else runs
     std::vector<std::string> w = {"printf", "[%s]", "a b;touch x", "$(touch y)", "`touch z`", "'q' \"r\""};
-    EXPECT_EQ(intprobeexec("/usr/bin/printf", w, 4).end, intproberun::OTHER);
+    EXPECT_EQ(intprobeexec("/usr/bin/printf", w, 4).end, intproberun::NOFIT);
     EXPECT_EQ(s.read(".log4.tmp"), "[a b;touch x][$(touch y)][`touch z`]['q' \"r\"]");
     EXPECT_EQ(s.files(), std::vector<std::string>{".log4.tmp"});
 
