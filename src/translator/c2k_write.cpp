@@ -244,19 +244,23 @@ int callassertion(c2kctx &c, stm *n)
 }
 
 // Moves every assertion inside a statement to `to`, in text order; those
-// inside a statement's own text are not checked.
-void collect(c2kctx &c, stm *n, ids &to)
+// inside a statement's own text are not checked, unless `all` takes them
+// too.
+void collect(c2kctx &c, stm *n, ids &to, bool all = false)
 {
     for (; n; n = n->kw == ";" ? n->right : nullptr) {
         to.insert(to.end(), n->pre.begin(), n->pre.end());
         n->pre.clear();
-        unchecked(c, n->inner, "it stands inside the text of a statement");
+        if (all)
+            to.insert(to.end(), n->inner.begin(), n->inner.end());
+        else
+            unchecked(c, n->inner, "it stands inside the text of a statement");
         n->inner.clear();
         if (n->kw == "tamel_assertion")
             to.push_back(callassertion(c, n));
-        collect(c, n->left, to);
+        collect(c, n->left, to, all);
         if (n->kw != ";")
-            collect(c, n->right, to);
+            collect(c, n->right, to, all);
     }
 }
 
@@ -344,9 +348,10 @@ ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids be
         // program would go on through the statement and past it.
         place(c, before, P);
         put(c.out.log, "IGNORED: %s\n", kw.c_str());
-        ids inside;
-        collect(c, n->left, inside);
-        collect(c, n->right, inside);
+        ids inside = n->inner;
+        n->inner.clear();
+        collect(c, n->left, inside, true);
+        collect(c, n->right, inside, true);
         unchecked(c, inside,
                   "it stands inside a " + std::string(kw == "for" ? "for" : "switch") + " statement, which is not translated");
         c.g.skipped.push_back({P, next, n->line});
