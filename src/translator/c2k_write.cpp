@@ -183,7 +183,6 @@ struct fungraph {
 
 // The translation of one function.
 struct c2kctx {
-    fun *first;
     bool inmain;
     c2kout &out;
     fungraph &g;
@@ -713,7 +712,7 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         p.funs.emplace_back();
         fungraph &g = p.funs.back();
         g.name = f->name;
-        c2kctx c{first, f->name == "main", out, g, at};
+        c2kctx c{f->name == "main", out, g, at};
         if (c.inmain) {
             mainfun = f;
             mainindex = p.funs.size() - 1;
