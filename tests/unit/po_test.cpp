@@ -108,8 +108,9 @@ TEST(PartialOrder, TablesOfTransitionLists)
     // writes x, read by 0's body; 2 writes z, which b never reads; the same
     // process is never dependent.
     const char *dep[] = {"000100", "000000", "000000", "100000", "000000", "000000"};
-    // Enabling: 0's block writes y, which 3's guard reads.
-    const char *en[] = {"000100", "000000", "000000", "000000", "000000", "000000"};
+    // Enabling: 0's block writes y, which 3's guard reads; 3's block gives
+    // the token back, which the guards of 0 and 2 test.
+    const char *en[] = {"000100", "000000", "000000", "101000", "000000", "000000"};
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(row(POdependent[i], 6), dep[i]) << i;
         EXPECT_EQ(row(POenable[i], 6), en[i]) << i;
