@@ -560,16 +560,18 @@ static std::vector<int> processes(const ggbdata *m, const std::vector<tree *> &t
 {
     const size_t n = trans.size();
     std::vector<int> owner(n);
-    for (size_t i = 0; i < n; i++)
+    std::map<const tree *, size_t> at;
+    for (size_t i = 0; i < n; i++) {
         owner[i] = -1 - static_cast<int>(i);
+        at[trans[i]] = i;
+    }
     calls = false;
     for (int k = 0; m->prg->procs && k < m->prg->PRCNT && m->prg->procs[k]; k++) {
         const proc *p = m->prg->procs[k];
         for (int i = 0; i < p->ntrans; i++) {
             calls = calls || (p->calls && p->calls[i]);
-            for (size_t j = 0; j < n; j++)
-                if (trans[j] == p->trans[i])
-                    owner[j] = k;
+            if (auto it = at.find(p->trans[i]); it != at.end())
+                owner[it->second] = k;
         }
     }
     return owner;
@@ -615,13 +617,12 @@ static void groups(const ggbdata *m, const std::vector<tree *> &trans, const std
     // conjunct of each of its guards fixes.
     std::vector<std::string> key(n);
     counter.assign(n, "");
-    for (size_t i = 0; i < n; i++) {
-        if (owner[i] < 0 || !counter[i].empty())
-            continue;
-        std::vector<size_t> mine;
-        for (size_t j = 0; j < n; j++)
-            if (owner[j] == owner[i])
-                mine.push_back(j);
+    std::map<int, std::vector<size_t>> members;
+    for (size_t i = 0; i < n; i++)
+        if (owner[i] >= 0)
+            members[owner[i]].push_back(i);
+    for (const auto &[process, mine] : members) {
+        const size_t i = mine.front();
         std::string chosen;
         for (const auto &[var, value] : conjuncts(guardof(trans[i]))) {
             if (!strIsPC(var.c_str()))

@@ -184,16 +184,16 @@ ggbdata *counters(int procs)
     return symbolic(text);
 }
 
-// Two processes with one atomic step each on variables of their own, then
-// a stay; property `spec`.
-ggbdata *independent(const std::string &guard, const std::string &spec)
+// Two processes with one atomic step each on variables of their own (a's
+// step doing `abody`), then a stay; property `spec`.
+ggbdata *independent(const std::string &guard, const std::string &spec, const std::string &abody = "x := 1")
 {
     std::string text = "KRM t\nVAR\n  krmtoken : 0..3;\n  x : 0..1;\n  y : 0..1;\n"
                        "INIT\n  krmtoken = 0 & x = 0 & y = 0\nPROC\n  a : ma();\n  b : mb();\nSPEC\n  " +
                        spec + "\n";
     for (const char *m : {"ma", "mb"})
         text += std::string("MODULE ") + m + "()\nVAR\n  pc : 0..1;\nINIT\n  pc = 0\nTRANS\n  pc = 0" + guard +
-                " : " + (m[1] == 'a' ? "x" : "y") + " := 1 & pc := 1;\n  pc = 1 : pc := 1;\n";
+                " : " + (m[1] == 'a' ? abody : "y := 1") + " & pc := 1;\n  pc = 1 : pc := 1;\n";
     return symbolic(text);
 }
 
@@ -235,6 +235,21 @@ TEST(PartialOrder, AmpleMapsAndReducedImages)
     EXPECT_EQ(fired(ampleset(ggt->init)), "1010");
     independent(" & krmtoken = 0", "AG(x = 0)");
     EXPECT_EQ(fired(ampleset(ggt->init)), "1010");
+
+    // a's step in the initial state, by what it does: one that takes the
+    // token disables b's, so both fire; one whose value does not fit x has
+    // no successor, and the state goes to b's step, fired alone.
+    struct acase {
+        const char *abody, *fired;
+    };
+    for (const acase &c : std::vector<acase>{
+             {"x := 1", "1000"},
+             {"x := 1 & krmtoken := 1", "1010"},
+             {"x := x + 2", "0010"},
+         }) {
+        independent(" & krmtoken = 0", "AG(krmtoken <= 3)", c.abody);
+        EXPECT_EQ(fired(ampleset(ggt->init)), c.fired) << c.abody;
+    }
 }
 
 // The reduced searches collect at their collection points: with a cache of
