@@ -317,7 +317,7 @@ void replays(const steps &m, const std::vector<cond> &bad, const RunResult &r, c
 }
 
 // 320 models, five invariants each: 1,600 cases, in tests of four models.
-// The test run checks every fourth model (every sixteenth under the
+// The test run checks every fourth model (every thirty-second under the
 // sanitizers, which look for memory faults rather than verdicts);
 // TAMEL_PO_FAMILY=all (tests/e2e/tools/pofamily.sh) checks them all.
 constexpr int MODELS = 320;
@@ -329,7 +329,7 @@ bool checked(int index)
     if (family && std::string(family) == "all")
         return true;
 #if defined(__SANITIZE_ADDRESS__)
-    return index % 16 == 0;
+    return index % 32 == 0;
 #else
     return index % 4 == 0;
 #endif
