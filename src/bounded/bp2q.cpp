@@ -30,7 +30,7 @@
 #include "bounded/bp2q_util.h"
 #include "bounded/bp2s.h"
 #include "bounded/bp2s_util.h"
-#include "program/f2p.h"
+#include "program/program.h"
 #include "program/tlf.h"
 #include "solvers/q1rd.h"
 

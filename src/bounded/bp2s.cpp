@@ -6,7 +6,7 @@
 #include "bounded/bp2s.h"
 
 #include "bounded/bp2s_util.h"
-#include "program/f2p.h"
+#include "program/program.h"
 #include "program/tlf.h"
 
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "program/clk.h"
 
 #include "base/util.h"
-#include "program/f2p.h"
+#include "program/program.h"
 #include "program/tlf.h"
 
 #include <climits>

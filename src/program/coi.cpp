@@ -17,7 +17,7 @@
 #include "program/coi.h"
 
 #include "base/util.h"
-#include "program/f2p.h"
+#include "program/program.h"
 #include "program/tlf.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 // negation normal form.  Every walk keeps its pending nodes on an explicit
 // stack, so long lists and deep formulas cannot exhaust the call stack.
 #include "program/f2p1.h"
-#include "program/f2p.h"
+#include "program/program.h"
 
 #include "base/context.h"
 #include "base/tree.h"

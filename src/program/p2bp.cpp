@@ -10,7 +10,7 @@
 #include "program/p2bp.h"
 
 #include "base/util.h"
-#include "program/f2p.h"
+#include "program/program.h"
 #include "program/tlf.h"
 
 #include <cstdlib>

@@ -9,7 +9,7 @@
 
 #include "base/context.h"
 #include "base/util.h"
-#include "program/f2p.h"
+#include "program/program.h"
 #include "program/tlf.h"
 
 #include <cstdio>

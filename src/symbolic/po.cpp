@@ -35,7 +35,7 @@
 
 #include "base/report.h"
 #include "base/util.h"
-#include "program/f2p.h"
+#include "program/program.h"
 #include "program/f2p1.h"
 #include "program/p2bp.h"
 #include "program/tlf.h"
