@@ -31,8 +31,9 @@
 #include "bounded/bp2s.h"
 #include "bounded/bp2s_util.h"
 #include "program/program.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 #include "solvers/q1rd.h"
+#include "formula/tree_build.h"
 
 #include <climits>
 

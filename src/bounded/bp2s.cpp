@@ -7,7 +7,8 @@
 
 #include "bounded/bp2s_util.h"
 #include "program/program.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
+#include "formula/tree_build.h"
 
 #include <cstdlib>
 

@@ -6,6 +6,7 @@
 #include "cli/main.h"
 
 #include "program/program.h"
+#include "formula/tree_build.h"
 
 #include <cstdio>
 #include <cstring>

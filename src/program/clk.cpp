@@ -5,7 +5,8 @@
 
 #include "base/util.h"
 #include "program/program.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
+#include "formula/label.h"
 
 #include <climits>
 #include <cstdlib>

@@ -18,7 +18,7 @@
 
 #include "base/util.h"
 #include "program/program.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 
 #include <algorithm>
 #include <cstdio>

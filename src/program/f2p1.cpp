@@ -15,7 +15,9 @@
 #include "base/context.h"
 #include "base/tree.h"
 #include "base/util.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
+#include "formula/tree_build.h"
+#include "formula/label.h"
 
 #include <cstdio>
 #include <cstring>

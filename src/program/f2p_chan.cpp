@@ -11,6 +11,7 @@
 #include "program/f2p.h"
 
 #include "base/util.h"
+#include "formula/label.h"
 
 #include <cstdlib>
 #include <cstring>

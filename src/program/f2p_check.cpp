@@ -12,7 +12,7 @@
 
 #include "base/util.h"
 #include "program/clk.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 
 #include <cstdlib>
 #include <cstring>

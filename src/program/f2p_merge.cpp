@@ -13,6 +13,7 @@
 #include "text/moddef.h"
 
 #include "base/util.h"
+#include "formula/label.h"
 
 #include <climits>
 #include <cstdio>

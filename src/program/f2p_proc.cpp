@@ -22,7 +22,8 @@
 #include "program/clk.h"
 #include "program/f2p1.h"
 #include "program/p2bp.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
+#include "formula/label.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -11,7 +11,7 @@
 
 #include "base/util.h"
 #include "program/program.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -15,7 +15,8 @@
 // trees, and takes theirs when it is.
 #include "program/p2bp.h"
 
-#include "program/tlf.h"
+#include "formula/tlf.h"
+#include "formula/tree_build.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "base/context.h"
 #include "base/util.h"
 #include "program/program.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 
 #include <cstdio>
 #include <cstring>

@@ -22,7 +22,7 @@
 // symbolic program translates it once.
 #include "program/p2bp.h"
 
-#include "program/tlf.h"
+#include "formula/tlf.h"
 
 #include <cstdint>
 #include <cstdlib>

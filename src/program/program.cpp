@@ -1,12 +1,11 @@
-// The program records' helpers: the checked setter of generated names,
-// the sections of a program tree and the process table (making a proc,
-// appending a process, splitting procedure calls off transitions).  The
-// loader, the rewriting passes and the procedure programs call them.
+// The program records' helpers: the sections of a program tree and the
+// process table (making a proc, appending a process, splitting procedure
+// calls off transitions).  The loader, the rewriting passes and the
+// procedure programs call them.
 #include "program/program.h"
 
 #include "base/util.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,51 +19,6 @@ static void *zalloc(size_t n, size_t size)
     if (!p)
         fatal("memory");
     return p;
-}
-
-/* ---------------------------------------------------------------------
-   Generated names
-   --------------------------------------------------------------------- */
-
-static std::string vformat(const char *format, va_list ap)
-{
-    va_list again;
-    va_copy(again, ap);
-    int n = std::vsnprintf(nullptr, 0, format, again);
-    va_end(again);
-    if (n < 0)
-        fatal("label length");
-    std::string s(static_cast<size_t>(n), '\0');
-    std::vsnprintf(s.data(), static_cast<size_t>(n) + 1, format, ap);
-    return s;
-}
-
-// The one place where a generated name enters a label.
-static void setchecked(tree *node, const std::string &s)
-{
-    if (s.size() > static_cast<size_t>(TREE_LABEL_MAX))
-        fatal("label length");
-    std::memcpy(node->label, s.c_str(), s.size() + 1);
-}
-
-void PROGsetlabel(tree *node, const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    std::string s = vformat(format, ap);
-    va_end(ap);
-    setchecked(node, s);
-}
-
-tree *PROGleaf(const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    std::string s = vformat(format, ap);
-    va_end(ap);
-    tree *t = treecompose("", nullptr, nullptr);
-    setchecked(t, s);
-    return t;
 }
 
 /* ---------------------------------------------------------------------

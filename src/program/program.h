@@ -71,16 +71,8 @@ constexpr long long PROGARRAYMAX = 65536;
 constexpr long long PROGFRAMEMAX = 1LL << 21;
 
 /* ---------------------------------------------------------------------
-   Generated names, sections and the process table (program.cpp)
+   Sections and the process table (program.cpp)
    --------------------------------------------------------------------- */
-
-// Sets a node's label to a generated name, formatted as by printf.  Every
-// name that loading and the rewriting passes make ("%s.%s", "%s_x_%i",
-// "0..%i", ...) goes through here: past 63 characters the run ends with the
-// fatal "label length" error, never with a cut name.
-void PROGsetlabel(tree *node, const char *format, ...) __attribute__((format(printf, 2, 3)));
-// A new leaf labelled with a generated name (checked as by PROGsetlabel).
-tree *PROGleaf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // The slot of section k of a program tree or module body "#"(VAR, "#"(INIT,
 // "#"(S3, "#"(S4a, S4b)))): 0 VAR, 1 INIT, 2 TRANS (S3), 3 FAIRNESS, 4 SPEC;

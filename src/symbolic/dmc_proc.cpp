@@ -23,6 +23,7 @@
 #include "symbolic/bp2t.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"
+#include "formula/label.h"
 
 #include <cstdio>
 #include <cstring>

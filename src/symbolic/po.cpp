@@ -38,7 +38,7 @@
 #include "program/program.h"
 #include "program/f2p1.h"
 #include "program/p2bp.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/cex.h"
 #include "symbolic/dmc.h"

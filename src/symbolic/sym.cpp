@@ -7,7 +7,7 @@
 
 #include "base/util.h"
 #include "program/p2bp.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/tbdop.h"
 

@@ -11,7 +11,7 @@
 #include "boolprg.h"
 #include "cli/main.h"
 #include "program/f2p.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"
