@@ -21,7 +21,7 @@
 #include "base/util.h"
 #include "program/clk.h"
 #include "program/f2p1.h"
-#include "program/p2bp.h"
+#include "program/p2bp_info.h"
 #include "formula/tlf.h"
 #include "formula/label.h"
 

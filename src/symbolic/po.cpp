@@ -37,7 +37,7 @@
 #include "base/util.h"
 #include "program/program.h"
 #include "program/f2p1.h"
-#include "program/p2bp.h"
+#include "encoding/p2bp.h"
 #include "formula/tlf.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/cex.h"

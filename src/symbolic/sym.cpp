@@ -6,7 +6,7 @@
 #include "symbolic/sym.h"
 
 #include "base/util.h"
-#include "program/p2bp.h"
+#include "encoding/p2bp.h"
 #include "formula/tlf.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/tbdop.h"

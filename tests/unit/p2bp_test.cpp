@@ -6,7 +6,7 @@
 // vectors; the numbering, range constraints, pure-transition flag and
 // deadlock transition of small programs; and a whole Boolean program that
 // the symbolic program builder accepts and whose image is right.
-#include "program/p2bp.h"
+#include "encoding/p2bp.h"
 
 #include "boolprg.h"
 #include "cli/main.h"

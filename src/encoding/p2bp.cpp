@@ -7,7 +7,7 @@
 // p2bp_arith.cpp), then negation normal form and the bottom-up one-node
 // simplification.  The run control keeps the result in ggb->bprg; the
 // symbolic program builder (prg2t) and bounded checking read it.
-#include "program/p2bp.h"
+#include "encoding/p2bp.h"
 
 #include "base/util.h"
 #include "program/program.h"

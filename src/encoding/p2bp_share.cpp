@@ -20,7 +20,7 @@
 // program keeps in DEFS. The other bits' formulas name the definitions as
 // atoms. A definition atom stands for its formula wherever it occurs; the
 // symbolic program translates it once.
-#include "program/p2bp.h"
+#include "encoding/p2bp.h"
 
 #include "formula/tlf.h"
 

@@ -13,7 +13,7 @@
 // arithmetic grow exponentially: ARITapply first asks the circuits over
 // shared sub-formulas (p2bp_share.cpp) whether the result is too large for
 // trees, and takes theirs when it is.
-#include "program/p2bp.h"
+#include "encoding/p2bp.h"
 
 #include "formula/tlf.h"
 #include "formula/tree_build.h"
