@@ -48,7 +48,7 @@ int DMCmixag(tbd I, tbd B, int alg)
     return TBDmp(TBDcn(R, B));
 }
 
-tbd TBDrsetckerror(tbd I, tbd B, int alg)
+tbd DMCinvariance(tbd I, tbd B, int alg, tbd (*image)(tbd S, tbd R), tbd (*frontier)(tbd Y))
 {
     const int u = alg % 10;
     const int t = alg / 10 % 10;
@@ -64,8 +64,7 @@ tbd TBDrsetckerror(tbd I, tbd B, int alg)
     tbd S = I;
     for (int k = 1;; k++) {
         progresspair(k);
-        // Only the states of S not reached before are imaged.
-        tbd Y = TBDfw(TBDcn(S, TBDng(R)));
+        tbd Y = image(S, R);
         R = TBDds(R, S);
         CEXreg(ggt->cex, Y, 1);
 
@@ -90,7 +89,7 @@ tbd TBDrsetckerror(tbd I, tbd B, int alg)
             TBDclck(Y);
             TBDdr(R);
         }
-        S = SYMred(Y);
+        S = frontier(Y);
         // The layer Y is registered (and tagged under the repeat test).
         DMCgcpoint({R, S, Y});
     }
@@ -100,6 +99,12 @@ tbd TBDrsetckerror(tbd I, tbd B, int alg)
     TBDdr(B);
     return result;
 }
+
+// The full search images only the states of the frontier not reached
+// before, and restricts every new layer by the state restriction.
+static tbd fullimage(tbd S, tbd R) { return TBDfw(TBDcn(S, TBDng(R))); }
+
+tbd TBDrsetckerror(tbd I, tbd B, int alg) { return DMCinvariance(I, B, alg, fullimage, SYMred); }
 
 tbd TBDrset(tbd I)
 {
