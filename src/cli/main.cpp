@@ -176,7 +176,7 @@ int tamelmain(int argc, char **argv)
     // Dump the loaded model.
     if (PAR_debug)
         ggbwrite(ggb, qeblog);
-    if (PAR_debug == 4)
+    if (PAR_debug == PROGstoplevel(PROGLOAD))
         return 0;
 
     // Property set-up: all properties merged into one, or a procedure
@@ -215,7 +215,7 @@ int tamelmain(int argc, char **argv)
     f2p1(program);
     if (PAR_debug)
         ggbwrite(ggb, qeblog);
-    if (PAR_debug == 3)
+    if (PAR_debug == PROGstoplevel(PROGREWRITE))
         return 0;
 
     // The finished integer program in the main log.

@@ -1,11 +1,8 @@
 // Loading a model, first part: the split of the preprocessed text into
-// modules and the loader f2p0 itself with its steps in order.  Run control
-// calls f2p0 once per run and keeps the result in `ggb`.
+// modules (the "modules" pass of the loader, f2p_passes.cpp).
 #include "program/f2p.h"
 
-#include "text/prep.h"
 #include "base/util.h"
-#include "program/clk.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -169,103 +166,4 @@ textmodule *PROGtxt2modules(const std::string &text, const std::vector<size_t> *
         last = m;
     }
     return main;
-}
-
-/* ---------------------------------------------------------------------
-   The loader
-   --------------------------------------------------------------------- */
-
-ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc)
-{
-    // 1. The model and its preprocessed text.
-    ggbdata *model = static_cast<ggbdata *>(zalloc(1, sizeof(ggbdata)));
-    std::vector<size_t> sections;
-    std::string text = PREPfile2txt(path, &sections);
-
-    // 2. Integer width: int becomes iNN in the text (0: no int, or this run
-    //    is itself a probe run).
-    std::printf("INFO:       int=i%i\n", intprobe(text, path, argv, argc, selector));
-
-    // 3. Modules; a procedure that can call itself would never be done.
-    textmodule *modules = PROGtxt2modules(text, &sections);
-    PROCrecursion(modules);
-
-    // 4. For-guards below each module's VAR list.
-    for (textmodule *m = modules; m; m = m->next)
-        PROGreplacefor(m->PROG->right);
-
-    // 5. Check modes: the procedure check reports in the first character of
-    //    the name whether the procedure exists (7 no, 8 yes).
-    if (selector == -2) {
-        int found = AGcheckmodule(modules, name ? name : "");
-        if (name)
-            name[0] = static_cast<char>(7 + found);
-    } else if (selector == -1) {
-        arraycheckmodule(modules);
-    }
-
-    // 6. One program tree, one proc per process.  PROG is set now so that
-    //    the processes appended below join its TRANS list.
-    model->modules = modules;
-    model->prg = static_cast<prg *>(zalloc(1, sizeof(prg)));
-    tree *program = PROGmerge(modules, model->prg);
-    model->prg->PROG = program;
-
-    // 7. Nested guards, rewritten in place on the TRANS elements (the same
-    //    nodes the process table holds).
-    tree **trans = PROGsection(program, 2);
-    for (tree *e = *trans; e; e = islist(e) ? e->right : nullptr)
-        PROGreplacecolon(islist(e) ? e->left : e, modules);
-
-    // 8. INIT as one conjunction.
-    treedopostvoid(*PROGsection(program, 1), PROGreplacesemiand);
-
-    // 9. Channels become slots and counters.
-    program->left = PROGreplacechan(program->right, program->left);
-
-    // 10. Overflow check (a probe run): the error flag, the overflow
-    //     transitions as one more process, and the transitions to the
-    //     text-layer log.  A constant the width cannot hold leaves the run
-    //     undecided: no model.
-    if (selector == -3) {
-        PROCintcheck = 1;
-        addvar2prog(program, "err_x_");
-        bool undecided = false;
-        tree *overflow = intcheckvlist(modules, program, nullptr, &undecided);
-        if (undecided)
-            return nullptr;
-        if (overflow)
-            addtrs2ggb(model, overflow);
-        if (std::FILE *f = std::fopen("logtmp.tmp", "a")) {
-            std::fprintf(f, "f2p trs\n");
-            treewrite(*PROGsection(program, 2), f);
-            std::fprintf(f, "\n");
-            std::fclose(f);
-        }
-    }
-
-    // 11. The clock process (types are normalised in any case), then every
-    //     declaration is checked.
-    if (tree *clock = clkcheckvlist(program))
-        addtrs2ggb(model, clock);
-    long long variables = typecheckvlist(program);
-    long long transitions = listlength(*PROGsection(program, 2));
-    if (variables * transitions > PROGFRAMEMAX)
-        fatalname("model size",
-                  ("more than " + std::to_string(PROGFRAMEMAX) + " transitions times variables").c_str(),
-                  std::to_string(transitions) + " transitions, " + std::to_string(variables) + " variables");
-
-    // 12. The record's fields; the variable list before p_id_ is added.
-    model->FILE = path;
-    model->STRING = nullptr;
-    model->prg->VLIST = treecopy(*PROGsection(program, 0));
-
-    // 13. Table entries repaired, procedure calls split off.
-    ggbtssplitt(model->prg, modules);
-
-    // 14. The process identifier of "running" fairness.
-    fnessaddprog(model->prg);
-
-    // 15. The text is released with `text`.
-    return model;
 }

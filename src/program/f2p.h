@@ -2,10 +2,11 @@
 // program.h from a model file, and the passes it runs on the modules before
 // and while merging them into one program.
 //
-// Code: f2p.cpp (the loader and the module split), f2p_merge.cpp
-// (for-guards, instances, process merging, fairness), f2p_chan.cpp
-// (channels), f2p_check.cpp (the procedure-check and array-bounds check
-// modes), f2p_int.cpp (the integer-width probe and the overflow check),
+// Code: f2p_passes.cpp (the loader's pass table, f2p0 and f2p1), f2p.cpp
+// (the module split), f2p_merge.cpp (for-guards, instances, process
+// merging, fairness), f2p_chan.cpp (channels), f2p_check.cpp (the
+// procedure-check and array-bounds check modes, recursive procedures),
+// f2p_int.cpp (the integer-width probe and the overflow check),
 // f2p_proc.cpp (procedure programs).  The records, the process table and
 // the section accessor are in program.h; discrete clocks and types in clk.h.
 #pragma once
@@ -16,15 +17,59 @@
 #include <vector>
 
 /* ---------------------------------------------------------------------
-   The loader (f2p.cpp)
+   The loader's pipeline (f2p_passes.cpp)
+
+   Every pass of loading (f2p0) and of rewriting (f2p1) stands in one
+   table, in the order they run.  A pass reads and writes the run's
+   `loadstate`; the last pass of each stage names the "-d" level at which
+   the run stops, once the stage is done and the model dumped.
    --------------------------------------------------------------------- */
 
+// The two stages of the table.
+enum PROGstage { PROGLOAD, PROGREWRITE };
+
+// What the passes hand on: the loader's arguments, then what the passes
+// make.  The rewriting stage uses `program` alone.
+struct loadstate {
+    char *path = nullptr;               // the model path (the model keeps it as FILE)
+    int selector = 0;                   // op0.prop
+    char *name = nullptr;               // op0.name
+    char **argv = nullptr;              // the command line, for the probe runs
+    int argc = 0;
+    ggbdata *model = nullptr;           // the model being built
+    std::string text;                   // the preprocessed text
+    std::vector<size_t> sections;       // where its MODULE and PROCEDURE sections begin
+    textmodule *modules = nullptr;      // the text modules
+    tree *program = nullptr;            // the program tree
+    bool undecided = false;             // set by a pass that leaves the run without a model
+};
+
+// One pass: its stage, its name, the function and the "-d" level at which
+// the run stops after it (0 for none).
+struct PROGpass {
+    PROGstage stage;
+    const char *name;
+    void (*run)(loadstate &s);
+    int stop;
+};
+
+// The table, in the order the passes run.
+extern const PROGpass PROGpasses[];
+extern const int PROGpasscount;
+// Runs the passes of a stage in order; stops early when one sets
+// `undecided`.
+void PROGrunpasses(PROGstage stage, loadstate &s);
+// The "-d" level at which the run stops once the stage is done.
+int PROGstoplevel(PROGstage stage);
+
+
 // Loads the model file at `path` (which the result keeps as its FILE): the
-// preprocessed text (PREPfile2txt, so this runs once per process), the
-// integer-width probe, the module split, for-guards, the check modes,
-// process merging, nested guards, the INIT list as a conjunction, channels,
-// the overflow check, the clock process, the procedure-call split and the
-// process identifier of "running" fairness.  Prints "INFO:       int=i%i".
+// passes of the loading stage, in the table's order: the preprocessed text
+// (PREPfile2txt, so this runs once per process), the integer-width probe,
+// the module split, for-guards, the check modes, process merging, nested
+// guards, the INIT list as a conjunction, channels, the overflow check, the
+// clock process, the procedure-call split and the process identifier of
+// "running" fairness.  Prints "INFO:       int=i%i".
 // `selector` is op0.prop (-3 overflow check, -2 procedure check, -1 array
 // bounds); `name` is op0.name (16 bytes), whose first character the
 // procedure check sets to 7 (no such procedure) or 8; argv and argc are the
@@ -33,6 +78,11 @@
 // int width cannot hold, after its "INFO:       CONSTANT=%i" line: the run
 // is then undecided.  Every fatal error ends the run.
 ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc);
+
+/* ---------------------------------------------------------------------
+   Modules of the preprocessed text (f2p.cpp)
+   --------------------------------------------------------------------- */
+
 // Splits the preprocessed text into its modules: the main module (the text
 // begins with "KRM" or "MAIN", else the fatal "KRM must be specified at the
 // beginning of the input file." error), then a MODULE or PROCEDURE section
@@ -149,7 +199,8 @@ void PROGreplacechanbody(tree *t, const char *opname, int n);
 void PROGreplacechaninit(tree *init, const char *opname, int n);
 
 /* ---------------------------------------------------------------------
-   Check modes (f2p_check.cpp), applied to the module list before merging
+   Check modes and recursion (f2p_check.cpp), applied to the module list
+   before merging
    --------------------------------------------------------------------- */
 
 // "-ck" with a procedure name: the main module becomes a two-step driver
@@ -183,6 +234,14 @@ tree *arraychecktrans(tree *list, tree *var, char kind);
 // c[N] is none).  With keep 0 (drop) every relation that yields a
 // condition is replaced in place by "^".
 tree *arraygetbound(tree *f, tree *var, int keep);
+// A PROCEDURE of the modules that can reach a call of itself, directly or
+// through a chain of calls, is the fatal "recursion" error, with
+// "recursive procedure: <name>" on standard error first (the first such
+// procedure in module order): each call builds a new instance, so a
+// recursive procedure would never be done.  A call is a ":" node of a
+// procedure's TRANS section whose left operand is a leaf naming a
+// PROCEDURE.
+void PROCrecursion(textmodule *modules);
 
 /* ---------------------------------------------------------------------
    Integer-width probe and overflow check (f2p_int.cpp)
@@ -226,7 +285,7 @@ struct intproberun {
 // (no shell), its standard output the file ".log<w>.tmp" of the current
 // directory and its standard error captured, and waits for it.
 intproberun intprobeexec(const char *exe, const std::vector<std::string> &words, int w);
-// Step 2 of the loader: when the text declares int variables and the run is
+// The loader's pass "int width": when the text declares int variables and the run is
 // not itself a probe run (selector -3), runs this program (/proc/self/exe)
 // for w = 1 .. 31 until one accepts the width, rewrites the text with it and
 // returns it; no width is the fatal "int too big" error.  A probe run that
@@ -283,14 +342,6 @@ int intcheckcstprog(const tree *body);
 // loader): procedure programs then get the overflow transitions too.
 extern int PROCintcheck;
 
-// A PROCEDURE of the modules that can reach a call of itself, directly or
-// through a chain of calls, is the fatal "recursion" error, with
-// "recursive procedure: <name>" on standard error first (the first such
-// procedure in module order): each call builds a new instance, so a
-// recursive procedure would never be done.  A call is a ":" node of a
-// procedure's TRANS section whose left operand is a leaf naming a
-// PROCEDURE.
-void PROCrecursion(textmodule *modules);
 // The program tree of a new instance for the call ":"(f, actuals) made from
 // a caller with the variable list V.  Mode -1, or a procedure whose last
 // part is not "#"(assumptions, guarantees): the normal form
