@@ -339,7 +339,8 @@ int intcheckcstprog(const tree *body);
    --------------------------------------------------------------------- */
 
 // 1 in an overflow-check run of the integer-width probe (set by the
-// loader): procedure programs then get the overflow transitions too.
+// loader's pass "overflow check", defined with the pass table): procedure
+// programs then get the overflow transitions too.
 extern int PROCintcheck;
 
 // The program tree of a new instance for the call ":"(f, actuals) made from

@@ -18,6 +18,10 @@
 #include <string>
 
 
+// Set by the pass "overflow check" in an overflow-check run; the procedure
+// programs (f2p_proc.cpp) read it.
+int PROCintcheck = 0;
+
 // Zero-filled records; they live until the process ends.
 template <typename T>
 static T *zrecord()

@@ -33,8 +33,6 @@
 #include <unordered_set>
 #include <vector>
 
-int PROCintcheck = 0;
-
 static int instances = 0;  // procedure instances made in this run
 
 static std::vector<tree *> elements(tree *list) { return listelements<tree>(list); }

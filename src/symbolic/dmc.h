@@ -193,7 +193,8 @@ tbd dmc2(tbd S, int n);
 tree *AGaddeq(tree *G, const tree *V);
 
 // ---------------------------------------------------------------------------
-// The partial-order reduced searches (po.cpp, see po.h)
+// The partial-order reduced searches (TBDpo in po.cpp, see po.h;
+// TBDrsetckerrorpo in dmc_reach.cpp over the reduced image TBDfwpo)
 
 // Reduced search from I without error tests; the reached set. Prints the
 // progress pairs; registers no layers; releases POdependent and POenable.

@@ -1,6 +1,8 @@
 // Partial-order reduction: the tables of atomic, visible, dependent and
 // enabling transitions (invPOinit), the ample sets computed for whole sets
-// of states, and the two reduced invariance searches. See po.h.
+// of states, the reduced image and the reduced search without error tests
+// (the one with error tests is the shared search loop of dmc_reach.cpp
+// with the reduced image). See po.h.
 //
 // Run control builds the tables once after loading; the invariance check
 // (DMCmixag) runs TBDpo or TBDrsetckerrorpo by the thousands digit of the
@@ -883,11 +885,3 @@ tbd TBDpo(tbd I, int alg)
     releasepairs();
     return R;
 }
-
-// The frontier counts as reached before: a step back into it closes a
-// cycle.
-static tbd poimage(tbd S, tbd R) { return TBDfwpo(TBDcn(S, TBDng(R)), TBDds(R, S)); }
-// The reduced search takes each new layer as it is as the next frontier.
-static tbd samelayer(tbd Y) { return Y; }
-
-tbd TBDrsetckerrorpo(tbd I, tbd B, int alg) { return DMCinvariance(I, B, alg, poimage, samelayer); }
