@@ -11,7 +11,7 @@
 #include "base/util.h"
 #include "bounded/bp2q.h"
 #include "bounded/bp2s.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 #include "solvers/qbf.h"
 #include "solvers/satis.h"
 

@@ -30,9 +30,10 @@
 #include "bounded/bp2q_util.h"
 #include "bounded/bp2s.h"
 #include "bounded/bp2s_util.h"
-#include "program/f2p.h"
-#include "program/tlf.h"
+#include "program/program.h"
+#include "formula/tlf.h"
 #include "solvers/q1rd.h"
+#include "formula/tree_build.h"
 
 #include <climits>
 

@@ -7,8 +7,9 @@
 
 #include "base/util.h"
 #include "bounded/bp2s_util.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 #include "solvers/q0cnf.h"
+#include "formula/tree_build.h"
 
 #include <cstdlib>
 #include <vector>

@@ -6,8 +6,9 @@
 #include "bounded/bp2s.h"
 
 #include "bounded/bp2s_util.h"
-#include "program/f2p.h"
-#include "program/tlf.h"
+#include "program/program.h"
+#include "formula/tlf.h"
+#include "formula/tree_build.h"
 
 #include <cstdlib>
 

@@ -12,7 +12,8 @@
 #include "bounded/bp2s.h"
 
 #include "bounded/bp2s_util.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
+#include "formula/tree_build.h"
 
 #include <algorithm>
 

@@ -4,6 +4,7 @@
 
 #include "base/tree.h"
 #include "base/util.h"
+#include "formula/tree_build.h"
 
 #include <climits>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "program/f2p.h"
 #include "program/coi.h"
 #include "program/f2p1.h"
-#include "program/p2bp.h"
+#include "encoding/p2bp.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/cex.h"
 #include "symbolic/dmc.h"
@@ -176,7 +176,7 @@ int tamelmain(int argc, char **argv)
     // Dump the loaded model.
     if (PAR_debug)
         ggbwrite(ggb, qeblog);
-    if (PAR_debug == 4)
+    if (PAR_debug == PROGstoplevel(PROGLOAD))
         return 0;
 
     // Property set-up: all properties merged into one, or a procedure
@@ -215,7 +215,7 @@ int tamelmain(int argc, char **argv)
     f2p1(program);
     if (PAR_debug)
         ggbwrite(ggb, qeblog);
-    if (PAR_debug == 3)
+    if (PAR_debug == PROGstoplevel(PROGREWRITE))
         return 0;
 
     // The finished integer program in the main log.

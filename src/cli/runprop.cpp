@@ -5,7 +5,8 @@
 // the steps of tamelmain after loading.
 #include "cli/main.h"
 
-#include "program/f2p.h"
+#include "program/program.h"
+#include "formula/tree_build.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,8 +4,9 @@
 #include "program/clk.h"
 
 #include "base/util.h"
-#include "program/f2p.h"
-#include "program/tlf.h"
+#include "program/program.h"
+#include "formula/tlf.h"
+#include "formula/label.h"
 
 #include <climits>
 #include <cstdlib>

@@ -17,8 +17,8 @@
 #include "program/coi.h"
 
 #include "base/util.h"
-#include "program/f2p.h"
-#include "program/tlf.h"
+#include "program/program.h"
+#include "formula/tlf.h"
 
 #include <algorithm>
 #include <cstdio>

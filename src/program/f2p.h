@@ -1,126 +1,75 @@
-// Loading a model: the program records and the model loader.
+// Loading a model: the loader `f2p0`, which builds the program records of
+// program.h from a model file, and the passes it runs on the modules before
+// and while merging them into one program.
 //
-// Records: the loaded model (`ggbdata`), its text modules (`textmodule`), a
-// program at integer or Boolean level (`prg`) and the transitions of one
-// process (`proc`).  The loader `f2p0` builds them from a model file; the
-// rewriting passes rewrite the trees they hold; the Boolean encoding makes
-// the Boolean `prg`; the driver keeps the model in the global `ggb` and the
-// symbolic engine reads it.  Nothing of them is released before the process
-// ends.  The records and the arrays they hold are allocated with calloc
-// (`procs` grows with realloc), so hand-made records of the same kind mix
-// with them.
-//
-// Program tree: "#"(VAR, "#"(INIT, "#"(TRANS, "#"(FAIRNESS, SPEC)))).
-//
-// The one invariant every later pass relies on: at the integer level
-// trans[i] of a process is the very node that stands as an element of the
-// TRANS list.  Passes rewrite transition nodes in place and never replace
-// one, so a rewrite is seen through both the list and the process table.
-// Joining lists (listmerge) turns the last element node of the first list
-// into a ";" node; ggbtssplitt repairs the table entries that saw it.
-//
-// Code: f2p.cpp (records, process table, the loader and the module split),
-// f2p_merge.cpp (for-guards, instances, process merging, fairness),
-// f2p_chan.cpp (channels), f2p_check.cpp (the procedure-check and
-// array-bounds check modes), f2p_int.cpp (the integer-width probe and the
-// overflow check), f2p_proc.cpp (procedure programs).  Discrete clocks and types are in clk.h.
+// Code: f2p_passes.cpp (the loader's pass table, f2p0 and f2p1), f2p.cpp
+// (the module split), f2p_merge.cpp (for-guards, instances, process
+// merging, fairness), f2p_chan.cpp (channels), f2p_check.cpp (the
+// procedure-check and array-bounds check modes, recursive procedures),
+// f2p_int.cpp (the integer-width probe and the overflow check),
+// f2p_proc.cpp (procedure programs).  The records, the process table and
+// the section accessor are in program.h; discrete clocks and types in clk.h.
 #pragma once
 
-#include "base/tree.h"
+#include "program/program.h"
 
 #include <string>
 #include <vector>
 
-// The transitions of one process.
-struct proc {
-    int ntrans;    // number of transitions
-    tree **trans;  // ntrans + 1 slots: the transitions ":"(guard, body) in list order, then NULL
-    tree **calls;  // ntrans + 1 slots, zero-filled: the PROCEDURE call split off transition i, or NULL
-};
-
-// A program at integer or Boolean level (zero-filled when made).
-struct prg {
-    tree *VLIST;     // copy of the declared variable list
-    tree *PROG;      // the program tree; at the Boolean level TRANS is empty
-    int BOOLN;       // number of Boolean state variables
-    int PRCNT;       // number of processes
-    proc **procs;    // PRCNT process records, then NULL
-    tree *DLTRANS;   // deadlock transition
-    int PURETRANS;   // 1 when every transition body holds next-state assignments only
-    tree *VARC;      // range constraints of all variables
-    tree *DEAD;      // deadlock condition, the guard of DLTRANS
-    tree *DEFS;      // Boolean level: the definitions of the atoms past 2 BOOLN (a ";" list,
-                     // element k for atom 2 BOOLN + k), NULL when there are none
-};
-
-// One module section of the model text.
-struct textmodule {
-    char TYPE;         // 'V' main module, 'M' MODULE, 'P' PROCEDURE
-    tree *PAR;         // header ":"(name, formals), formals a "|"-tree or the number 1; NULL for the main module
-    tree *PROG;        // body "#"(VAR, "#"(INIT, "#"(S3, S4)))
-    textmodule *next;  // next module in file order, or NULL
-};
-
-// The loaded model (one per run, zero-filled when made).
-struct ggbdata {
-    char *FILE;               // the model path given to the loader (the same text, not a copy)
-    char *STRING;             // the model text; NULL once loading is done
-    textmodule *modules;      // the text modules in file order, the main module first
-    struct prg *prg;          // the integer-level program
-    struct prg *bprg;         // the Boolean-level program, NULL until the encoding has run
-};
-
-// Most variables and array elements a model may declare, channels' slots
-// included: past it the loader stops before the arrays are expanded.
-constexpr long long PROGARRAYMAX = 65536;
-// Most transitions times variables: every transition names every variable
-// once its frame is completed, so past it the frames alone would fill the
-// memory.
-constexpr long long PROGFRAMEMAX = 1LL << 21;
-
 /* ---------------------------------------------------------------------
-   Records and the process table (f2p.cpp)
+   The loader's pipeline (f2p_passes.cpp)
+
+   Every pass of loading (f2p0) and of rewriting (f2p1) stands in one
+   table, in the order they run.  A pass reads and writes the run's
+   `loadstate`; the last pass of each stage names the "-d" level at which
+   the run stops, once the stage is done and the model dumped.
    --------------------------------------------------------------------- */
 
-// Sets a node's label to a generated name, formatted as by printf.  Every
-// name that loading and the rewriting passes make ("%s.%s", "%s_x_%i",
-// "0..%i", ...) goes through here: past 63 characters the run ends with the
-// fatal "label length" error, never with a cut name.
-void PROGsetlabel(tree *node, const char *format, ...) __attribute__((format(printf, 2, 3)));
-// A new leaf labelled with a generated name (checked as by PROGsetlabel).
-tree *PROGleaf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// The two stages of the table.
+enum PROGstage { PROGLOAD, PROGREWRITE };
 
-// The slot of section k of a program tree or module body "#"(VAR, "#"(INIT,
-// "#"(S3, "#"(S4a, S4b)))): 0 VAR, 1 INIT, 2 TRANS (S3), 3 FAIRNESS, 4 SPEC;
-// NULL when the tree lacks the "#" levels that lead to it.
-tree **PROGsection(tree *program, int k);
-// A proc for n transitions: ntrans = n, trans and calls zero-filled with
-// n + 1 slots each.
-proc *prscr(int n);
-// Appends one process made of the transition list (its elements, the same
-// nodes) to the model's integer program: PRCNT grows by one, procs gets a
-// new NULL-ended slot, and the list is joined to the end of the TRANS
-// section of model->prg->PROG (which must be set).
-void addtrs2ggb(ggbdata *model, tree *translist);
-// After the processes are complete: every trans entry that a list join
-// turned into a ";" node is set to that node's left child (the element), and
-// a PROCEDURE call is split off every transition body: a body "&"(call,
-// rest) whose call's name is a PROCEDURE of `modules` keeps rest and puts
-// the call in calls[i]; a body that is a call as a whole becomes "^".
-void ggbtssplitt(prg *program, textmodule *modules);
-// The PROCEDURE module (TYPE 'P') whose header name is `name`, or NULL.
-textmodule *isnodeprocedure(const char *name, textmodule *modules);
+// What the passes hand on: the loader's arguments, then what the passes
+// make.  The rewriting stage uses `program` alone.
+struct loadstate {
+    char *path = nullptr;               // the model path (the model keeps it as FILE)
+    int selector = 0;                   // op0.prop
+    char *name = nullptr;               // op0.name
+    char **argv = nullptr;              // the command line, for the probe runs
+    int argc = 0;
+    ggbdata *model = nullptr;           // the model being built
+    std::string text;                   // the preprocessed text
+    std::vector<size_t> sections;       // where its MODULE and PROCEDURE sections begin
+    textmodule *modules = nullptr;      // the text modules
+    tree *program = nullptr;            // the program tree
+    bool undecided = false;             // set by a pass that leaves the run without a model
+};
 
-/* ---------------------------------------------------------------------
-   The loader (f2p.cpp)
-   --------------------------------------------------------------------- */
+// One pass: its stage, its name, the function and the "-d" level at which
+// the run stops after it (0 for none).
+struct PROGpass {
+    PROGstage stage;
+    const char *name;
+    void (*run)(loadstate &s);
+    int stop;
+};
+
+// The table, in the order the passes run.
+extern const PROGpass PROGpasses[];
+extern const int PROGpasscount;
+// Runs the passes of a stage in order; stops early when one sets
+// `undecided`.
+void PROGrunpasses(PROGstage stage, loadstate &s);
+// The "-d" level at which the run stops once the stage is done.
+int PROGstoplevel(PROGstage stage);
+
 
 // Loads the model file at `path` (which the result keeps as its FILE): the
-// preprocessed text (PREPfile2txt, so this runs once per process), the
-// integer-width probe, the module split, for-guards, the check modes,
-// process merging, nested guards, the INIT list as a conjunction, channels,
-// the overflow check, the clock process, the procedure-call split and the
-// process identifier of "running" fairness.  Prints "INFO:       int=i%i".
+// passes of the loading stage, in the table's order: the preprocessed text
+// (PREPfile2txt, so this runs once per process), the integer-width probe,
+// the module split, for-guards, the check modes, process merging, nested
+// guards, the INIT list as a conjunction, channels, the overflow check, the
+// clock process, the procedure-call split and the process identifier of
+// "running" fairness.  Prints "INFO:       int=i%i".
 // `selector` is op0.prop (-3 overflow check, -2 procedure check, -1 array
 // bounds); `name` is op0.name (16 bytes), whose first character the
 // procedure check sets to 7 (no such procedure) or 8; argv and argc are the
@@ -129,6 +78,11 @@ textmodule *isnodeprocedure(const char *name, textmodule *modules);
 // int width cannot hold, after its "INFO:       CONSTANT=%i" line: the run
 // is then undecided.  Every fatal error ends the run.
 ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc);
+
+/* ---------------------------------------------------------------------
+   Modules of the preprocessed text (f2p.cpp)
+   --------------------------------------------------------------------- */
+
 // Splits the preprocessed text into its modules: the main module (the text
 // begins with "KRM" or "MAIN", else the fatal "KRM must be specified at the
 // beginning of the input file." error), then a MODULE or PROCEDURE section
@@ -245,7 +199,8 @@ void PROGreplacechanbody(tree *t, const char *opname, int n);
 void PROGreplacechaninit(tree *init, const char *opname, int n);
 
 /* ---------------------------------------------------------------------
-   Check modes (f2p_check.cpp), applied to the module list before merging
+   Check modes and recursion (f2p_check.cpp), applied to the module list
+   before merging
    --------------------------------------------------------------------- */
 
 // "-ck" with a procedure name: the main module becomes a two-step driver
@@ -279,6 +234,14 @@ tree *arraychecktrans(tree *list, tree *var, char kind);
 // c[N] is none).  With keep 0 (drop) every relation that yields a
 // condition is replaced in place by "^".
 tree *arraygetbound(tree *f, tree *var, int keep);
+// A PROCEDURE of the modules that can reach a call of itself, directly or
+// through a chain of calls, is the fatal "recursion" error, with
+// "recursive procedure: <name>" on standard error first (the first such
+// procedure in module order): each call builds a new instance, so a
+// recursive procedure would never be done.  A call is a ":" node of a
+// procedure's TRANS section whose left operand is a leaf naming a
+// PROCEDURE.
+void PROCrecursion(textmodule *modules);
 
 /* ---------------------------------------------------------------------
    Integer-width probe and overflow check (f2p_int.cpp)
@@ -322,7 +285,7 @@ struct intproberun {
 // (no shell), its standard output the file ".log<w>.tmp" of the current
 // directory and its standard error captured, and waits for it.
 intproberun intprobeexec(const char *exe, const std::vector<std::string> &words, int w);
-// Step 2 of the loader: when the text declares int variables and the run is
+// The loader's pass "int width": when the text declares int variables and the run is
 // not itself a probe run (selector -3), runs this program (/proc/self/exe)
 // for w = 1 .. 31 until one accepts the width, rewrites the text with it and
 // returns it; no width is the fatal "int too big" error.  A probe run that
@@ -376,17 +339,10 @@ int intcheckcstprog(const tree *body);
    --------------------------------------------------------------------- */
 
 // 1 in an overflow-check run of the integer-width probe (set by the
-// loader): procedure programs then get the overflow transitions too.
+// loader's pass "overflow check", defined with the pass table): procedure
+// programs then get the overflow transitions too.
 extern int PROCintcheck;
 
-// A PROCEDURE of the modules that can reach a call of itself, directly or
-// through a chain of calls, is the fatal "recursion" error, with
-// "recursive procedure: <name>" on standard error first (the first such
-// procedure in module order): each call builds a new instance, so a
-// recursive procedure would never be done.  A call is a ":" node of a
-// procedure's TRANS section whose left operand is a leaf naming a
-// PROCEDURE.
-void PROCrecursion(textmodule *modules);
 // The program tree of a new instance for the call ":"(f, actuals) made from
 // a caller with the variable list V.  Mode -1, or a procedure whose last
 // part is not "#"(assumptions, guarantees): the normal form

@@ -1,5 +1,6 @@
-// Rewriting passes of the integer program tree: `f2p1` and the passes it
-// runs (declared in f2p1.h; the three array passes live in f2p_array.cpp).
+// Rewriting passes of the integer program tree: the passes `f2p1` runs in
+// the order of the loader's pass table (f2p_passes.cpp); declared in
+// f2p1.h, the three array passes live in f2p_array.cpp.
 //
 // The loader leaves transitions as the modeller wrote them: a body assigns
 // some variables with "=", a plain name means the value before the step, the
@@ -10,12 +11,14 @@
 // negation normal form.  Every walk keeps its pending nodes on an explicit
 // stack, so long lists and deep formulas cannot exhaust the call stack.
 #include "program/f2p1.h"
-#include "program/f2p.h"
+#include "program/program.h"
 
 #include "base/context.h"
 #include "base/tree.h"
 #include "base/util.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
+#include "formula/tree_build.h"
+#include "formula/label.h"
 
 #include <cstdio>
 #include <cstring>
@@ -37,14 +40,6 @@ static void eachelement(tree *list, F f)
 {
     for (tree *l = list; l; l = isop(l, ';') ? l->right : nullptr)
         f(isop(l, ';') ? l->left : l);
-}
-
-// The TRANS list of a program tree, or NULL when the tree has no such level.
-static tree *translist(tree *program)
-{
-    if (!program || !program->right || !program->right->right)
-        return nullptr;
-    return program->right->right->left;
 }
 
 // Puts the prefix character in front of the label.
@@ -444,24 +439,4 @@ void PROGaddnextv(tree *transition, int flag, tree *var)
         PROGaddnext(transition);
     PROGaddvc(transition, var);
     PROGreplaceconstants(transition);
-}
-
-void f2p1(tree *program)
-{
-    if (!program)
-        return;
-    PROGcheckdeclared(program);
-    PROGreplacemarray(program);
-    PROGaddeq(translist(program), program->left);
-    treedopostvoid(program->right, PROGcleanarray);
-    PROGaddnext(translist(program));
-    PROGaddvc(program->right, program->left);
-    PROGreplaceconstants(program->right);
-    program->left = PROGreplacearray(program->right, program->left);
-    PROGaddvc(program->right, program->left);
-    PROGreplaceconstants(program->right);
-    PROGreplacem1(program->right, program->left);
-    PROGreplacestarORcond(translist(program), program->left, 0);
-    program->right = TLFnnf(program->right);
-    program->right = treedopost(program->right, TLFnnfsimp);
 }

@@ -39,10 +39,10 @@
 #include <vector>
 
 /* ---------------------------------------------------------------------
-   The passes (f2p1.cpp)
+   The passes (f2p1.cpp; f2p1 itself in f2p_passes.cpp)
    --------------------------------------------------------------------- */
 
-// All passes, in their order: multi-dimensional arrays, frame completion,
+// All passes of the rewriting stage of the loader's pass table, in its order: multi-dimensional arrays, frame completion,
 // range references, next-state marking, V/C marking, constants, element
 // variables, V/C marking and constants again, "-1", "*" and relations in
 // bodies, negation normal form and simplification.

@@ -17,7 +17,7 @@
 
 #include "base/tree.h"
 #include "base/util.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 
 #include <climits>
 #include <cstdio>

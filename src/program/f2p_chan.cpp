@@ -1,4 +1,4 @@
-// Loading a model, channels: step 9 of f2p0.  Every bounded FIFO channel
+// Loading a model, channels: the loader's pass "channels".  Every bounded FIFO channel
 // c[N] : T of the merged VAR list becomes N slots c[0..N-1] : T (the queue,
 // head at c[0]) and the counter c_x_ : 0..N of the messages held; every
 // send c[.]!e and receive c[.]?x below INIT becomes a conjunction over these
@@ -11,6 +11,7 @@
 #include "program/f2p.h"
 
 #include "base/util.h"
+#include "formula/label.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
-// Loading a model, the check modes: step 5 of f2p0 rewrites the module list
-// before the processes are merged.
+// Loading a model, the check modes: the loader's pass "check modes"
+// rewrites the module list before the processes are merged.
 // - "-ck" with a PROCEDURE name (selector -2): the main module becomes a
 //   two-step driver that calls the procedure once from a state of its
 //   assumptions (AGcheckmodule); the procedure checks then work on it.
@@ -7,16 +7,19 @@
 //   transitions that set err_x_ where an array index it uses lies outside
 //   the array's declared bounds (arraycheckmodule).
 // In both modes the driver checks property 1, which these rewrites put
-// first in the main module's property list.
+// first in the main module's property list.  The pass "modules" also
+// rejects recursive procedures here (PROCrecursion).
 #include "program/f2p.h"
 
 #include "base/util.h"
 #include "program/clk.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 
@@ -222,4 +225,41 @@ int arraycheckmodule(textmodule *modules)
     main->PROG->left = listmerge(main->PROG->left, decl("err_x_", "0..1"));
     firstproperty(main->PROG, always(eq("err_x_", 0)));
     return 1;
+}
+
+/* ---------------------------------------------------------------------
+   Recursion
+   --------------------------------------------------------------------- */
+
+void PROCrecursion(textmodule *modules)
+{
+    // The procedures each procedure calls, by module.
+    std::vector<textmodule *> procs;
+    for (textmodule *m = modules; m; m = m->next)
+        if (m->TYPE == 'P' && m->PAR && m->PAR->left)
+            procs.push_back(m);
+    std::unordered_map<textmodule *, std::vector<textmodule *>> calls;
+    for (textmodule *m : procs) {
+        tree **trans = PROGsection(m->PROG, 2);
+        treeeach(trans ? *trans : nullptr, [&](const tree *t) {
+            if (islabel(t, ":") && t->left && !t->left->left && !t->left->right)
+                if (textmodule *callee = isnodeprocedure(t->left->label, modules))
+                    calls[m].push_back(callee);
+            return true;
+        });
+    }
+    // Depth-first from each procedure in module order: does a chain of
+    // calls lead back to it?
+    for (textmodule *start : procs) {
+        std::unordered_set<textmodule *> seen;
+        std::vector<textmodule *> todo(calls[start].begin(), calls[start].end());
+        while (!todo.empty()) {
+            textmodule *m = todo.back();
+            todo.pop_back();
+            if (m == start)
+                fatalname("recursion", "recursive procedure", start->PAR->left->label);
+            if (seen.insert(m).second)
+                todo.insert(todo.end(), calls[m].begin(), calls[m].end());
+        }
+    }
 }

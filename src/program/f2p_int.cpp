@@ -1,5 +1,5 @@
-// Loading a model, integer widths: the probe of step 2 of f2p0 and the
-// overflow check of step 10.
+// Loading a model, integer widths: the probe of the loader's pass "int
+// width" and the overflow check of its pass "overflow check".
 //
 // A model may declare variables of type int without a width.  The probe
 // finds the smallest width w (1 to 31 bits) at which no reachable step

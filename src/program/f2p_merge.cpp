@@ -2,8 +2,9 @@
 // For-guards are expanded, every process instance becomes a renamed copy of
 // its module's body, the processes are numbered ("pid") and joined into one
 // VAR, INIT, TRANS, FAIRNESS and SPEC, nested guards are flattened, and
-// fairness on "running" gets the process identifier p_id_.  Called by f2p0
-// (steps 4, 6, 7 and 14); the instance copy is also used for procedure
+// fairness on "running" gets the process identifier p_id_.  Run by the
+// loader's passes "for-guards", "merge", "nested guards" and "running"
+// (f2p_passes.cpp); the instance copy is also used for procedure
 // instances.
 //
 // Transition nodes are shared between TRANS and the process table: every
@@ -13,6 +14,7 @@
 #include "text/moddef.h"
 
 #include "base/util.h"
+#include "formula/label.h"
 
 #include <climits>
 #include <cstdio>

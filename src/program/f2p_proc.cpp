@@ -15,14 +15,15 @@
 //
 // Called by the procedure calls of the symbolic engine (dmc_proc.cpp); the
 // loader sets PROCintcheck and rejects recursive procedures
-// (PROCrecursion) before anything is built from them.
+// (PROCrecursion, f2p_check.cpp) before anything is built from them.
 #include "program/f2p.h"
 
 #include "base/util.h"
 #include "program/clk.h"
 #include "program/f2p1.h"
-#include "program/p2bp.h"
-#include "program/tlf.h"
+#include "program/p2bp_info.h"
+#include "formula/tlf.h"
+#include "formula/label.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +32,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-int PROCintcheck = 0;
 
 static int instances = 0;  // procedure instances made in this run
 
@@ -52,43 +51,6 @@ static tree *makelist(const std::vector<tree *> &v)
 static const char *declname(const tree *d)
 {
     return islabel(d, ":") && d->left ? d->left->label : nullptr;
-}
-
-/* ---------------------------------------------------------------------
-   Recursion
-   --------------------------------------------------------------------- */
-
-void PROCrecursion(textmodule *modules)
-{
-    // The procedures each procedure calls, by module.
-    std::vector<textmodule *> procs;
-    for (textmodule *m = modules; m; m = m->next)
-        if (m->TYPE == 'P' && m->PAR && m->PAR->left)
-            procs.push_back(m);
-    std::unordered_map<textmodule *, std::vector<textmodule *>> calls;
-    for (textmodule *m : procs) {
-        tree **trans = PROGsection(m->PROG, 2);
-        treeeach(trans ? *trans : nullptr, [&](const tree *t) {
-            if (islabel(t, ":") && t->left && !t->left->left && !t->left->right)
-                if (textmodule *callee = isnodeprocedure(t->left->label, modules))
-                    calls[m].push_back(callee);
-            return true;
-        });
-    }
-    // Depth-first from each procedure in module order: does a chain of
-    // calls lead back to it?
-    for (textmodule *start : procs) {
-        std::unordered_set<textmodule *> seen;
-        std::vector<textmodule *> todo(calls[start].begin(), calls[start].end());
-        while (!todo.empty()) {
-            textmodule *m = todo.back();
-            todo.pop_back();
-            if (m == start)
-                fatalname("recursion", "recursive procedure", start->PAR->left->label);
-            if (seen.insert(m).second)
-                todo.insert(todo.end(), calls[m].begin(), calls[m].end());
-        }
-    }
 }
 
 /* ---------------------------------------------------------------------

@@ -4,13 +4,13 @@
 // list has its final order (after the rewriting passes, the variable order
 // and the cone of influence).  The run control calls f2p1INFO once on the
 // loaded model; the Boolean encoding reads what it leaves.
-#include "program/p2bp.h"
+#include "program/p2bp_info.h"
 #include "program/f2p1.h"
 
 #include "base/context.h"
 #include "base/util.h"
-#include "program/f2p.h"
-#include "program/tlf.h"
+#include "program/program.h"
+#include "formula/tlf.h"
 
 #include <cstdio>
 #include <cstring>

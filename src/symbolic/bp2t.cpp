@@ -11,7 +11,7 @@
 #include "symbolic/bp2t.h"
 
 #include "base/util.h"
-#include "program/f2p.h"
+#include "program/program.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"
 

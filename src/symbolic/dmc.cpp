@@ -10,7 +10,7 @@
 
 #include "base/context.h"
 #include "base/util.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 #include "base/report.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"

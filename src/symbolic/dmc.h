@@ -131,6 +131,11 @@ int DMCmixag(tbd I, tbd B, int alg);
 // when the search ends, or TBDtau as soon as a bad state is met (an initial
 // one included). Prints the progress pair 0, then one pair per step.
 tbd TBDrsetckerror(tbd I, tbd B, int alg);
+// The search loop TBDrsetckerror and the reduced TBDrsetckerrorpo share:
+// image(S, R) is the new layer Y from the frontier S and the reached set R
+// (R not yet holding S), frontier(Y) the next frontier made of Y.  The
+// stop, error and collection tests and the store are those above.
+tbd DMCinvariance(tbd I, tbd B, int alg, tbd (*image)(tbd S, tbd R), tbd (*frontier)(tbd Y));
 // All states reachable from I, procedure calls included: forward images
 // that stop at the first transition with a procedure call
 // (DMCprocedurewait 1) until nothing new appears, then one image of the
@@ -188,7 +193,8 @@ tbd dmc2(tbd S, int n);
 tree *AGaddeq(tree *G, const tree *V);
 
 // ---------------------------------------------------------------------------
-// The partial-order reduced searches (po.cpp, see po.h)
+// The partial-order reduced searches (TBDpo in po.cpp, see po.h;
+// TBDrsetckerrorpo in dmc_reach.cpp over the reduced image TBDfwpo)
 
 // Reduced search from I without error tests; the reached set. Prints the
 // progress pairs; registers no layers; releases POdependent and POenable.

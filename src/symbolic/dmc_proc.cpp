@@ -19,10 +19,11 @@
 #include "base/report.h"
 #include "base/util.h"
 #include "program/f2p.h"
-#include "program/p2bp.h"
+#include "encoding/p2bp.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"
+#include "formula/label.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,9 @@
 // Reachability, invariance and deadlock checks over the symbolic program
 // ggt: the invariance check A G b by forward search with an error test on
-// the way (DMCmixag, TBDrsetckerror), reachability with deferred procedure
-// calls (TBDrset) and the deadlock-freeness and totality checks (dmcDFTT).
+// the way (DMCmixag; one search loop DMCinvariance for the full search
+// TBDrsetckerror and the reduced TBDrsetckerrorpo), reachability with
+// deferred procedure calls (TBDrset) and the deadlock-freeness and totality
+// checks (dmcDFTT).
 //
 // dmc sends A G b here when the model has no fairness sets; run control
 // calls dmcDFTT for "-ck df" and "-ck tt". The invariance search registers
@@ -12,6 +14,7 @@
 
 #include "base/util.h"
 #include "symbolic/cex.h"
+#include "symbolic/po.h"
 #include "symbolic/sym.h"
 #include "base/report.h"
 #include "symbolic/tbdbw.h"
@@ -48,7 +51,7 @@ int DMCmixag(tbd I, tbd B, int alg)
     return TBDmp(TBDcn(R, B));
 }
 
-tbd TBDrsetckerror(tbd I, tbd B, int alg)
+tbd DMCinvariance(tbd I, tbd B, int alg, tbd (*image)(tbd S, tbd R), tbd (*frontier)(tbd Y))
 {
     const int u = alg % 10;
     const int t = alg / 10 % 10;
@@ -64,8 +67,7 @@ tbd TBDrsetckerror(tbd I, tbd B, int alg)
     tbd S = I;
     for (int k = 1;; k++) {
         progresspair(k);
-        // Only the states of S not reached before are imaged.
-        tbd Y = TBDfw(TBDcn(S, TBDng(R)));
+        tbd Y = image(S, R);
         R = TBDds(R, S);
         CEXreg(ggt->cex, Y, 1);
 
@@ -90,7 +92,7 @@ tbd TBDrsetckerror(tbd I, tbd B, int alg)
             TBDclck(Y);
             TBDdr(R);
         }
-        S = SYMred(Y);
+        S = frontier(Y);
         // The layer Y is registered (and tagged under the repeat test).
         DMCgcpoint({R, S, Y});
     }
@@ -100,6 +102,20 @@ tbd TBDrsetckerror(tbd I, tbd B, int alg)
     TBDdr(B);
     return result;
 }
+
+// The full search images only the states of the frontier not reached
+// before, and restricts every new layer by the state restriction.
+static tbd fullimage(tbd S, tbd R) { return TBDfw(TBDcn(S, TBDng(R))); }
+
+tbd TBDrsetckerror(tbd I, tbd B, int alg) { return DMCinvariance(I, B, alg, fullimage, SYMred); }
+
+// The reduced search images with the partial-order reduced image, the
+// frontier counting as reached before (a step back into it closes a
+// cycle), and takes each new layer as it is as the next frontier.
+static tbd poimage(tbd S, tbd R) { return TBDfwpo(TBDcn(S, TBDng(R)), TBDds(R, S)); }
+static tbd samelayer(tbd Y) { return Y; }
+
+tbd TBDrsetckerrorpo(tbd I, tbd B, int alg) { return DMCinvariance(I, B, alg, poimage, samelayer); }
 
 tbd TBDrset(tbd I)
 {

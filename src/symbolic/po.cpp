@@ -1,6 +1,8 @@
 // Partial-order reduction: the tables of atomic, visible, dependent and
 // enabling transitions (invPOinit), the ample sets computed for whole sets
-// of states, and the two reduced invariance searches. See po.h.
+// of states, the reduced image and the reduced search without error tests
+// (the one with error tests is the shared search loop of dmc_reach.cpp
+// with the reduced image). See po.h.
 //
 // Run control builds the tables once after loading; the invariance check
 // (DMCmixag) runs TBDpo or TBDrsetckerrorpo by the thousands digit of the
@@ -35,10 +37,10 @@
 
 #include "base/report.h"
 #include "base/util.h"
-#include "program/f2p.h"
+#include "program/program.h"
 #include "program/f2p1.h"
-#include "program/p2bp.h"
-#include "program/tlf.h"
+#include "encoding/p2bp.h"
+#include "formula/tlf.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/cex.h"
 #include "symbolic/dmc.h"
@@ -92,22 +94,13 @@ int strIsPC(const char *name)
 static const tree *pcequation(const tree *t)
 {
     const tree *found = nullptr;
-    std::vector<const tree *> todo;
-    if (t)
-        todo.push_back(t);
-    while (!todo.empty()) {
-        const tree *n = todo.back();
-        todo.pop_back();
-        if (islabel(n, "=")) {
-            if (n->left && strIsPC(n->left->label))
-                found = n;
-            continue;
-        }
-        if (n->right)
-            todo.push_back(n->right);
-        if (n->left)
-            todo.push_back(n->left);
-    }
+    treeeach(t, [&found](const tree *n) {
+        if (!islabel(n, "="))
+            return true;
+        if (n->left && strIsPC(n->left->label))
+            found = n;
+        return false;
+    });
     return found;
 }
 
@@ -123,18 +116,10 @@ std::string getPCWrite(const tree *t)
 template <typename F>
 static void eachnode(const tree *t, F f)
 {
-    std::vector<const tree *> todo;
-    if (t)
-        todo.push_back(t);
-    while (!todo.empty()) {
-        const tree *n = todo.back();
-        todo.pop_back();
+    treeeach(t, [&f](const tree *n) {
         f(n);
-        if (n->right)
-            todo.push_back(n->right);
-        if (n->left)
-            todo.push_back(n->left);
-    }
+        return true;
+    });
 }
 
 std::string getPC(const tree *transition)
@@ -149,22 +134,17 @@ std::string getPC(const tree *transition)
 
 int POatomic(const tree *guard)
 {
+    // The first equation of the guard on the token decides; the walk stops
+    // looking once one has made the step atomic.
     int atomic = 0;
-    std::vector<const tree *> todo;
-    if (guard)
-        todo.push_back(guard);
-    while (!todo.empty() && !atomic) {
-        const tree *n = todo.back();
-        todo.pop_back();
-        if (islabel(n, "=")) {
-            atomic = islabel(n->left, "krmtoken") && islabel(n->right, "0");
-            continue;
-        }
-        if (n->right)
-            todo.push_back(n->right);
-        if (n->left)
-            todo.push_back(n->left);
-    }
+    treeeach(guard, [&atomic](const tree *n) {
+        if (atomic)
+            return false;
+        if (!islabel(n, "="))
+            return true;
+        atomic = islabel(n->left, "krmtoken") && islabel(n->right, "0");
+        return false;
+    });
     return atomic;
 }
 
@@ -183,22 +163,13 @@ static void addname(std::vector<std::string> &names, const char *name)
 std::vector<std::string> writevarPO(const tree *body)
 {
     std::vector<std::string> names;
-    std::vector<const tree *> todo;
-    if (body)
-        todo.push_back(body);
-    while (!todo.empty()) {
-        const tree *n = todo.back();
-        todo.pop_back();
-        if (islabel(n, "=")) {
-            if (n->left)
-                addname(names, n->left->label);
-            continue;
-        }
-        if (n->right)
-            todo.push_back(n->right);
+    treeeach(body, [&names](const tree *n) {
+        if (!islabel(n, "="))
+            return true;
         if (n->left)
-            todo.push_back(n->left);
-    }
+            addname(names, n->left->label);
+        return false;
+    });
     return names;
 }
 
@@ -269,23 +240,17 @@ std::vector<char> getRelatedTrs(const std::vector<tree *> &trans, const std::vec
 static std::vector<std::string> withtoken(std::vector<std::string> names, const tree *t, bool written)
 {
     bool token = false;
-    std::vector<const tree *> todo;
-    if (t)
-        todo.push_back(t);
-    while (!todo.empty() && !token) {
-        const tree *n = todo.back();
-        todo.pop_back();
+    treeeach(t, [&token, written](const tree *n) {
+        if (token)
+            return false;  // found: the rest of the walk is skipped
         if (written && islabel(n, "=")) {
             token = islabel(n->left, "krmtoken");
-            continue;
+            return false;
         }
         if (!written && !n->left && !n->right)
             token = std::strcmp(n->label, "krmtoken") == 0;
-        if (n->right)
-            todo.push_back(n->right);
-        if (n->left)
-            todo.push_back(n->left);
-    }
+        return true;
+    });
     if (token)
         names.emplace_back("krmtoken");
     return names;
@@ -398,19 +363,14 @@ struct written {
 static std::vector<written> writesof(const tree *body)
 {
     std::vector<written> w;
-    std::vector<const tree *> todo;
-    if (body)
-        todo.push_back(body);
-    while (!todo.empty()) {
-        const tree *n = todo.back();
-        todo.pop_back();
+    treeeach(body, [&w](const tree *n) {
         if (islabel(n, "?") || islabel(n, "@")) {
             eachnode(n, [&w](const tree *x) {
                 if (isleaf(x))
                     for (const std::string &name : labelnames(x->label))
                         w.push_back({name, "?"});
             });
-            continue;
+            return false;
         }
         if (isrelation(n)) {
             if (isleaf(n->left) && !isnumber(n->left)) {
@@ -418,13 +378,10 @@ static std::vector<written> writesof(const tree *body)
                 if (!names.empty())
                     w.push_back({names[0], islabel(n, "=") && isnumber(n->right) ? number(n->right->label) : "?"});
             }
-            continue;
+            return false;
         }
-        if (n->right)
-            todo.push_back(n->right);
-        if (n->left)
-            todo.push_back(n->left);
-    }
+        return true;
+    });
     return w;
 }
 
@@ -445,25 +402,18 @@ static void readsof(const tree *t, std::set<std::string> &reads)
 static std::vector<std::pair<std::string, std::string>> conjuncts(const tree *guard)
 {
     std::vector<std::pair<std::string, std::string>> eqs;
-    std::vector<const tree *> todo;
-    if (guard)
-        todo.push_back(guard);
-    while (!todo.empty()) {
-        const tree *n = todo.back();
-        todo.pop_back();
-        if (islabel(n, "&")) {
-            if (n->right)
-                todo.push_back(n->right);
-            if (n->left)
-                todo.push_back(n->left);
-        } else if (islabel(n, "=")) {
+    treeeach(guard, [&eqs](const tree *n) {
+        if (islabel(n, "&"))
+            return true;
+        if (islabel(n, "=")) {
             const tree *a = n->left, *b = n->right;
             if (isnumber(a))
                 std::swap(a, b);
             if (isleaf(a) && !isnumber(a) && isnumber(b))
                 eqs.emplace_back(a->label, number(b->label));
         }
-    }
+        return false;
+    });
     return eqs;
 }
 
@@ -488,29 +438,21 @@ struct observed {
 static observed observe(const tree *spec)
 {
     observed o;
-    std::vector<const tree *> todo;
-    if (spec)
-        todo.push_back(spec);
-    while (!todo.empty()) {
-        const tree *n = todo.back();
-        todo.pop_back();
+    treeeach(spec, [&o](const tree *n) {
         if (islabel(n, "=") && n->left && n->right) {
             const tree *a = n->left, *b = n->right;
             if (isnumber(a))
                 std::swap(a, b);
             if (isleaf(a) && special(a->label) && isnumber(b)) {
                 o.values.insert({a->label, number(b->label)});
-                continue;
+                return false;
             }
         }
         if (isleaf(n))
             for (const std::string &name : labelnames(n->label))
                 (special(name) ? o.whole : o.vars).insert(name);
-        if (n->right)
-            todo.push_back(n->right);
-        if (n->left)
-            todo.push_back(n->left);
-    }
+        return true;
+    });
     return o;
 }
 
@@ -942,55 +884,4 @@ tbd TBDpo(tbd I, int alg)
     }
     releasepairs();
     return R;
-}
-
-tbd TBDrsetckerrorpo(tbd I, tbd B, int alg)
-{
-    const int u = alg % 10;
-    const int t = alg / 10 % 10;
-    const int h = alg / 100 % 10;
-
-    progresspair(0);
-    tbd R = F;
-    if (!TBDmp(TBDcn(I, B)))
-        return T;
-    TBDkp(B);
-    tbd result;
-    tbd S = I;
-    for (int k = 1;; k++) {
-        progresspair(k);
-        // The frontier counts as reached before: a step back into it
-        // closes a cycle.
-        tbd Y = TBDfwpo(TBDcn(S, TBDng(R)), TBDds(R, S));
-        R = TBDds(R, S);
-        CEXreg(ggt->cex, Y, 1);
-
-        if (u == 0) {
-            if (TBDmmmarkset(Y, -1)) {
-                result = R;
-                break;
-            }
-        } else if (TBDmp(Y) && (u == 1 || k % u == 0)) {
-            result = R;
-            break;
-        }
-
-        if ((t == 1 && !TBDmp(TBDcn(Y, B))) || (t == 2 && k % 2 == 0 && !TBDmp(TBDcn(R, B)))) {
-            result = T;
-            break;
-        }
-
-        if (h == 1 || (h == 2 && k % 2 == 0)) {
-            TBDkp(R);
-            TBDclck(Y);
-            TBDdr(R);
-        }
-        S = Y;
-        // The layer Y is registered (and tagged under the repeat test).
-        DMCgcpoint({R, S});
-    }
-    if (u == 0 && result == T)
-        TBDmmmarkset(TBDnone, -1);
-    TBDdr(B);
-    return result;
 }

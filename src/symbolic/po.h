@@ -101,4 +101,5 @@ tbd getPCTBD(int t);
 // included (successors in it are expanded fully).
 tbd TBDfwpo(tbd X, tbd R);
 // The two reduced searches TBDpo and TBDrsetckerrorpo are declared with
-// the invariance check that calls them (dmc.h).
+// the invariance check that calls them (dmc.h); the second is the shared
+// search loop of dmc_reach.cpp over TBDfwpo.

@@ -6,8 +6,8 @@
 #include "symbolic/sym.h"
 
 #include "base/util.h"
-#include "program/p2bp.h"
-#include "program/tlf.h"
+#include "encoding/p2bp.h"
+#include "formula/tlf.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/tbdop.h"
 

@@ -21,7 +21,7 @@
 #include "text/prep.h"
 #include "program/f2p.h"
 #include "program/f2p1.h"
-#include "program/p2bp.h"
+#include "encoding/p2bp.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -12,7 +12,7 @@
 #include "base/context.h"
 #include "boolprg.h"
 #include "ctl_oracle.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 #include "qmdtest.h"
 #include "symtest.h"
 #include "treetest.h"

@@ -8,7 +8,7 @@
 #include "filetest.h"
 #include "symtest.h"
 #include "cli/main.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 #include "symbolic/cex.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"

@@ -9,6 +9,7 @@
 #include "loadtest.h"
 #include "program/f2p.h"
 #include "treetest.h"
+#include "formula/label.h"
 
 #include <gtest/gtest.h>
 

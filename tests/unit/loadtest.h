@@ -8,7 +8,7 @@
 #include "filetest.h"
 #include "program/f2p.h"
 #include "program/f2p1.h"
-#include "program/p2bp.h"
+#include "encoding/p2bp.h"
 
 #include <cstring>
 #include <string>

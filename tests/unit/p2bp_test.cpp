@@ -6,12 +6,12 @@
 // vectors; the numbering, range constraints, pure-transition flag and
 // deadlock transition of small programs; and a whole Boolean program that
 // the symbolic program builder accepts and whose image is right.
-#include "program/p2bp.h"
+#include "encoding/p2bp.h"
 
 #include "boolprg.h"
 #include "cli/main.h"
 #include "program/f2p.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"

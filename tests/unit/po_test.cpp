@@ -3,7 +3,7 @@
 // of small models.
 #include "loadtest.h"
 #include "program/f2p1.h"
-#include "program/p2bp.h"
+#include "encoding/p2bp.h"
 #include "symbolic/bp2t.h"
 #include "symbolic/cex.h"
 #include "symbolic/dmc.h"

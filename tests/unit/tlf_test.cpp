@@ -2,7 +2,7 @@
 // and cube normal forms, classification.
 #include "cli/main.h"
 #include "base/tree.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 #include "treetest.h"
 
 #include <gtest/gtest.h>

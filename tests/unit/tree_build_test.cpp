@@ -1,6 +1,7 @@
 // Bit-vector combinations and state-formula builders.
 #include "base/tree.h"
 #include "treetest.h"
+#include "formula/tree_build.h"
 
 #include <gtest/gtest.h>
 

@@ -26,7 +26,7 @@
 #include "cli/main.h"
 #include "program/f2p.h"
 #include "program/f2p1.h"
-#include "program/p2bp.h"
+#include "encoding/p2bp.h"
 #include "text/prep.h"
 
 #include <fcntl.h>

@@ -30,7 +30,7 @@
 // two ordered clauses are then compared in one walk of their sort keys.
 // The formula is walked on an explicit stack; the clause sets themselves are
 // right-nested chains and are walked in loops.
-#include "program/tlf.h"
+#include "formula/tlf.h"
 
 #include "base/util.h"
 

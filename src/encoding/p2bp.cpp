@@ -7,11 +7,11 @@
 // p2bp_arith.cpp), then negation normal form and the bottom-up one-node
 // simplification.  The run control keeps the result in ggb->bprg; the
 // symbolic program builder (prg2t) and bounded checking read it.
-#include "program/p2bp.h"
+#include "encoding/p2bp.h"
 
 #include "base/util.h"
-#include "program/f2p.h"
-#include "program/tlf.h"
+#include "program/program.h"
+#include "formula/tlf.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -20,9 +20,9 @@
 // program keeps in DEFS. The other bits' formulas name the definitions as
 // atoms. A definition atom stands for its formula wherever it occurs; the
 // symbolic program translates it once.
-#include "program/p2bp.h"
+#include "encoding/p2bp.h"
 
-#include "program/tlf.h"
+#include "formula/tlf.h"
 
 #include <cstdint>
 #include <cstdlib>

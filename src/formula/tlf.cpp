@@ -10,7 +10,7 @@
 // left-nested chains that the reduction builds (one level per literal) can
 // exhaust the call stack.  The reduction substitutes all literals of a chain
 // in one pass.
-#include "program/tlf.h"
+#include "formula/tlf.h"
 
 #include "base/context.h"
 #include "base/util.h"

@@ -13,9 +13,10 @@
 // arithmetic grow exponentially: ARITapply first asks the circuits over
 // shared sub-formulas (p2bp_share.cpp) whether the result is too large for
 // trees, and takes theirs when it is.
-#include "program/p2bp.h"
+#include "encoding/p2bp.h"
 
-#include "program/tlf.h"
+#include "formula/tlf.h"
+#include "formula/tree_build.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,9 +1,8 @@
-// Term trees, third part: small constructors of propositional formulas that
-// the Boolean encoding and the bounded encodings share: elementwise
+// Bit-vector and state-formula builders (see tree_build.h): elementwise
 // combination of two bit vectors, equality of state variables and of whole
-// state vectors over numbered Boolean variables, moving a formula between
-// state windows, dummy constants and range constraints.
-#include "base/tree.h"
+// state vectors, moving a formula between state windows, dummy constants and
+// range constraints.
+#include "formula/tree_build.h"
 
 #include "base/util.h"
 
