@@ -26,14 +26,19 @@
 //     retire.
 //  5. On success the search trail goes to the trace, the root literals get
 //     their root values back and "logsat.cex" is written.
+// With a time limit on the run the search gives up once the limit has
+// passed: no answer, and nothing more is written.
 #include "solvers/satis.h"
 
+#include "base/context.h"
 #include "base/util.h"
 #include "solvers/satis_impl.h"
 
 #include <cstdlib>
 
 namespace satis {
+
+searchstats laststats;
 
 /* ---------------------------------------------------------------------
    Clause index and state
@@ -146,8 +151,10 @@ template <bool SEARCH> bool solver::unitp(int p)
             if (val[x] == 8) {
                 trail[tail] = 0;
                 top = tail;
-                if (SEARCH)
+                if (SEARCH) {
+                    laststats.conflicts++;
                     analyse(c);
+                }
                 return false;
             }
             if (val[x] == 0) {
@@ -254,13 +261,17 @@ void solver::rollback(size_t mark)
 }
 
 // 1 when an assignment satisfying every clause is reached, 0 when there is
-// none below the root.  A node: scan the learned clauses, choose, decide.
-// A failure goes to the innermost decision: in its first branch that branch
-// is undone and the second one taken; in its second the decision is dropped
-// and the failure goes on to the one below.
+// none below the root, -1 when the run's time limit passed first (the clock
+// is read every CLOCKSTEPS nodes).  A node: scan the learned clauses,
+// choose, decide.  A failure goes to the innermost decision: in its first
+// branch that branch is undone and the second one taken; in its second the
+// decision is dropped and the failure goes on to the one below.
 int solver::search()
 {
+    unsigned ticks = 0;
     for (;;) {
+        if ((++ticks & (CLOCKSTEPS - 1)) == 0 && PARtimeup())
+            return -1;
         bool failed = false;
         for (;;) {
             int x = 0;
@@ -283,6 +294,7 @@ int solver::search()
             if (v == 0)
                 return 1;
             depth++;
+            laststats.decisions++;
             frames.push_back({v, top, log.size()});
             dec[static_cast<size_t>(depth)] = v;
             dec[static_cast<size_t>(depth) + 1] = 0;
@@ -304,6 +316,7 @@ int solver::search()
             undo(f.pos);
             rollback(f.mark);
             f.v = -f.v;
+            laststats.flips++;
             dec[static_cast<size_t>(depth)] = f.v;
             dec[static_cast<size_t>(depth) + 1] = 0;
             trail[top] = f.v;
@@ -346,6 +359,7 @@ static void modelcompress(cnfmodel *model, const solver &s)
 int issat1(cnfmodel *model)
 {
     cnfmodelcheck(model);
+    satis::laststats = {};
     solver s;
     s.build(model);
     satlogstart(model->nvars);

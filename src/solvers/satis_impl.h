@@ -31,6 +31,17 @@ namespace satis {
 // At most this many learned-clause slots, slot 0 being the sentinel.
 constexpr int LEMMASLOTS = 65536;
 
+// The search reads the clock (the run's time limit) once per this many
+// nodes (a power of two).
+constexpr unsigned CLOCKSTEPS = 1024;
+
+// Counts of the latest search, for the benchmarks: decisions (first
+// branches), second branches and conflicts met by propagation.
+struct searchstats {
+    long long decisions = 0, flips = 0, conflicts = 0;
+};
+extern searchstats laststats;
+
 // Clause index over the ints of a clause set.
 struct clauseindex {
     const int *lits = nullptr;
