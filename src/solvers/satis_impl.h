@@ -4,11 +4,15 @@
 //
 // The search is the fixed depth-first procedure that decides the model; the
 // records here only make its steps cheap:
-//  - clause counters live in one array; every change is pushed on an undo
-//    log, and failing a first branch rolls the log back to the decision's
-//    mark (instead of one counter copy per decision);
-//  - live[x] counts the live clauses (counter not 0) that hold literal x, so
-//    the pure-literal test is two lookups;
+//  - the clauses are watched by two literals each instead of counting their
+//    open literals: a clause is visited only when one of its two watched
+//    literals is processed as false, and nothing is undone on backtracking.
+//    The clauses that become unit while one literal is processed are taken
+//    in clause order, which is the order a walk over the literal's clauses
+//    would meet them in, so the trail is the same;
+//  - whether a variable still occurs in a clause that is not satisfied (the
+//    choice and the pure-literal rule) is answered by a witness clause per
+//    literal, searched again only when it has become satisfied;
 //  - the search keeps its decisions on an explicit frame stack;
 //  - learned clauses live in one arena and are watched by two literals; a
 //    clause that has at most one literal left that is not false is a
@@ -97,9 +101,16 @@ struct slotbits {
 };
 
 struct frame {
-    int v;         // the variable decided; negative once in its second branch
-    int pos;       // its position on the trail
-    size_t mark;   // undo-log length when it was decided
+    int v;   // the variable decided; negative once in its second branch
+    int pos; // its position on the trail
+};
+
+// A clause watching a literal.  c: the clause; blocker: one of its literals
+// (for a clause of two literals, always the other one), whose being true
+// lets the visit pass the clause without reading it.
+struct cwatch {
+    int c;
+    int blocker;
 };
 
 struct solver {
@@ -116,13 +127,21 @@ struct solver {
     std::vector<int> dec;   // dec[d]: the literal decided at depth d
     int depth = -1;
 
-    std::vector<int> cnt;   // clause counters of the current path
-    std::vector<int> livev;
-    int *live = nullptr;
-    struct change {
-        int c, old;
-    };
-    std::vector<change> log;
+    // Root step: the open-literal counter of each clause.
+    std::vector<int> cnt;
+
+    // Search: the clauses' literals with the two watched ones first (the
+    // clause order stays in ix.lits), the watch lists, and the clauses that
+    // became unit while the current literal was processed.
+    std::vector<int> wlits;
+    std::vector<std::vector<cwatch>> cwatchv;
+    std::vector<cwatch> *cwatches = nullptr;
+    std::vector<int> units;
+    // Per literal: where in its run of clauses the last clause not satisfied
+    // was found; per clause: a literal last found true in it.
+    std::vector<int> witv;
+    int *wit = nullptr;
+    std::vector<int> satlit;
     std::vector<frame> frames;
 
     // Learned clauses.  Until the first conflict (learning false) only the
@@ -169,13 +188,14 @@ struct solver {
         const int *end() const { return e; }
     };
     run occof(int x) const; // the clauses that hold literal x
-    template <bool SEARCH> bool unitp(int p);
+    bool rootunitp(int p);
+    void watchinit();
+    bool unitp(int p);
+    bool satisfied(int c);
+    bool haslive(int x);
     int select(int from);
     int search();
-    void retire(int c);
-    void revive(int c);
     void undo(int p);
-    void rollback(size_t mark);
 
     // satis_learn.cpp
     void learninit();
