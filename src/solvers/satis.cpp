@@ -347,6 +347,7 @@ void solver::undo(int p)
         val[x] = 0;
         val[-x] = 0;
         if (learning) {
+            forget(i);
             if (uhead[static_cast<size_t>(i)] >= 0)
                 undoentries(i);
             if (shead[static_cast<size_t>(i)] >= 0)
@@ -355,6 +356,8 @@ void solver::undo(int p)
     }
     top = p;
     trail[p] = 0;
+    if (known > p)
+        known = p;
 }
 
 // 1 when an assignment satisfying every clause is reached, 0 when there is

@@ -20,9 +20,9 @@
 //    newest-first scan before each decision looks only at candidates; a
 //    watch whose clause is satisfied sleeps until the satisfying literal is
 //    undone;
-//  - conflict analysis collects the clause by one walk over the implication
-//    graph with per-literal stamps (the order of its resolutions does not
-//    change the clause it ends with).
+//  - conflict analysis takes the reasonless literals that the conflict rests
+//    on (the order of its resolutions does not change the clause it ends
+//    with) from sets memoised per trail position.
 #pragma once
 
 #include "solvers/q0cnf.h"
@@ -38,6 +38,10 @@ constexpr int LEMMASLOTS = 65536;
 // The search reads the clock (the run's time limit) once per this many
 // nodes (a power of two).
 constexpr unsigned CLOCKSTEPS = 1024;
+
+// The most words of reasonless literals for which conflict analysis
+// memoises its sets (a variable so that tests can take the other road).
+extern size_t memolimit;
 
 // Counts of the latest search, for the benchmarks: decisions (first
 // branches), second branches and conflicts met by propagation.
@@ -171,9 +175,25 @@ struct solver {
 
     // Conflict-analysis work clause and its membership stamps.
     std::vector<int> W, Wm;
-    std::vector<int> todo;   // implied literals whose reasons are still to walk
-    std::vector<unsigned> seenv; // per literal: met in this analysis
-    unsigned *seen = nullptr;
+    // The reasonless literals an implied literal rests on, memoised per
+    // trail position until the position is undone: a bit set over the
+    // reasonless positions of the trail in order, kept up to its last word
+    // that is not 0.  Positions below `known` have their reasonless counts.
+    // With more than memowords words of reasonless literals on the trail
+    // the analysis walks the implication graph instead.
+    std::vector<int> rcount;     // per position: reasonless positions before it
+    std::vector<int> rpos;       // the position of the k-th reasonless literal
+    std::vector<size_t> boff;    // per memoised position: where its set starts in bits
+    std::vector<size_t> blen;    // per memoised position: its words
+    std::vector<uint64_t> bits;
+    size_t livebits = 0;         // words of bits that memoised positions hold
+    std::vector<unsigned char> memo; // per position: its set is made
+    std::vector<unsigned> seen;  // per position: met by the walk (curstamp)
+    int known = 0;
+    size_t memowords = 0;
+    std::vector<int> dfs;
+    std::vector<uint64_t> work;
+    std::vector<uint64_t> acc;
     std::vector<unsigned> stampv;
     unsigned *stamp = nullptr;
     unsigned curstamp = 0;
@@ -200,6 +220,12 @@ struct solver {
     // satis_learn.cpp
     void learninit();
     void learnalloc();
+    void extend(int upto);
+    int trailpos(int u, int before) const;
+    void addset(uint64_t *to, int u, size_t q);
+    void memoise(int p0);
+    void compactbits();
+    void forget(int i);
     void analyse(int c);
     void purge(int d);
     int scan(int &x);

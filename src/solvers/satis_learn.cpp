@@ -36,6 +36,8 @@
 
 namespace satis {
 
+size_t memolimit = 32;
+
 /* ---------------------------------------------------------------------
    Slot bit set
    --------------------------------------------------------------------- */
@@ -129,9 +131,17 @@ void solver::learnalloc()
     W.reserve(static_cast<size_t>(n));
     stampv.assign(lits, 0);
     stamp = stampv.data() + n;
-    seenv.assign(lits, 0);
-    seen = seenv.data() + n;
     curstamp = 0;
+    rcount.assign(trail.size() + 1, 0);
+    rpos.assign(trail.size(), 0);
+    boff.assign(trail.size(), 0);
+    blen.assign(trail.size(), 0);
+    bits.clear();
+    livebits = 0;
+    memo.assign(trail.size(), 0);
+    memowords = memolimit;
+    seen.assign(trail.size(), 0);
+    known = 0;
     widxv.assign(lits, 0);
     widx = widxv.data() + n;
     learning = true;
@@ -432,7 +442,7 @@ void solver::newstamp()
 {
     if (++curstamp == 0) {
         std::fill(stampv.begin(), stampv.end(), 0);
-        std::fill(seenv.begin(), seenv.end(), 0);
+        std::fill(seen.begin(), seen.end(), 0);
         curstamp = 1;
     }
 }
@@ -456,6 +466,120 @@ void solver::removeW(int z)
     stamp[z] = 0;
 }
 
+// The reasonless counts and positions of the trail up to position `upto`.
+void solver::extend(int upto)
+{
+    for (int i = known; i < upto; i++) {
+        size_t r = static_cast<size_t>(rcount[static_cast<size_t>(i)]);
+        if (!implied[trail[static_cast<size_t>(i)]])
+            rpos[r++] = i;
+        rcount[static_cast<size_t>(i) + 1] = static_cast<int>(r);
+    }
+    if (upto > known)
+        known = upto;
+}
+
+// The trail position of literal u, which must be on the trail before
+// position `before`; anything else is an inconsistent state.
+int solver::trailpos(int u, int before) const
+{
+    int q = posof[std::abs(u)];
+    if (q < 0 || q >= before || trail[static_cast<size_t>(q)] != u)
+        fatal("imp");
+    return q;
+}
+
+// Adds to `to` the set of literal u at trail position q: its memoised set
+// when it is implied, else u itself.
+void solver::addset(uint64_t *to, int u, size_t q)
+{
+    if (implied[u]) {
+        const uint64_t *a = &bits[boff[q]];
+        for (size_t k = 0, e = blen[q]; k < e; k++)
+            to[k] |= a[k];
+    } else {
+        size_t k = static_cast<size_t>(rcount[q]);
+        to[k >> 6] |= uint64_t{1} << (k & 63);
+    }
+}
+
+// Memoises the set of the implied literal at trail position p0 and of every
+// implied literal it rests on: the reasonless trail literals reached from
+// it through reasons.  Depth first, each set made once its parts are made;
+// a set keeps its words up to the last one that is not 0.
+void solver::memoise(int p0)
+{
+    if (memo[static_cast<size_t>(p0)])
+        return;
+    dfs.clear();
+    dfs.push_back(p0);
+    while (!dfs.empty()) {
+        int p = dfs.back();
+        if (memo[static_cast<size_t>(p)]) {
+            dfs.pop_back();
+            continue;
+        }
+        int t = trail[static_cast<size_t>(p)];
+        int c = reason[t];
+        const int *r = ix.lits + ix.start[c];
+        int len = ix.len[c];
+        bool ready = true;
+        for (int j = 0; j < len; j++) {
+            int u = -r[j];
+            if (u == -t)
+                continue;
+            int q = trailpos(u, p);
+            if (implied[u] && !memo[static_cast<size_t>(q)]) {
+                dfs.push_back(q);
+                ready = false;
+            }
+        }
+        if (!ready)
+            continue;
+        size_t words = (static_cast<size_t>(rcount[static_cast<size_t>(p)]) + 63) / 64;
+        work.assign(words, 0);
+        for (int j = 0; j < len; j++) {
+            int u = -r[j];
+            if (u != -t)
+                addset(work.data(), u, static_cast<size_t>(posof[std::abs(u)]));
+        }
+        while (words > 0 && work[words - 1] == 0)
+            words--;
+        if (bits.size() > 2 * livebits + 4096)
+            compactbits();
+        boff[static_cast<size_t>(p)] = bits.size();
+        blen[static_cast<size_t>(p)] = words;
+        bits.insert(bits.end(), work.begin(), work.begin() + static_cast<std::ptrdiff_t>(words));
+        livebits += words;
+        memo[static_cast<size_t>(p)] = 1;
+        dfs.pop_back();
+    }
+}
+
+// Keeps only the sets of the positions still memoised.
+void solver::compactbits()
+{
+    std::vector<uint64_t> fresh;
+    fresh.reserve(livebits);
+    for (size_t i = 0; i < static_cast<size_t>(known); i++)
+        if (memo[i]) {
+            size_t o = fresh.size();
+            fresh.insert(fresh.end(), bits.begin() + static_cast<std::ptrdiff_t>(boff[i]),
+                         bits.begin() + static_cast<std::ptrdiff_t>(boff[i] + blen[i]));
+            boff[i] = o;
+        }
+    bits.swap(fresh);
+}
+
+// The position is undone: its set goes.
+void solver::forget(int i)
+{
+    if (memo[static_cast<size_t>(i)]) {
+        memo[static_cast<size_t>(i)] = 0;
+        livebits -= blen[static_cast<size_t>(i)];
+    }
+}
+
 // Clause c has every literal false or queued false (top is the end of the
 // queue).
 void solver::analyse(int c)
@@ -464,34 +588,66 @@ void solver::analyse(int c)
         return;
     if (!learning)
         learnalloc();
-    newstamp();
-    W.clear();
     // Resolving W's literal of greatest implication number with the reason
     // of its negation, again and again, ends with the literals reached from
     // the conflict through reasons whose negation has no reason; a literal
     // once resolved never comes back, because a reason holds only older
     // literals.  So the order of the resolutions does not change the
-    // result, and a walk that visits each literal once gives it.
-    todo.clear();
-    auto reach = [&](int z) {
-        if (seen[z] == curstamp)
-            return;
-        seen[z] = curstamp;
-        if (implied[-z])
-            todo.push_back(-z);
-        else
-            addW(z);
-    };
+    // result: it is the set of reasonless literals that the conflict rests
+    // on, negated.
+    newstamp();
+    W.clear();
+    extend(top);
     const int *cl = ix.lits + ix.start[c];
-    for (int i = 0; i < ix.len[c]; i++)
-        reach(cl[i]);
-    while (!todo.empty()) {
-        int t = todo.back();
-        todo.pop_back();
-        const int *rl = ix.lits + ix.start[reason[t]];
-        for (int j = 0, k = ix.len[reason[t]]; j < k; j++)
-            if (rl[j] != t)
-                reach(rl[j]);
+    int len = ix.len[c];
+    size_t words = (static_cast<size_t>(rcount[static_cast<size_t>(top)]) + 63) / 64;
+    if (words <= memowords) {
+        // The union of the sets of the implied literals whose negations the
+        // clause holds, memoised per trail position: the part of the trail
+        // below the latest decisions stays from one conflict to the next,
+        // and so do its sets.
+        for (int i = 0; i < len; i++) {
+            int u = -cl[i];
+            int q = trailpos(u, top);
+            if (implied[u])
+                memoise(q);
+        }
+        acc.assign(words, 0);
+        for (int i = 0; i < len; i++) {
+            int u = -cl[i];
+            addset(acc.data(), u, static_cast<size_t>(posof[std::abs(u)]));
+        }
+        for (size_t k = 0; k < words; k++)
+            for (uint64_t x = acc[k]; x != 0; x &= x - 1) {
+                size_t r = (k << 6) + static_cast<size_t>(__builtin_ctzll(x));
+                addW(-trail[static_cast<size_t>(rpos[r])]);
+            }
+    } else {
+        // Many reasonless literals: one walk from the clause, each literal
+        // met once.
+        dfs.clear();
+        unsigned mark = curstamp;
+        auto reach = [&](int u, int before) {
+            int q = trailpos(u, before);
+            if (seen[static_cast<size_t>(q)] == mark)
+                return;
+            seen[static_cast<size_t>(q)] = mark;
+            if (implied[u])
+                dfs.push_back(q);
+            else
+                addW(-u);
+        };
+        for (int i = 0; i < len; i++)
+            reach(-cl[i], top);
+        while (!dfs.empty()) {
+            int p = dfs.back();
+            dfs.pop_back();
+            int t = trail[static_cast<size_t>(p)];
+            const int *r = ix.lits + ix.start[reason[t]];
+            for (int j = 0, k = ix.len[reason[t]]; j < k; j++)
+                if (r[j] != -t && r[j] != t)
+                    reach(-r[j], p);
+        }
     }
     if (W.empty())
         fatal("aa1");

@@ -202,6 +202,16 @@ TEST(SatSearch, SameRunAsStepByStep)
         ASSERT_EQ(fast.cex, slow.cex) << "round " << round;
         ASSERT_EQ(fast.nclauses, slow.nclauses) << "round " << round;
         ASSERT_EQ(fast.lits, slow.lits) << "round " << round;
+        // Conflict analysis by the walk instead of the memoised sets.
+        if (round % 4 == 0) {
+            cnfmodel *c = make(nvars, cs);
+            satis::memolimit = 0;
+            outcome walk = solve(dir, c, SATapply);
+            satis::memolimit = 32;
+            ASSERT_EQ(walk.tmp, slow.tmp) << "round " << round;
+            ASSERT_EQ(walk.cex, slow.cex) << "round " << round;
+            cnfmodelfree(c);
+        }
         (fast.answer ? sat : unsat)++;
         cnfmodelfree(a);
         cnfmodelfree(b);
