@@ -350,7 +350,7 @@ void solver::undo(int p)
             forget(i);
             if (uhead[static_cast<size_t>(i)] >= 0)
                 undoentries(i);
-            if (shead[static_cast<size_t>(i)] >= 0)
+            if (!sleepq[static_cast<size_t>(i)].empty())
                 wake(i);
         }
     }

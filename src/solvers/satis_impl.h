@@ -27,10 +27,64 @@
 
 #include "solvers/q0cnf.h"
 
+#include "base/util.h"
+
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace satis {
+
+// A growing array of plain values that grows with realloc: a large block is
+// moved by the system without copying and without touching its pages again
+// (a vector copies into fresh memory at every doubling).
+template <typename T> struct growbuf {
+    T *p = nullptr;
+    size_t n = 0, cap = 0;
+    growbuf() = default;
+    growbuf(const growbuf &) = delete;
+    growbuf &operator=(const growbuf &) = delete;
+    ~growbuf() { std::free(p); }
+    size_t size() const { return n; }
+    T &operator[](size_t i) { return p[i]; }
+    const T &operator[](size_t i) const { return p[i]; }
+    T *data() { return p; }
+    void clear() { n = 0; }
+    // Room for `more` further values.
+    void reserve(size_t more)
+    {
+        if (n + more <= cap)
+            return;
+        size_t c = cap < 1024 ? 1024 : cap + cap / 2;
+        if (c < n + more)
+            c = n + more;
+        void *q = std::realloc(p, c * sizeof(T));
+        if (q == nullptr)
+            fatal("lemma memory");
+        p = static_cast<T *>(q);
+        cap = c;
+    }
+    void push_back(T x)
+    {
+        reserve(1);
+        p[n++] = x;
+    }
+    void append(const T *a, size_t k)
+    {
+        reserve(k);
+        std::memcpy(p + n, a, k * sizeof(T));
+        n += k;
+    }
+    void resize(size_t k)
+    {
+        if (k > n) {
+            reserve(k - n);
+            std::memset(static_cast<void *>(p + n), 0, (k - n) * sizeof(T));
+        }
+        n = k;
+    }
+};
 
 // At most this many learned-clause slots, slot 0 being the sentinel.
 constexpr int LEMMASLOTS = 65536;
@@ -83,8 +137,7 @@ struct watch {
 // A watch taken off its literal's list while its blocker is true.
 struct sleeper {
     watch w;
-    int lit;  // the watched literal whose list it goes back to
-    int next; // next sleeper of the same trail position, -1 none
+    int lit; // the watched literal whose list it goes back to
 };
 
 // Undo entry: when the trail is undone past `pos`, the record stops being a
@@ -161,16 +214,14 @@ struct solver {
     std::vector<int> slotlevel; // slot -> its record's level
     int nlemma = 1;
     int maxlevel = -1; // no stored level is above it
-    std::vector<int> arena; // blocks of the learned clauses
+    growbuf<int> arena; // blocks of the learned clauses
     size_t deadints = 0;    // ints of dead blocks in it
     std::vector<std::vector<watch>> watchv; // per literal: clauses watching it
     std::vector<watch> *watches = nullptr;
     std::vector<undoentry> uents;
     std::vector<int> ufree;
     std::vector<int> uhead; // per trail position: first undo entry, -1 none
-    std::vector<sleeper> sleepers;
-    std::vector<int> sleepfree;
-    std::vector<int> shead; // per trail position: first sleeper, -1 none
+    std::vector<std::vector<sleeper>> sleepq; // per trail position: the watches asleep on its literal
     slotbits cands;
 
     // Conflict-analysis work clause and its membership stamps.
@@ -185,7 +236,7 @@ struct solver {
     std::vector<int> rpos;       // the position of the k-th reasonless literal
     std::vector<size_t> boff;    // per memoised position: where its set starts in bits
     std::vector<size_t> blen;    // per memoised position: its words
-    std::vector<uint64_t> bits;
+    std::vector<uint64_t> bits, sparebits;
     size_t livebits = 0;         // words of bits that memoised positions hold
     std::vector<unsigned char> memo; // per position: its set is made
     std::vector<unsigned> seen;  // per position: met by the walk (curstamp)

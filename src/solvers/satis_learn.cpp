@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace satis {
 
@@ -124,9 +125,7 @@ void solver::learnalloc()
     uents.clear();
     ufree.clear();
     uhead.assign(trail.size(), -1);
-    sleepers.clear();
-    sleepfree.clear();
-    shead.assign(trail.size(), -1);
+    sleepq.assign(trail.size(), {});
     W.clear();
     W.reserve(static_cast<size_t>(n));
     stampv.assign(lits, 0);
@@ -231,10 +230,9 @@ void solver::newblock(int id, const int *lits, size_t k)
     if (arena.size() + 3 + k > static_cast<size_t>(INT_MAX))
         fatal("lemma memory");
     recs[static_cast<size_t>(id)].off = static_cast<int>(arena.size());
-    arena.push_back(id);
-    arena.push_back(static_cast<int>(k));
-    arena.push_back(2);
-    arena.insert(arena.end(), lits, lits + k);
+    const int head[3] = {id, static_cast<int>(k), 2};
+    arena.append(head, 3);
+    arena.append(lits, k);
 }
 
 // Watches and candidacy of a record whose literals are all false now: it
@@ -270,48 +268,53 @@ void solver::setup(int id)
     r.ecl = addentry(id, posof[std::abs(L[1])], false);
 }
 
-// Copies the live blocks into a new arena and moves every watch to its
-// block's new place; watches of dead blocks go.
+// Slides the live blocks down over the dead ones, in place (no second
+// buffer, no fresh memory), and moves every watch to its block's new place;
+// watches of dead blocks go.  The search for a new watch in a moved block
+// starts over at its third literal.
 void solver::compact()
 {
-    std::vector<int> fresh;
-    fresh.reserve(arena.size() - deadints);
-    for (lemma &r : recs) {
-        if (r.off < 0)
-            continue;
-        size_t o = static_cast<size_t>(r.off);
-        int noff = static_cast<int>(fresh.size());
-        fresh.insert(fresh.end(), arena.begin() + static_cast<std::ptrdiff_t>(o),
-                     arena.begin() + static_cast<std::ptrdiff_t>(o + 3 + static_cast<size_t>(arena[o + 1])));
-        arena[o + 2] = noff; // forwarding address
-        r.off = noff;
-    }
-    auto move = [&](watch &w) {
-        if (arena[static_cast<size_t>(w.off)] < 0)
+    // Each live block's new place goes into its third int first.
+    size_t end = arena.size(), w = 0;
+    for (size_t o = 0; o < end; o += 3 + static_cast<size_t>(arena[o + 1]))
+        if (arena[o] >= 0) {
+            arena[o + 2] = static_cast<int>(w);
+            w += 3 + static_cast<size_t>(arena[o + 1]);
+        }
+    auto move = [&](watch &x) {
+        if (arena[static_cast<size_t>(x.off)] < 0)
             return false;
-        w.off = arena[static_cast<size_t>(w.off) + 2];
+        x.off = arena[static_cast<size_t>(x.off) + 2];
         return true;
     };
     for (auto &wl : watchv) {
         size_t k = 0;
-        for (watch w : wl)
-            if (move(w))
-                wl[k++] = w;
+        for (watch x : wl)
+            if (move(x))
+                wl[k++] = x;
         wl.resize(k);
     }
-    for (int &h : shead) {
-        int *link = &h;
-        while (*link >= 0) {
-            sleeper &z = sleepers[static_cast<size_t>(*link)];
-            if (move(z.w)) {
-                link = &z.next;
-            } else {
-                sleepfree.push_back(*link);
-                *link = z.next;
-            }
-        }
+    for (auto &q : sleepq) {
+        size_t k = 0;
+        for (sleeper z : q)
+            if (move(z.w))
+                q[k++] = z;
+        q.resize(k);
     }
-    arena.swap(fresh);
+    // A block goes to a place at or below its own, after the blocks before
+    // it: its header is still intact when it is reached.
+    for (size_t o = 0; o < end;) {
+        size_t size = 3 + static_cast<size_t>(arena[o + 1]);
+        if (arena[o] >= 0) {
+            size_t to = static_cast<size_t>(arena[o + 2]);
+            recs[static_cast<size_t>(arena[o])].off = static_cast<int>(to);
+            if (to != o)
+                std::memmove(&arena[to], &arena[o], size * sizeof(int));
+            arena[to + 2] = 2;
+        }
+        o += size;
+    }
+    arena.resize(w);
     deadints = 0;
 }
 
@@ -324,31 +327,20 @@ void solver::compact()
 // blocker became true, so f is free again by then.
 void solver::sleep(const watch &w, int f)
 {
-    int e;
-    if (sleepfree.empty()) {
-        e = static_cast<int>(sleepers.size());
-        sleepers.push_back({});
-    } else {
-        e = sleepfree.back();
-        sleepfree.pop_back();
-    }
-    size_t pos = static_cast<size_t>(posof[std::abs(w.blocker)]);
-    sleepers[static_cast<size_t>(e)] = {w, f, shead[pos]};
-    shead[pos] = e;
+    sleepq[static_cast<size_t>(posof[std::abs(w.blocker)])].push_back({w, f});
 }
 
 // The trail is undone past position pos: the clauses asleep on its literal
 // watch again.
 void solver::wake(int pos)
 {
-    for (int e = shead[static_cast<size_t>(pos)]; e >= 0;) {
-        sleeper &z = sleepers[static_cast<size_t>(e)];
-        if (arena[static_cast<size_t>(z.w.off)] >= 0)
-            watches[z.lit].push_back(z.w);
-        sleepfree.push_back(e);
-        e = z.next;
-    }
-    shead[static_cast<size_t>(pos)] = -1;
+    // A watch of a dead block goes back as well (reading the block to tell
+    // would cost a cache miss per watch): the next visit or the next
+    // compaction drops it.
+    std::vector<sleeper> &q = sleepq[static_cast<size_t>(pos)];
+    for (const sleeper &z : q)
+        watches[z.lit].push_back(z.w);
+    q.clear();
 }
 
 // Literal f has become false at trail position p (the position of -f).
@@ -559,8 +551,8 @@ void solver::memoise(int p0)
 // Keeps only the sets of the positions still memoised.
 void solver::compactbits()
 {
-    std::vector<uint64_t> fresh;
-    fresh.reserve(livebits);
+    std::vector<uint64_t> &fresh = sparebits;
+    fresh.clear();
     for (size_t i = 0; i < static_cast<size_t>(known); i++)
         if (memo[i]) {
             size_t o = fresh.size();
