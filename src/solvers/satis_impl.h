@@ -14,7 +14,8 @@
 //    choice and the pure-literal rule) is answered by a witness clause per
 //    literal, searched again only when it has become satisfied;
 //  - the search keeps its decisions on an explicit frame stack;
-//  - learned clauses live in one arena and are watched by two literals; a
+//  - learned clauses live in one arena and are watched by two literals (one
+//    block for all the records of the same set of literals); a
 //    clause that has at most one literal left that is not false is a
 //    candidate, kept in a bit set over the store's slots, so the
 //    newest-first scan before each decision looks only at candidates; a
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace satis {
@@ -113,17 +115,27 @@ struct clauseindex {
     std::vector<int> occbeg; // run of literal x: occ[occbeg[x+n] .. occbeg[x+n+1])
 };
 
-// A learned clause.  Its literals are a block of the arena: the record's
-// number (-1 once the block is dead), the length, where the search for a new
-// watch starts, then the literals; with two or more, the first two are
-// watched.
+// A learned clause in a slot of the store.  Records with the same set of
+// literals share one body: one block, one pair of watches, one candidacy
+// (a conflict often learns again a clause that is stored already).
 struct lemma {
     int level = 0;          // the decision depth from which on it holds
-    int off = -1;           // its block in the arena; -1 none (the sentinel)
-    int ul = 0;             // while a candidate: the only literal that may not be false
     int slot = 0;
+    int body = -1;          // its literals; -1 none (the sentinel)
+    int prev = -1, next = -1; // the other records of the same body
+};
+
+// The literals of one or more records.  They are a block of the arena: the
+// body's number (-1 once the block is dead), the length, where the search
+// for a new watch starts, then the literals; with two or more, the first
+// two are watched.
+struct body {
+    int off = -1;           // its block in the arena; -1 while the body is free
+    int ul = 0;             // while a candidate: the only literal that may not be false
     int ecl = -1, ers = -1; // undo entries that end / restore the candidacy
     bool cand = false;
+    int first = -1;         // its records
+    uint64_t hash = 0;      // of its set of literals
 };
 
 // A clause watching a literal, with a literal of the clause (the other
@@ -140,10 +152,10 @@ struct sleeper {
     int lit; // the watched literal whose list it goes back to
 };
 
-// Undo entry: when the trail is undone past `pos`, the record stops being a
+// Undo entry: when the trail is undone past `pos`, the body stops being a
 // candidate (CLEAR) or becomes one again (RESTORE).
 struct undoentry {
-    int rec, pos, prev, next;
+    int body, pos, prev, next;
     bool restore;
 };
 
@@ -210,6 +222,9 @@ struct solver {
     unsigned char *implied = nullptr;
     std::vector<lemma> recs; // records; recs[0] is the sentinel
     std::vector<int> freerecs;
+    std::vector<body> bodies;
+    std::vector<int> freebodies;
+    std::unordered_multimap<uint64_t, int> bodyindex; // hash of the literals -> body
     std::vector<int> slotid;    // slot -> record
     std::vector<int> slotlevel; // slot -> its record's level
     int nlemma = 1;
@@ -287,12 +302,16 @@ struct solver {
     void addW(int z);
     void removeW(int z);
     void store(int level);
-    void setup(int id);
+    int bodyof(const std::vector<int> &N);
+    void setup(int b);
+    void setcand(int b, bool on);
+    void join(int id, int b);
     void release(int id);
-    void unhook(lemma &r);
-    int addentry(int rec, int pos, bool restore);
+    void leave(int id);
+    void killbody(int b);
+    int addentry(int b, int pos, bool restore);
     void dropentry(int e);
-    void newblock(int id, const int *lits, size_t k);
+    void newblock(int b, const int *lits, size_t k);
     void compact();
     void sleep(const watch &w, int f);
     void wake(int pos);

@@ -107,6 +107,9 @@ void solver::learninit()
     arena.clear();
     deadints = 0;
     freerecs.clear();
+    bodies.clear();
+    freebodies.clear();
+    bodyindex.clear();
     slotid.assign(1, 0);
     slotlevel.assign(1, -1);
     nlemma = 1;
@@ -146,7 +149,7 @@ void solver::learnalloc()
     learning = true;
 }
 
-int solver::addentry(int rec, int pos, bool restore)
+int solver::addentry(int b, int pos, bool restore)
 {
     int e;
     if (ufree.empty()) {
@@ -157,7 +160,7 @@ int solver::addentry(int rec, int pos, bool restore)
         ufree.pop_back();
     }
     int h = uhead[static_cast<size_t>(pos)];
-    uents[static_cast<size_t>(e)] = {rec, pos, -1, h, restore};
+    uents[static_cast<size_t>(e)] = {b, pos, -1, h, restore};
     if (h >= 0)
         uents[static_cast<size_t>(h)].prev = e;
     uhead[static_cast<size_t>(pos)] = e;
@@ -181,15 +184,13 @@ void solver::undoentries(int pos)
 {
     for (int e = uhead[static_cast<size_t>(pos)]; e >= 0;) {
         undoentry u = uents[static_cast<size_t>(e)];
-        lemma &r = recs[static_cast<size_t>(u.rec)];
+        body &b = bodies[static_cast<size_t>(u.body)];
         if (u.restore) {
-            r.cand = true;
-            cands.set(r.slot);
-            r.ers = -1;
+            setcand(u.body, true);
+            b.ers = -1;
         } else {
-            r.cand = false;
-            cands.clear(r.slot);
-            r.ecl = -1;
+            setcand(u.body, false);
+            b.ecl = -1;
         }
         ufree.push_back(e);
         e = u.next;
@@ -197,52 +198,144 @@ void solver::undoentries(int pos)
     uhead[static_cast<size_t>(pos)] = -1;
 }
 
-// Detaches a record from its block, the undo entries and the candidates;
-// its block is dead from now on (watches of it are dropped when met).
-void solver::unhook(lemma &r)
+// Makes body b a candidate or not, with the slots of all its records.
+void solver::setcand(int b, bool on)
 {
-    if (r.off >= 0) {
-        arena[static_cast<size_t>(r.off)] = -1;
-        deadints += 3 + static_cast<size_t>(arena[static_cast<size_t>(r.off) + 1]);
-        r.off = -1;
+    body &d = bodies[static_cast<size_t>(b)];
+    d.cand = on;
+    for (int id = d.first; id >= 0; id = recs[static_cast<size_t>(id)].next) {
+        if (on)
+            cands.set(recs[static_cast<size_t>(id)].slot);
+        else
+            cands.clear(recs[static_cast<size_t>(id)].slot);
     }
-    if (r.ecl >= 0)
-        dropentry(r.ecl);
-    if (r.ers >= 0)
-        dropentry(r.ers);
-    r.ecl = r.ers = -1;
-    if (r.cand)
+}
+
+// Record id takes body b.
+void solver::join(int id, int b)
+{
+    lemma &r = recs[static_cast<size_t>(id)];
+    body &d = bodies[static_cast<size_t>(b)];
+    r.body = b;
+    r.prev = -1;
+    r.next = d.first;
+    if (d.first >= 0)
+        recs[static_cast<size_t>(d.first)].prev = id;
+    d.first = id;
+    if (d.cand)
+        cands.set(r.slot);
+}
+
+// Record id gives up its body; a body left without records dies.
+void solver::leave(int id)
+{
+    lemma &r = recs[static_cast<size_t>(id)];
+    int b = r.body;
+    if (b < 0)
+        return;
+    body &d = bodies[static_cast<size_t>(b)];
+    if (d.cand)
         cands.clear(r.slot);
-    r.cand = false;
+    if (r.prev >= 0)
+        recs[static_cast<size_t>(r.prev)].next = r.next;
+    else
+        d.first = r.next;
+    if (r.next >= 0)
+        recs[static_cast<size_t>(r.next)].prev = r.prev;
+    r.body = r.prev = r.next = -1;
+    if (d.first < 0)
+        killbody(b);
+}
+
+// A body without records: its block is dead from now on (watches of it are
+// dropped when met), its undo entries go, and its number is free.
+void solver::killbody(int b)
+{
+    body &d = bodies[static_cast<size_t>(b)];
+    arena[static_cast<size_t>(d.off)] = -1;
+    deadints += 3 + static_cast<size_t>(arena[static_cast<size_t>(d.off) + 1]);
+    d.off = -1;
+    if (d.ecl >= 0)
+        dropentry(d.ecl);
+    if (d.ers >= 0)
+        dropentry(d.ers);
+    d.ecl = d.ers = -1;
+    d.cand = false;
+    for (auto [i, e] = bodyindex.equal_range(d.hash); i != e; ++i)
+        if (i->second == b) {
+            bodyindex.erase(i);
+            break;
+        }
+    freebodies.push_back(b);
 }
 
 void solver::release(int id)
 {
-    unhook(recs[static_cast<size_t>(id)]);
+    leave(id);
     freerecs.push_back(id);
 }
 
-// A new block for record id holding lits[0..k-1].
-void solver::newblock(int id, const int *lits, size_t k)
+// A new block for body b holding lits[0..k-1].
+void solver::newblock(int b, const int *lits, size_t k)
 {
     if (arena.size() + 3 + k > static_cast<size_t>(INT_MAX))
         compact();
     if (arena.size() + 3 + k > static_cast<size_t>(INT_MAX))
         fatal("lemma memory");
-    recs[static_cast<size_t>(id)].off = static_cast<int>(arena.size());
-    const int head[3] = {id, static_cast<int>(k), 2};
+    bodies[static_cast<size_t>(b)].off = static_cast<int>(arena.size());
+    const int head[3] = {b, static_cast<int>(k), 2};
     arena.append(head, 3);
     arena.append(lits, k);
 }
 
-// Watches and candidacy of a record whose literals are all false now: it
+static uint64_t mix(uint64_t x)
+{
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+// The body of the set of literals N (stamped): the one that holds it
+// already, else a new one, whose literals are all false now.
+int solver::bodyof(const std::vector<int> &N)
+{
+    uint64_t h = 0;
+    for (int z : N)
+        h += mix(static_cast<uint64_t>(static_cast<int64_t>(z)));
+    for (auto [i, e] = bodyindex.equal_range(h); i != e; ++i) {
+        const int *B = &arena[static_cast<size_t>(bodies[static_cast<size_t>(i->second)].off)];
+        if (static_cast<size_t>(B[1]) != N.size())
+            continue;
+        bool same = true;
+        for (int j = 0; j < B[1] && same; j++)
+            same = inW(B[3 + j]);
+        if (same)
+            return i->second;
+    }
+    int b;
+    if (freebodies.empty()) {
+        b = static_cast<int>(bodies.size());
+        bodies.emplace_back();
+    } else {
+        b = freebodies.back();
+        freebodies.pop_back();
+    }
+    bodies[static_cast<size_t>(b)] = body{};
+    bodies[static_cast<size_t>(b)].hash = h;
+    bodyindex.emplace(h, b);
+    newblock(b, N.data(), N.size());
+    setup(b);
+    return b;
+}
+
+// Watches and candidacy of a new body whose literals are all false now: it
 // watches its two latest literals; it is a candidate from the second latest
 // on, with the latest as the one that may become free again.
-void solver::setup(int id)
+void solver::setup(int b)
 {
-    lemma &r = recs[static_cast<size_t>(id)];
+    body &r = bodies[static_cast<size_t>(b)];
     r.cand = true;
-    cands.set(r.slot);
     int off = r.off;
     int *L = &arena[static_cast<size_t>(off) + 3];
     int k = arena[static_cast<size_t>(off) + 1];
@@ -265,7 +358,7 @@ void solver::setup(int id)
     r.ul = L[0];
     watches[L[0]].push_back({off, L[1]});
     watches[L[1]].push_back({off, L[0]});
-    r.ecl = addentry(id, posof[std::abs(L[1])], false);
+    r.ecl = addentry(b, posof[std::abs(L[1])], false);
 }
 
 // Slides the live blocks down over the dead ones, in place (no second
@@ -307,7 +400,7 @@ void solver::compact()
         size_t size = 3 + static_cast<size_t>(arena[o + 1]);
         if (arena[o] >= 0) {
             size_t to = static_cast<size_t>(arena[o + 2]);
-            recs[static_cast<size_t>(arena[o])].off = static_cast<int>(to);
+            bodies[static_cast<size_t>(arena[o])].off = static_cast<int>(to);
             if (to != o)
                 std::memmove(&arena[to], &arena[o], size * sizeof(int));
             arena[to + 2] = 2;
@@ -390,11 +483,10 @@ void solver::falsified(int f, int p)
             continue;
         }
         wl[k++] = w;
-        lemma &r = recs[static_cast<size_t>(B[0])];
+        body &r = bodies[static_cast<size_t>(B[0])];
         if (!r.cand) {
-            r.cand = true;
             r.ul = other;
-            cands.set(r.slot);
+            setcand(B[0], true);
             r.ecl = addentry(B[0], p, false);
         }
     }
@@ -410,18 +502,18 @@ void solver::falsified(int f, int p)
 int solver::scan(int &x)
 {
     for (int s = cands.highest(nlemma); s > 0; s = cands.highest(s)) {
-        int id = slotid[static_cast<size_t>(s)];
-        lemma &r = recs[static_cast<size_t>(id)];
+        int b = recs[static_cast<size_t>(slotid[static_cast<size_t>(s)])].body;
+        body &r = bodies[static_cast<size_t>(b)];
         if (arena[static_cast<size_t>(r.off) + 1] == 0 || val[r.ul] == 3)
             return -1;
         if (val[r.ul] == 0) {
             x = r.ul;
             return 1;
         }
-        // Satisfied: set aside until its true literal is undone.
-        r.cand = false;
-        cands.clear(s);
-        r.ers = addentry(id, posof[std::abs(r.ul)], true);
+        // Satisfied: set aside until its true literal is undone (with the
+        // other records of the body, further down).
+        setcand(b, false);
+        r.ers = addentry(b, posof[std::abs(r.ul)], true);
     }
     return 0;
 }
@@ -663,9 +755,9 @@ void solver::store(int level)
     for (;;) {
         int pid = slotid[static_cast<size_t>(nlemma) - 1];
         const lemma &P = recs[static_cast<size_t>(pid)];
-        if (P.level != level || P.off < 0)
+        if (P.level != level || P.body < 0)
             break;
-        const int *L = &arena[static_cast<size_t>(P.off) + 3];
+        const int *L = &arena[static_cast<size_t>(bodies[static_cast<size_t>(P.body)].off) + 3];
         size_t k = static_cast<size_t>(L[-2]);
         if (k != N.size() || k == 0)
             break;
@@ -713,10 +805,9 @@ void solver::store(int level)
         slotid[static_cast<size_t>(nlemma)] = id;
         slotlevel[static_cast<size_t>(nlemma)] = level;
     } else {
-        unhook(recs[static_cast<size_t>(id)]);
+        leave(id);
     }
-    newblock(id, N.data(), N.size());
-    setup(id);
+    join(id, bodyof(N));
     nlemma++;
     if (level > maxlevel)
         maxlevel = level;
@@ -748,7 +839,7 @@ void solver::purge(int d)
             lemma &r = recs[static_cast<size_t>(id)];
             slotid[static_cast<size_t>(j)] = id;
             slotlevel[static_cast<size_t>(j)] = r.level;
-            if (r.cand) {
+            if (bodies[static_cast<size_t>(r.body)].cand) {
                 cands.clear(last);
                 cands.set(j);
             }

@@ -328,7 +328,7 @@ struct store {
         clauses out;
         for (int j = 1; j < s.nlemma; j++) {
             const satis::lemma &r = s.recs[static_cast<size_t>(s.slotid[static_cast<size_t>(j)])];
-            const int *b = &s.arena[static_cast<size_t>(r.off)];
+            const int *b = &s.arena[static_cast<size_t>(s.bodies[static_cast<size_t>(r.body)].off)];
             std::vector<int> c(b + 3, b + 3 + b[1]);
             std::sort(c.begin(), c.end());
             c.insert(c.begin(), r.level);
