@@ -251,14 +251,14 @@ struct solver {
     std::vector<int> rpos;       // the position of the k-th reasonless literal
     std::vector<size_t> boff;    // per memoised position: where its set starts in bits
     std::vector<size_t> blen;    // per memoised position: its words
-    std::vector<uint64_t> bits, sparebits;
+    growbuf<uint64_t> bits;
+    std::vector<int> order;      // memoised positions, by the place of their sets
     size_t livebits = 0;         // words of bits that memoised positions hold
     std::vector<unsigned char> memo; // per position: its set is made
     std::vector<unsigned> seen;  // per position: met by the walk (curstamp)
     int known = 0;
     size_t memowords = 0;
     std::vector<int> dfs;
-    std::vector<uint64_t> work;
     std::vector<uint64_t> acc;
     std::vector<unsigned> stampv;
     unsigned *stamp = nullptr;

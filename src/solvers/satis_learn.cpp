@@ -578,7 +578,7 @@ int solver::trailpos(int u, int before) const
 void solver::addset(uint64_t *to, int u, size_t q)
 {
     if (implied[u]) {
-        const uint64_t *a = &bits[boff[q]];
+        const uint64_t *a = bits.data() + boff[q];
         for (size_t k = 0, e = blen[q]; k < e; k++)
             to[k] |= a[k];
     } else {
@@ -590,7 +590,8 @@ void solver::addset(uint64_t *to, int u, size_t q)
 // Memoises the set of the implied literal at trail position p0 and of every
 // implied literal it rests on: the reasonless trail literals reached from
 // it through reasons.  Depth first, each set made once its parts are made;
-// a set keeps its words up to the last one that is not 0.
+// a set keeps its words up to the last one that is not 0.  The sets are
+// made at the end of `bits`.
 void solver::memoise(int p0)
 {
     if (memo[static_cast<size_t>(p0)])
@@ -603,10 +604,17 @@ void solver::memoise(int p0)
             dfs.pop_back();
             continue;
         }
+        if (bits.size() > 2 * livebits + 4096)
+            compactbits();
         int t = trail[static_cast<size_t>(p)];
         int c = reason[t];
         const int *r = ix.lits + ix.start[c];
         int len = ix.len[c];
+        size_t words = (static_cast<size_t>(rcount[static_cast<size_t>(p)]) + 63) / 64;
+        size_t off = bits.size();
+        bits.resize(off + words);
+        // The set is made while the parts are all there; a part that is not
+        // goes on the stack, and the set is made again later.
         bool ready = true;
         for (int j = 0; j < len; j++) {
             int u = -r[j];
@@ -616,43 +624,44 @@ void solver::memoise(int p0)
             if (implied[u] && !memo[static_cast<size_t>(q)]) {
                 dfs.push_back(q);
                 ready = false;
+            } else if (ready) {
+                addset(bits.data() + off, u, static_cast<size_t>(q));
             }
         }
-        if (!ready)
+        if (!ready) {
+            bits.resize(off);
             continue;
-        size_t words = (static_cast<size_t>(rcount[static_cast<size_t>(p)]) + 63) / 64;
-        work.assign(words, 0);
-        for (int j = 0; j < len; j++) {
-            int u = -r[j];
-            if (u != -t)
-                addset(work.data(), u, static_cast<size_t>(posof[std::abs(u)]));
         }
-        while (words > 0 && work[words - 1] == 0)
+        while (words > 0 && bits[off + words - 1] == 0)
             words--;
-        if (bits.size() > 2 * livebits + 4096)
-            compactbits();
-        boff[static_cast<size_t>(p)] = bits.size();
+        bits.resize(off + words);
+        boff[static_cast<size_t>(p)] = off;
         blen[static_cast<size_t>(p)] = words;
-        bits.insert(bits.end(), work.begin(), work.begin() + static_cast<std::ptrdiff_t>(words));
         livebits += words;
         memo[static_cast<size_t>(p)] = 1;
         dfs.pop_back();
     }
 }
 
-// Keeps only the sets of the positions still memoised.
+// Keeps only the sets of the positions still memoised, slid down in place.
 void solver::compactbits()
 {
-    std::vector<uint64_t> &fresh = sparebits;
-    fresh.clear();
+    // The sets lie in bits in the order they were made, which is not the
+    // order of their positions: order the memoised positions by offset.
+    order.clear();
     for (size_t i = 0; i < static_cast<size_t>(known); i++)
-        if (memo[i]) {
-            size_t o = fresh.size();
-            fresh.insert(fresh.end(), bits.begin() + static_cast<std::ptrdiff_t>(boff[i]),
-                         bits.begin() + static_cast<std::ptrdiff_t>(boff[i] + blen[i]));
-            boff[i] = o;
-        }
-    bits.swap(fresh);
+        if (memo[i])
+            order.push_back(static_cast<int>(i));
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return boff[static_cast<size_t>(a)] < boff[static_cast<size_t>(b)]; });
+    size_t w = 0;
+    for (int i : order) {
+        size_t o = boff[static_cast<size_t>(i)], k = blen[static_cast<size_t>(i)];
+        if (o != w && k > 0)
+            std::memmove(bits.data() + w, bits.data() + o, k * sizeof(uint64_t));
+        boff[static_cast<size_t>(i)] = w;
+        w += k;
+    }
+    bits.resize(w);
 }
 
 // The position is undone: its set goes.
