@@ -346,15 +346,30 @@ void solver::setup(int b)
         return;
     }
     // The latest literal goes to position 0, the second latest to 1.
-    auto latest = [&](int from) {
-        int best = from;
-        for (int i = from + 1; i < k; i++)
-            if (posof[std::abs(L[i])] > posof[std::abs(L[best])])
-                best = i;
-        return best;
-    };
-    std::swap(L[0], L[latest(0)]);
-    std::swap(L[1], L[latest(1)]);
+    int a = 0, b2 = 1, pa = posof[std::abs(L[0])], pb = posof[std::abs(L[1])];
+    if (pb > pa) {
+        std::swap(a, b2);
+        std::swap(pa, pb);
+    }
+    for (int i = 2; i < k; i++) {
+        int pi = posof[std::abs(L[i])];
+        if (pi > pa) {
+            b2 = a;
+            pb = pa;
+            a = i;
+            pa = pi;
+        } else if (pi > pb) {
+            b2 = i;
+            pb = pi;
+        }
+    }
+    int la = L[a], lb = L[b2];
+    L[a] = L[0];
+    L[0] = la;
+    if (b2 == 0)
+        b2 = a; // L[0] went to a's place
+    L[b2] = L[1];
+    L[1] = lb;
     r.ul = L[0];
     watches[L[0]].push_back({off, L[1]});
     watches[L[1]].push_back({off, L[0]});
@@ -702,7 +717,7 @@ void solver::analyse(int c)
         for (int i = 0; i < len; i++) {
             int u = -cl[i];
             int q = trailpos(u, top);
-            if (implied[u])
+            if (implied[u] && !memo[static_cast<size_t>(q)])
                 memoise(q);
         }
         acc.assign(words, 0);
