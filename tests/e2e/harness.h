@@ -32,9 +32,10 @@ struct RunSpec {
     std::vector<std::pair<std::string, std::string>> files;    // (name, contents) written first; a name may hold directories; "#!..." made executable
     std::vector<std::string> fixtures;                         // names under tests/e2e/models/ copied in
     std::string input;                                         // standard input
+    unsigned limit = 60;                                       // seconds before the run is killed (SIGALRM)
 };
 
-// Runs tamel once, in a new directory, with a 60 s safety limit.
+// Runs tamel once, in a new directory, killed after spec.limit seconds.
 RunResult runTamel(const RunSpec &spec);
 inline RunResult runArgs(std::vector<std::string> args) { return runTamel(RunSpec{std::move(args), {}, {}, {}}); }
 

@@ -3,6 +3,7 @@
 // the small cases one by one, deep searches, and the learned-clause store
 // (level rule, merge, purge order, the fatal tags of an inconsistent state).
 #include "solvers/satis.h"
+#include "base/context.h"
 #include "solvers/satis_impl.h"
 #include "fataltest.h"
 #include "filetest.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <sstream>
 #include <string>
@@ -287,6 +289,26 @@ TEST(SatSearch, HundredThousandDecisions)
     cnfmodel *u = deep(100000, true);
     EXPECT_EQ(SATapply(u), 0);
     cnfmodelfree(u);
+}
+
+// With the run's time limit passed, the search gives up after its first
+// CLOCKSTEPS nodes: no answer, no model file; without a limit the same
+// clause set is decided.
+TEST(SatSearch, TimeLimitGivesUp)
+{
+    filetest::scratchdir dir(filetest::scratchdir::enter);
+    dir.write("logsat.cex", "earlier\n");
+    PAR_tm = 1;
+    t0 = std::time(nullptr) - 100;
+    cnfmodel *m = deep(5000, false);
+    EXPECT_EQ(SATapply(m), -1);
+    EXPECT_LT(satis::laststats.decisions, 5000);
+    EXPECT_EQ(dir.read("logsat.cex"), "earlier\n");
+    cnfmodelfree(m);
+    PAR_tm = 0;
+    m = deep(5000, false);
+    EXPECT_EQ(SATapply(m), 1);
+    cnfmodelfree(m);
 }
 
 /* ---------------------------------------------------------------------
