@@ -11,8 +11,8 @@
 #                   build's tamel)
 # Prints per file: variables, clauses, the answer, the wall time of each
 # solver process (reading the file included), the internal solver's search
-# time alone, the decisions it made (first and second branches) and the
-# search time per decision in microseconds, and the ratio internal/minisat of
+# time alone (processor time), the decisions it made (first and second
+# branches) and the search time per decision in microseconds, and the ratio internal/minisat of
 # the process times.  The internal search gives up after $SAT_TIMEOUT
 # seconds (default 300; the answer is then "limit" and the time per decision
 # is over the decisions made so far); minisat past it is shown as a timeout.

@@ -6,10 +6,10 @@
 //                            decides the file with SATapply in a scratch
 //                            directory below the current one, giving up
 //                            after SECONDS (the run's time limit); prints the
-//                            answer (SAT / UNSAT / TIMEOUT), the seconds of
-//                            the search (parsing excluded), the peak resident
-//                            memory in MB, and the decisions, second branches
-//                            and conflicts of the search
+//                            answer (SAT / UNSAT / TIMEOUT), the processor
+//                            seconds of the search (parsing excluded), the
+//                            peak resident memory in MB, and the decisions,
+//                            second branches and conflicts of the search
 //   sat_bench trace FILE     the same in the current directory, without a
 //                            limit, leaving "logsat.tmp" and "logsat.cex"
 //                            there (to compare two builds' traces)
@@ -19,7 +19,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,9 +106,11 @@ static int solve(const char *path, int seconds, bool here)
     }
     PAR_tm = seconds;
     t0 = std::time(nullptr);
-    auto t = std::chrono::steady_clock::now();
+    // Processor time: on a busy machine the wall time of a run also counts
+    // the time the process waits for a processor.
+    std::clock_t t = std::clock();
     int r = SATapply(m);
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    double s = static_cast<double>(std::clock() - t) / CLOCKS_PER_SEC;
     if (!here) {
         std::filesystem::current_path(back);
         std::filesystem::remove_all(dir);
