@@ -181,7 +181,8 @@ TEST(SatSearch, AgreesWithExhaustiveEvaluation)
 }
 
 // The solver and the step-by-step search give the same answer, the same
-// trace, the same model and the same rebuilt clause set.
+// decisions, second branches and conflicts, the same trace, the same model
+// and the same rebuilt clause set.
 TEST(SatSearch, SameRunAsStepByStep)
 {
     filetest::scratchdir dir(filetest::scratchdir::enter);
@@ -197,9 +198,15 @@ TEST(SatSearch, SameRunAsStepByStep)
         cnfmodel *b = make(nvars, cs);
         CNFmodelclean(b);
         outcome fast = solve(dir, a, SATapply);
+        const satis::searchstats stats = satis::laststats;
         satref::search ref;
         outcome slow = solve(dir, b, [&](cnfmodel *m) { return ref.run(m); });
         ASSERT_EQ(fast.answer, slow.answer) << "round " << round;
+        // The same search tree, on unsatisfiable sets too (whose trace holds
+        // the root step only).
+        ASSERT_EQ(stats.decisions, ref.decisions) << "round " << round;
+        ASSERT_EQ(stats.flips, ref.flips) << "round " << round;
+        ASSERT_EQ(stats.conflicts, ref.conflicts) << "round " << round;
         ASSERT_EQ(fast.tmp, slow.tmp) << "round " << round;
         ASSERT_EQ(fast.cex, slow.cex) << "round " << round;
         ASSERT_EQ(fast.nclauses, slow.nclauses) << "round " << round;
