@@ -19,6 +19,9 @@
 # With SAT_BEFORE naming another build's sat_bench (such as an older
 # revision's, built with TAMEL_BENCH=ON), its decisions and time per decision
 # are shown beside, with the ratio after/before of the time per decision.
+# A build whose sat_bench prints no counts (decisions 0) is taken to make
+# the same decisions (the solver's order is fixed): its time per decision is
+# then over this build's decisions, shown in parentheses.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 timeout=${SAT_TIMEOUT:-300}
@@ -124,6 +127,12 @@ for f in "$dir"/*.cnf; do
     printf "$hdr" "$(basename "$f")" "$vars" "$clauses" "$shown" "$tin" "$tms" "$search" "$dec" "$usdec" "$ratio"
     if [ -n "$before" ]; then
         read -r bans bsearch bdec busdec < <(internal "$before" "$f")
+        # A build that keeps no counts (decisions 0) searched the same tree:
+        # its time per decision is over this build's decisions.
+        if [ "$bdec" = 0 ] && [ "$dec" != - ] && [ "$dec" -gt 0 ] && [ "$bans" != limit ] && [ "$ans" != limit ]; then
+            bdec="($dec)"
+            busdec=$(echo "$bsearch * 1000000 / $dec" | bc -l)
+        fi
         if [ "$busdec" != - ] && [ "$usdec" != - ]; then
             printf ' %11s %8.2f %6.2f' "$bdec" "$busdec" "$(echo "$usdec / $busdec" | bc -l)"
         else

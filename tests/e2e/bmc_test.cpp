@@ -304,25 +304,27 @@ TEST(SolverProtocol, ProgramThatCannotStart)
     EXPECT_EQ(res.status, 0);
 }
 
-// "-T1": a solver still running when the minute is over is stopped, and the
-// run ends undecided at once.  This test takes a little over 60 s: the
-// limit is given in minutes.
+// A solver still running when the time limit has passed is stopped, and the
+// run ends undecided at once.  "-T-1" is a limit passed from the start: the
+// QBF loop still decides bound 0 on the SAT side, whose solver is then
+// stopped as soon as it runs (bench/timelimit.sh times "-T1").
 TEST(SolverProtocol, TimeLimitStopsARunningSolver)
 {
-    RunSpec spec{{"-SAT", "-rep", "-T1", "-satsolver", "stuck", "-ck", "1", "c2.krm"},
+    RunSpec spec{{"-QBF", "-rep", "-T-1", "-satsolver", "stuck", "-ck", "1", "c2.krm"},
                  {{"stuck", "#!/bin/sh\necho $$ > pid\nexec sleep 1000\n"}, {"c2.krm", testData("models/bmc/c2.krm")}},
                  {},
                  ""};
-    spec.limit = 90;
     RunResult res = runTamel(spec);
-    EXPECT_LT(res.seconds, 70);
     EXPECT_EQ(res.status, 0);
-    EXPECT_EQ(notime(lastline(res.out)), "CONCLUSION: UNKNOWN (time=T bound=-1)") << res.out;
+    EXPECT_NE(res.out.find("check:   0  time = "), std::string::npos) << res.out;
+    EXPECT_EQ(notime(lastline(res.out)), "CONCLUSION: UNKNOWN (time=T bound=0)") << res.out;
     EXPECT_EQ(res.out.find("ended on signal"), std::string::npos) << res.out;
-    // The program is gone (reaped by tamel: no such process any more).
+    // The program is stopped at once, often before it has written its
+    // process number; when it has, that process is gone (reaped by tamel).
     int pid = std::atoi(res.file("pid").c_str());
-    ASSERT_GT(pid, 0);
-    EXPECT_NE(kill(pid, 0), 0);
+    if (pid > 0) {
+        EXPECT_NE(kill(pid, 0), 0);
+    }
 }
 
 // A solver that writes no model never leaves an earlier run's model to be
