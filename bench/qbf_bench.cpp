@@ -9,8 +9,10 @@
 //               searched child by child)
 //   Planted/M   there exist 550 variables: M OR nodes of three literals, each
 //               true under one hidden assignment (size and memory)
-// Reports the verdict, the variables, the formula's nodes, the decisions of
-// the search and the peak resident memory of the process.
+// Reports the verdict (-1 when the search gave up at the time limit of
+// --limit SECONDS), the variables, the formula's nodes, the decisions of the
+// search and the peak resident memory of the process.
+#include "base/context.h"
 #include "benchutil.h"
 #include "solvers/qbf.h"
 
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <functional>
 #include <random>
@@ -124,6 +127,7 @@ void solve(benchmark::State &state, const std::function<qmdata *(int &)> &make)
         nodes = qmdclauses(f);
         qinfo *qi = new qinfo();
         qi->nvars = nvars;
+        t0 = std::time(nullptr);
         state.ResumeTiming();
         verdict = QBFapply(qi, f);
         decisions = QBFnodes;
@@ -163,6 +167,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < argc; i++) {
         if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
             dir = argv[++i];
+        else if (std::strcmp(argv[i], "--limit") == 0 && i + 1 < argc)
+            PAR_tm = std::atoi(argv[++i]);
         else
             args.push_back(argv[i]);
     }

@@ -6,7 +6,9 @@
 # Prints, per case: the verdict (1 true, 0 false), the variables, the nodes of
 # the formula, the decisions of the search, the wall time and the peak
 # resident memory.  QBF_FILTER (an extended regular expression, default all)
-# picks the cases by name, e.g. QBF_FILTER='^File/' for the files alone.
+# picks the cases by name, e.g. QBF_FILTER='^File/' for the files alone;
+# QBF_LIMIT (seconds) makes each search give up after that time (verdict
+# -1).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dirargs=()
@@ -18,6 +20,9 @@ cmake -S "$root" -B "$root/build-bench" -DTAMEL_BENCH=ON -DTAMEL_TESTS=OFF -DCMA
 cmake --build "$root/build-bench" -j4 --target qbf_bench >/dev/null
 
 bench=$root/build-bench/qbf_bench
+if [ -n "${QBF_LIMIT:-}" ]; then
+    dirargs+=(--limit "$QBF_LIMIT")
+fi
 printf '%-32s %8s %6s %8s %10s %10s %10s\n' case verdict vars qnodes decisions seconds peakMB
 for c in $("$bench" "${dirargs[@]}" --benchmark_list_tests | grep -E "${QBF_FILTER:-.}"); do
     "$bench" "${dirargs[@]}" --benchmark_filter="^${c}\$" --benchmark_format=csv 2>/dev/null |

@@ -11,8 +11,17 @@
 #                   build's tamel)
 # Prints per file: variables, clauses, the answer, the wall time of each
 # solver process (reading the file included), the internal solver's search
-# time alone, and the ratio internal/minisat of the process times.  A run
-# past $SAT_TIMEOUT seconds (default 300) is shown as a timeout.
+# time alone (processor time), the decisions it made (first and second
+# branches) and the search time per decision in microseconds, and the ratio internal/minisat of
+# the process times.  The internal search gives up after $SAT_TIMEOUT
+# seconds (default 300; the answer is then "limit" and the time per decision
+# is over the decisions made so far); minisat past it is shown as a timeout.
+# With SAT_BEFORE naming another build's sat_bench (such as an older
+# revision's, built with TAMEL_BENCH=ON), its decisions and time per decision
+# are shown beside, with the ratio after/before of the time per decision.
+# A build whose sat_bench prints no counts (decisions 0) is taken to make
+# the same decisions (the solver's order is fixed): its time per decision is
+# then over this build's decisions, shown in parentheses.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 timeout=${SAT_TIMEOUT:-300}
@@ -60,17 +69,34 @@ else
     done
 fi
 
-printf '%-28s %7s %8s %6s %10s %10s %10s %8s\n' file vars clauses answer internal minisat search ratio
+# One internal run: "answer search decisions us/decision", or "- - - -".
+internal() {
+    local out ans search mb dec flips _
+    if out=$(cd "$work" && timeout $((timeout + 60)) "$1" solve "$2" "$timeout"); then
+        read -r ans search mb dec flips _ <<<"$out"
+        [ "$ans" = TIMEOUT ] && ans=limit
+        local n=$((dec + flips))
+        if [ "$n" -gt 0 ]; then
+            echo "$ans $search $n $(echo "$search * 1000000 / $n" | bc -l)"
+        else
+            echo "$ans $search 0 -"
+        fi
+    else
+        echo "- - - -"
+    fi
+}
+
+before=${SAT_BEFORE:-}
+hdr='%-28s %7s %8s %6s %10s %10s %10s %11s %8s %8s'
+printf "$hdr" file vars clauses answer internal minisat search decisions us/dec ratio
+[ -n "$before" ] && printf ' %11s %8s %6s' decs.before us.before after/before
+printf '\n'
 for f in "$dir"/*.cnf; do
     read -r _ _ vars clauses < <(grep -m1 '^p cnf' "$f")
     t0=$EPOCHREALTIME
-    if out=$(cd "$work" && timeout "$timeout" "$bench" solve "$f"); then
-        t1=$EPOCHREALTIME
-        read -r ans search _ <<<"$out"
-        tin=$(echo "$t1 - $t0" | bc -l)
-    else
-        ans=TIMEOUT search=- tin=-
-    fi
+    read -r ans search dec usdec < <(internal "$bench" "$f")
+    t1=$EPOCHREALTIME
+    tin=$(echo "$t1 - $t0" | bc -l)
     t0=$EPOCHREALTIME
     set +e
     (cd "$work" && timeout "$timeout" "$minisat" -verb=0 "$f" >/dev/null 2>&1)
@@ -84,15 +110,34 @@ for f in "$dir"/*.cnf; do
     esac
     tms=$(echo "$t1 - $t0" | bc -l)
     [ "$mans" = TIMEOUT ] && tms=-
-    if [ "$ans" != TIMEOUT ] && [ "$mans" != TIMEOUT ] && [ "$ans" != "$mans" ]; then
-        ans="$ans!=$mans"
-    elif [ "$ans" = TIMEOUT ]; then
-        ans=$mans
+    shown=$ans
+    if [ "$ans" != limit ] && [ "$ans" != - ] && [ "$mans" != TIMEOUT ] && [ "$ans" != "$mans" ]; then
+        shown="$ans!=$mans"
+    elif [ "$ans" = limit ] || [ "$ans" = - ]; then
+        shown="$mans/$ans"
+        tin=-
     fi
+    ratio=-
     if [ "$tin" != - ] && [ "$tms" != - ]; then
-        ratio=$(echo "$tin / $tms" | bc -l)
-        printf '%-28s %7d %8d %6s %10.3f %10.3f %10.3f %8.1f\n' "$(basename "$f")" "$vars" "$clauses" "$ans" "$tin" "$tms" "$search" "$ratio"
-    else
-        printf '%-28s %7d %8d %6s %10s %10s %10s %8s\n' "$(basename "$f")" "$vars" "$clauses" "$ans" "${tin:0:10}" "${tms:0:10}" "$search" -
+        ratio=$(printf '%.1f' "$(echo "$tin / $tms" | bc -l)")
+        tin=$(printf '%.3f' "$tin")
     fi
+    [ "$tms" != - ] && tms=$(printf '%.3f' "$tms")
+    [ "$usdec" != - ] && usdec=$(printf '%.2f' "$usdec")
+    printf "$hdr" "$(basename "$f")" "$vars" "$clauses" "$shown" "$tin" "$tms" "$search" "$dec" "$usdec" "$ratio"
+    if [ -n "$before" ]; then
+        read -r bans bsearch bdec busdec < <(internal "$before" "$f")
+        # A build that keeps no counts (decisions 0) searched the same tree:
+        # its time per decision is over this build's decisions.
+        if [ "$bdec" = 0 ] && [ "$dec" != - ] && [ "$dec" -gt 0 ] && [ "$bans" != limit ] && [ "$ans" != limit ]; then
+            bdec="($dec)"
+            busdec=$(echo "$bsearch * 1000000 / $dec" | bc -l)
+        fi
+        if [ "$busdec" != - ] && [ "$usdec" != - ]; then
+            printf ' %11s %8.2f %6.2f' "$bdec" "$busdec" "$(echo "$usdec / $busdec" | bc -l)"
+        else
+            printf ' %11s %8s %6s' "$bdec" "$busdec" -
+        fi
+    fi
+    printf '\n'
 done

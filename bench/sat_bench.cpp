@@ -2,18 +2,27 @@
 // files, and a generator of random 3-SAT files.
 //   sat_bench gen N M SEED   random 3-SAT, N variables, M clauses (three
 //                            distinct variables each), DIMACS on stdout
-//   sat_bench solve FILE     decides the file with SATapply in a scratch
-//                            directory below the current one; prints the answer (SAT / UNSAT), the
-//                            seconds of the search (parsing excluded) and the
-//                            peak resident memory in MB
+//   sat_bench solve FILE [SECONDS]
+//                            decides the file with SATapply in a scratch
+//                            directory below the current one, giving up
+//                            after SECONDS (the run's time limit); prints the
+//                            answer (SAT / UNSAT / TIMEOUT), the processor
+//                            seconds of the search (parsing excluded), the
+//                            peak resident memory in MB, and the decisions,
+//                            second branches and conflicts of the search
+//   sat_bench trace FILE     the same in the current directory, without a
+//                            limit, leaving "logsat.tmp" and "logsat.cex"
+//                            there (to compare two builds' traces)
+#include "base/context.h"
 #include "solvers/satis.h"
+#include "solvers/satis_impl.h"
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -79,24 +88,37 @@ static cnfmodel *readdimacs(const char *path)
     return cnfmodelnew(nvars, ints);
 }
 
-static int solve(const char *path)
+// Decides the file in a scratch directory (or, with `here`, in the current
+// one, where the trace and model files stay); a limit of `seconds` (0 none)
+// makes the search give up.
+static int solve(const char *path, int seconds, bool here)
 {
     cnfmodel *m = readdimacs(path);
     // The solver writes its work files into the current directory: a
     // scratch directory below it takes them (sat.sh runs this in its own
     // temporary directory, which it removes even after a timeout).
     char dir[] = "sat-bench-XXXXXX";
-    if (mkdtemp(dir) == nullptr)
-        return 2;
     std::string back = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir);
-    auto t = std::chrono::steady_clock::now();
+    if (!here) {
+        if (mkdtemp(dir) == nullptr)
+            return 2;
+        std::filesystem::current_path(dir);
+    }
+    PAR_tm = seconds;
+    t0 = std::time(nullptr);
+    // Processor time: on a busy machine the wall time of a run also counts
+    // the time the process waits for a processor.
+    std::clock_t t = std::clock();
     int r = SATapply(m);
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-    std::filesystem::current_path(back);
-    std::filesystem::remove_all(dir);
+    double s = static_cast<double>(std::clock() - t) / CLOCKS_PER_SEC;
+    if (!here) {
+        std::filesystem::current_path(back);
+        std::filesystem::remove_all(dir);
+    }
     cnfmodelfree(m);
-    std::printf("%s %.3f %.1f\n", r ? "SAT" : "UNSAT", s, peakmb());
+    const satis::searchstats &st = satis::laststats;
+    std::printf("%s %.3f %.1f %lld %lld %lld\n", r == 1 ? "SAT" : r == 0 ? "UNSAT" : "TIMEOUT", s, peakmb(),
+                st.decisions, st.flips, st.conflicts);
     return 0;
 }
 
@@ -104,8 +126,10 @@ int main(int argc, char **argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "gen") == 0)
         return gen(std::atoi(argv[2]), std::atoi(argv[3]), static_cast<unsigned>(std::atoi(argv[4])));
-    if (argc == 3 && std::strcmp(argv[1], "solve") == 0)
-        return solve(argv[2]);
-    std::fprintf(stderr, "usage: sat_bench gen N M SEED | sat_bench solve FILE\n");
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "solve") == 0)
+        return solve(argv[2], argc == 4 ? std::atoi(argv[3]) : 0, false);
+    if (argc == 3 && std::strcmp(argv[1], "trace") == 0)
+        return solve(argv[2], 0, true);
+    std::fprintf(stderr, "usage: sat_bench gen N M SEED | sat_bench solve FILE [SECONDS] | sat_bench trace FILE\n");
     return 2;
 }

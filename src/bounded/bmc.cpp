@@ -15,7 +15,9 @@
 #include "solvers/qbf.h"
 #include "solvers/satis.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -45,6 +47,47 @@ void checksolver(char *&setting, const char *label)
     std::printf("%s:  %s\n", label, setting);
 }
 
+// Waits for the solver process; with a time limit on the run, only until the
+// limit has passed, and then stops it.  The wait status, or -1 when the
+// process was stopped for the time limit.
+static int waitsolver(pid_t pid)
+{
+    int status = 0;
+    if (PAR_tm == 0) {
+        while (waitpid(pid, &status, 0) < 0)
+            if (errno != EINTR)
+                return -1;
+        return status;
+    }
+    // Poll: a few milliseconds at first, so that short runs cost nothing,
+    // then a tenth of a second.
+    long pause = 1000000;
+    for (;;) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return status;
+        if (r < 0 && errno != EINTR)
+            return -1;
+        if (PARtimeup())
+            break;
+        struct timespec ts {0, pause};
+        nanosleep(&ts, nullptr);
+        pause = std::min(pause * 2, 100000000L);
+    }
+    // The time is up: ask the program to end, and end it a second later.
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 100; i++) {
+        if (waitpid(pid, &status, WNOHANG) != 0)
+            return -1;
+        struct timespec ts {0, 10000000};
+        nanosleep(&ts, nullptr);
+    }
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return -1;
+}
+
 int SOLVEapply_0(const char *program)
 {
     std::string path = std::strchr(program, '/') ? program : std::string("./") + program;
@@ -62,12 +105,17 @@ int SOLVEapply_0(const char *program)
     pid_t pid;
     int rc = posix_spawn(&pid, path.c_str(), &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
+    if (rc != 0) {
+        std::printf("ERROR:      solver %s could not be started (%s), no answer\n", program, std::strerror(rc));
         return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return -1;
+    }
+    int status = waitsolver(pid);
+    if (status < 0)
+        return -1;
+    if (WIFSIGNALED(status)) {
+        std::printf("ERROR:      solver %s ended on signal %i, no answer\n", program, WTERMSIG(status));
+        return -1;
+    }
     if (!WIFEXITED(status))
         return -1;
     int code = WEXITSTATUS(status);

@@ -49,7 +49,10 @@ int SOLVEapply(const char *setting, cnfmodel *cnf, int polarity);
 // "logsat.cex" as its result file.  The program is started directly (an
 // argument vector, no shell); a path without "/" is taken in the current
 // directory.  Exit code 10 gives 1 (satisfiable / true), 20 gives 0, any
-// other exit, a signal or a failed start gives -1.
+// other exit, a signal or a failed start gives -1; a failed start and an
+// end on a signal are told by one line on standard output.  With a time
+// limit on the run, a program still running when the limit passes is
+// stopped (SIGTERM, SIGKILL a second later) and gives -1.
 int SOLVEapply_0(const char *program);
 
 // Decides one quantified formula with its qinfo (both released): an

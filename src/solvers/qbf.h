@@ -169,10 +169,13 @@ void checkconsistency(const qinfo *qi);
 
 // ---- Search ---------------------------------------------------------------------
 
-// Decides the formula: 1 true, 0 false. Takes qi with nvars set and the
-// formula; releases both. A null formula is the empty conjunction (true).
+// Decides the formula: 1 true, 0 false, -1 when the run's time limit
+// (PARtimeup) passed during the search (no answer). Takes qi with nvars set
+// and the formula; releases both. A null formula is the empty conjunction
+// (true).
 int QBFapply(qinfo *qi, qmdata *f);
-// Searches node j at the current level: -1 true, -2 false. A literal of an
+// Searches node j at the current level: -1 true, -2 false, -3 when the
+// run's time limit passed (the levels opened stay open). A literal of an
 // AND/OR node left unassigned when the node is searched (a variable bound by
 // no enclosing block) is the fatal "seldc".
 int qbranching(int j, qinfo *qi);

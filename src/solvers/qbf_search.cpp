@@ -4,9 +4,12 @@
 // per decision, with propagation after each; the variable is chosen by a
 // score over the open nodes and, among the six best, a one-level look-ahead.
 // The recursion of the search is kept on an explicit stack of frames, so
-// deep formulas and long blocks need no call stack.
+// deep formulas and long blocks need no call stack.  With a time limit on
+// the run the search reads the clock every CLOCKSTEPS steps and gives up
+// (-3) once the limit has passed.
 #include "solvers/qbf.h"
 
+#include "base/context.h"
 #include "base/util.h"
 #include "solvers/qbf_work.h"
 
@@ -120,6 +123,9 @@ int sel_ev1(int j, qinfo *qi)
 
 namespace {
 
+// Steps of the search between two readings of the clock (a power of two).
+constexpr unsigned CLOCKSTEPS = 1024;
+
 // One pending call of the search. For an AND/OR node (v 0): stage 0 before
 // the first child, 1 when the child's result is in hand; pos is where the
 // scan for the next open entry resumes (every entry before it keeps its mark
@@ -160,7 +166,10 @@ int run(qinfo *qi, frame first)
     auto enter = [&](int j) { st.push_back(fresh(qi, j)); };
     // The result of the frame popped last (or of the step just taken).
     int r = 0;
+    unsigned ticks = 0;
     while (!st.empty()) {
+        if ((++ticks & (CLOCKSTEPS - 1)) == 0 && PARtimeup())
+            return -3;
         frame &f = st.back();
         if (f.v == 0) {
             const qclause &node = qi->nodes[f.node];

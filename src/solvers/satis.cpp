@@ -26,14 +26,20 @@
 //     retire.
 //  5. On success the search trail goes to the trace, the root literals get
 //     their root values back and "logsat.cex" is written.
+// With a time limit on the run the search gives up once the limit has
+// passed: no answer, and nothing more is written.
 #include "solvers/satis.h"
 
+#include "base/context.h"
 #include "base/util.h"
 #include "solvers/satis_impl.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace satis {
+
+searchstats laststats;
 
 /* ---------------------------------------------------------------------
    Clause index and state
@@ -76,9 +82,6 @@ void solver::build(const cnfmodel *model)
     dec.assign(static_cast<size_t>(n) + 2, 0);
     depth = -1;
     cnt = ix.len;
-    livev.assign(lits, 0);
-    live = livev.data() + n;
-    log.clear();
     frames.clear();
 }
 
@@ -88,39 +91,21 @@ solver::run solver::occof(int x) const
     return {o + ix.occbeg[static_cast<size_t>(x + n)], o + ix.occbeg[static_cast<size_t>(x + n) + 1]};
 }
 
-void solver::retire(int c)
-{
-    const int *p = ix.lits + ix.start[c];
-    for (int i = 0, k = ix.len[c]; i < k; i++)
-        live[p[i]]--;
-}
-
-void solver::revive(int c)
-{
-    const int *p = ix.lits + ix.start[c];
-    for (int i = 0, k = ix.len[c]; i < k; i++)
-        live[p[i]]++;
-}
-
 /* ---------------------------------------------------------------------
-   Unit propagation
+   Root unit step
    --------------------------------------------------------------------- */
 
-// Propagates the 0-terminated list of literals at trail position p (a
-// decision, a learned unit literal, or the root unit literals); the list
-// grows at its tail with the literals that become unit.  1 when no conflict
-// is met; on a conflict the queued literals stay on the trail (top is their
-// 0) for the caller to undo.  SEARCH: inside the search, where reasons are
-// recorded, conflicts analysed, counter changes logged and live counts and
-// learned-clause watches kept; without it, the root step.
-template <bool SEARCH> bool solver::unitp(int p)
+// Propagates the 0-terminated list of root unit literals at trail position
+// p over the clause counters; the list grows at its tail with the literals
+// that become unit.  1 when no conflict is met; on a conflict the queued
+// literals stay on the trail (top is their 0).
+bool solver::rootunitp(int p)
 {
     int tail = p;
     for (; trail[tail] != 0; tail++) {
         int x = trail[tail];
         val[x] = 4;
         val[-x] = 8;
-        posof[std::abs(x)] = tail;
     }
     for (int i = p; i < tail; i++) {
         int l = trail[i];
@@ -131,8 +116,6 @@ template <bool SEARCH> bool solver::unitp(int p)
             if (k == 0)
                 continue;
             if (k != 2) {
-                if (SEARCH)
-                    log.push_back({c, k});
                 cnt[c] = k - 1;
                 continue;
             }
@@ -146,8 +129,128 @@ template <bool SEARCH> bool solver::unitp(int p)
             if (val[x] == 8) {
                 trail[tail] = 0;
                 top = tail;
-                if (SEARCH)
-                    analyse(c);
+                return false;
+            }
+            if (val[x] == 0) {
+                trail[tail++] = x;
+                val[x] = 4;
+                val[-x] = 8;
+            }
+            cnt[c] = 0;
+        }
+        for (int c : occof(l))
+            cnt[c] = 0;
+    }
+    trail[tail] = 0;
+    top = tail;
+    return true;
+}
+
+/* ---------------------------------------------------------------------
+   Unit propagation in the search
+   --------------------------------------------------------------------- */
+
+// The watches of the search: every clause (two literals or more after the
+// root step) watches its first two literals.
+void solver::watchinit()
+{
+    wlits.assign(ix.lits, ix.lits + ix.start[static_cast<size_t>(m)]);
+    size_t lits = 2 * static_cast<size_t>(n) + 1;
+    cwatchv.assign(lits, {});
+    cwatches = cwatchv.data() + n;
+    for (int c = 0; c < m; c++) {
+        const int *q = &wlits[static_cast<size_t>(ix.start[c])];
+        cwatches[q[0]].push_back({c, q[1]});
+        cwatches[q[1]].push_back({c, q[0]});
+    }
+    witv.assign(lits, 0);
+    wit = witv.data() + n;
+    satlit.assign(static_cast<size_t>(m), 0);
+    units.clear();
+}
+
+// Propagates the 0-terminated list of literals at trail position p (a
+// decision, a learned unit literal); the list grows at its tail with the
+// literals that become unit.  1 when no conflict is met; on a conflict the
+// queued literals stay on the trail (top is their 0) for the caller to
+// undo, and the conflict is analysed.
+//
+// A literal is processed as false when the literal of the other sign is
+// taken from the queue.  A clause is unit when one of its literals is
+// processed as false while exactly one other literal of it is not, and
+// none of its literals is processed as true: then that literal is queued
+// true (free), nothing happens (queued true already), or the clause is the
+// conflict (queued false).  The watched literals of a clause are never
+// processed as false while it is not satisfied, except in the moment that
+// makes it unit; so only the watches of the literal being processed need
+// a look, and their units, taken in clause order, are the ones a walk over
+// all clauses of the literal would meet.
+bool solver::unitp(int p)
+{
+    int tail = p;
+    for (; trail[tail] != 0; tail++) {
+        int x = trail[tail];
+        val[x] = 4;
+        val[-x] = 8;
+        posof[std::abs(x)] = tail;
+    }
+    for (int i = p; i < tail; i++) {
+        int l = trail[i];
+        val[l] = 1;
+        val[-l] = 3;
+        int f = -l;
+        std::vector<cwatch> &wl = cwatches[f];
+        units.clear();
+        size_t k = 0, e = wl.size();
+        for (size_t j = 0; j < e; j++) {
+            cwatch w = wl[j];
+            // A true or queued-true blocker: the clause is or will be
+            // satisfied at this depth or below.
+            unsigned char bv = val[w.blocker];
+            if (bv == 1 || bv == 4) {
+                wl[k++] = w;
+                continue;
+            }
+            int len = ix.len[w.c];
+            if (len == 2) {
+                wl[k++] = w;
+                units.push_back(w.c);
+                continue;
+            }
+            int *q = &wlits[static_cast<size_t>(ix.start[w.c])];
+            if (q[0] == f)
+                std::swap(q[0], q[1]);
+            int o = q[0];
+            if (val[o] == 1 || val[o] == 4) {
+                w.blocker = o;
+                wl[k++] = w;
+                continue;
+            }
+            int r = 2;
+            while (r < len && val[q[r]] == 3)
+                r++;
+            if (r < len) {
+                q[1] = q[r];
+                q[r] = f;
+                cwatches[q[1]].push_back({w.c, o});
+                continue;
+            }
+            wl[k++] = w;
+            units.push_back(w.c);
+        }
+        wl.resize(k);
+        if (units.size() > 1)
+            std::sort(units.begin(), units.end());
+        for (int c : units) {
+            const int *q = &wlits[static_cast<size_t>(ix.start[c])];
+            int x = q[0] == f ? q[1] : q[0];
+            if (val[x] == 3)
+                fatal("unitp");
+            if (val[x] == 8) {
+                trail[tail] = 0;
+                top = tail;
+                laststats.conflicts++;
+                analyse(c);
                 return false;
             }
             if (val[x] == 0) {
@@ -155,28 +258,11 @@ template <bool SEARCH> bool solver::unitp(int p)
                 trail[tail++] = x;
                 val[x] = 4;
                 val[-x] = 8;
-                if (SEARCH) {
-                    reason[x] = c;
-                    implied[x] = 1;
-                }
-            }
-            if (SEARCH) {
-                log.push_back({c, 2});
-                retire(c);
-            }
-            cnt[c] = 0;
-        }
-        for (int c : occof(l)) {
-            if (cnt[c] != 0) {
-                if (SEARCH) {
-                    log.push_back({c, cnt[c]});
-                    retire(c);
-                }
-                cnt[c] = 0;
+                reason[x] = c;
+                implied[x] = 1;
             }
         }
-        if (SEARCH)
-            falsified(-l, i);
+        falsified(f, i);
     }
     trail[tail] = 0;
     top = tail;
@@ -187,32 +273,62 @@ template <bool SEARCH> bool solver::unitp(int p)
    Variable choice and the pure-literal rule
    --------------------------------------------------------------------- */
 
-// The first free variable from `from` on that occurs in live clauses with
-// both signs; every free variable before it is set by the pure-literal rule
-// (true when only +v is in live clauses, false otherwise), appended to the
-// trail, and the live clauses of its true literal retire.  0 when every
-// variable is assigned.  (Every variable below `from` is assigned: the
-// search passes the variable of the innermost decision plus one.)
+// Whether clause c holds a true literal (outside propagation, where no
+// literal is queued).
+bool solver::satisfied(int c)
+{
+    int t = satlit[static_cast<size_t>(c)];
+    if (t != 0 && val[t] == 1)
+        return true;
+    const int *q = ix.lits + ix.start[c];
+    for (int i = 0, k = ix.len[c]; i < k; i++)
+        if (val[q[i]] == 1) {
+            satlit[static_cast<size_t>(c)] = q[i];
+            return true;
+        }
+    return false;
+}
+
+// Whether literal x occurs in a clause that is not satisfied.  The search
+// goes round x's run from the clause found last time.
+bool solver::haslive(int x)
+{
+    run r = occof(x);
+    int len = static_cast<int>(r.e - r.b);
+    if (len == 0)
+        return false;
+    int j = wit[x];
+    for (int left = len; left > 0; left--) {
+        if (!satisfied(r.b[j])) {
+            wit[x] = j;
+            return true;
+        }
+        if (++j == len)
+            j = 0;
+    }
+    return false;
+}
+
+// The first free variable from `from` on that occurs in clauses not yet
+// satisfied with both signs; every free variable before it is set by the
+// pure-literal rule (true when only +v is in such clauses, false
+// otherwise) and appended to the trail.  0 when every variable is
+// assigned.  (Every variable below `from` is assigned: the search passes
+// the variable of the innermost decision plus one.)
 int solver::select(int from)
 {
     for (int v = from; v <= n; v++) {
         if (val[v] != 0)
             continue;
-        if (live[v] > 0 && live[-v] > 0)
+        bool pos = haslive(v);
+        if (pos && haslive(-v))
             return v;
-        int x = live[v] > 0 ? v : -v;
+        int x = pos ? v : -v;
         val[x] = 1;
         val[-x] = 3;
         posof[v] = top;
         trail[top++] = x;
         trail[top] = 0;
-        for (int c : occof(x)) {
-            if (cnt[c] != 0) {
-                log.push_back({c, cnt[c]});
-                retire(c);
-                cnt[c] = 0;
-            }
-        }
         falsified(-x, top - 1);
     }
     return 0;
@@ -231,36 +347,31 @@ void solver::undo(int p)
         val[x] = 0;
         val[-x] = 0;
         if (learning) {
+            forget(i);
             if (uhead[static_cast<size_t>(i)] >= 0)
                 undoentries(i);
-            if (shead[static_cast<size_t>(i)] >= 0)
+            if (!sleepq[static_cast<size_t>(i)].empty())
                 wake(i);
         }
     }
     top = p;
     trail[p] = 0;
-}
-
-// Puts the counters back to what they were when the log had `mark` entries.
-void solver::rollback(size_t mark)
-{
-    while (log.size() > mark) {
-        change ch = log.back();
-        log.pop_back();
-        if (cnt[ch.c] == 0)
-            revive(ch.c);
-        cnt[ch.c] = ch.old;
-    }
+    if (known > p)
+        known = p;
 }
 
 // 1 when an assignment satisfying every clause is reached, 0 when there is
-// none below the root.  A node: scan the learned clauses, choose, decide.
-// A failure goes to the innermost decision: in its first branch that branch
-// is undone and the second one taken; in its second the decision is dropped
-// and the failure goes on to the one below.
+// none below the root, -1 when the run's time limit passed first (the clock
+// is read every CLOCKSTEPS nodes).  A node: scan the learned clauses,
+// choose, decide.  A failure goes to the innermost decision: in its first
+// branch that branch is undone and the second one taken; in its second the
+// decision is dropped and the failure goes on to the one below.
 int solver::search()
 {
+    unsigned ticks = 0;
     for (;;) {
+        if ((++ticks & (CLOCKSTEPS - 1)) == 0 && PARtimeup())
+            return -1;
         bool failed = false;
         for (;;) {
             int x = 0;
@@ -273,7 +384,7 @@ int solver::search()
                 break;
             trail[top] = x;
             trail[top + 1] = 0;
-            if (!unitp<true>(top)) {
+            if (!unitp(top)) {
                 failed = true;
                 break;
             }
@@ -283,12 +394,13 @@ int solver::search()
             if (v == 0)
                 return 1;
             depth++;
-            frames.push_back({v, top, log.size()});
+            laststats.decisions++;
+            frames.push_back({v, top});
             dec[static_cast<size_t>(depth)] = v;
             dec[static_cast<size_t>(depth) + 1] = 0;
             trail[top] = v;
             trail[top + 1] = 0;
-            if (unitp<true>(top))
+            if (unitp(top))
                 continue;
         }
         for (;;) {
@@ -302,13 +414,13 @@ int solver::search()
             }
             purge(depth);
             undo(f.pos);
-            rollback(f.mark);
             f.v = -f.v;
+            laststats.flips++;
             dec[static_cast<size_t>(depth)] = f.v;
             dec[static_cast<size_t>(depth) + 1] = 0;
             trail[top] = f.v;
             trail[top + 1] = 0;
-            if (unitp<true>(top))
+            if (unitp(top))
                 break;
         }
     }
@@ -346,6 +458,7 @@ static void modelcompress(cnfmodel *model, const solver &s)
 int issat1(cnfmodel *model)
 {
     cnfmodelcheck(model);
+    satis::laststats = {};
     solver s;
     s.build(model);
     satlogstart(model->nvars);
@@ -365,7 +478,7 @@ int issat1(cnfmodel *model)
     if (p > 0) {
         if (remove_red2(s.trail.data()) == 0)
             return 0;
-        bool r = s.unitp<false>(0);
+        bool r = s.rootunitp(0);
         writelog("IL", s.trail.data());
         root.assign(s.trail.begin(), s.trail.begin() + s.top);
         modelcompress(model, s);
@@ -374,14 +487,13 @@ int issat1(cnfmodel *model)
             return 0;
     }
 
-    // Search: every clause is live; variables in none are set true.
-    for (int j = 0; j < s.m; j++)
-        s.revive(j);
+    // Search: variables in no clause are set true.
     for (int v = 1; v <= s.n; v++)
-        if (s.live[v] == 0 && s.live[-v] == 0) {
+        if (s.occof(v).b == s.occof(v).e && s.occof(-v).b == s.occof(-v).e) {
             s.val[v] = 1;
             s.val[-v] = 3;
         }
+    s.watchinit();
     s.learninit();
     int r = s.search();
     if (r == 1) {

@@ -11,12 +11,14 @@
 
 #include "solvers/q0cnf.h"
 
-// 1 when the clause set is satisfiable, 0 when it is not.  Cleans the clause
-// set in place first (CNFmodelclean) and may rebuild it further (the clauses
-// that the unit clauses settle are dropped); the caller still owns it and
-// releases it.  An empty clause makes the answer 0.  A record whose literals
-// or terminators do not match its counts is the fatal "cnfmodel literal"
-// error.
+// 1 when the clause set is satisfiable, 0 when it is not, -1 when the run's
+// time limit (PARtimeup) passed during the search: no answer, and
+// "logsat.cex" is not written.  Without a time limit the answer is 1 or 0.
+// Cleans the clause set in place first (CNFmodelclean) and may rebuild it
+// further (the clauses that the unit clauses settle are dropped); the caller
+// still owns it and releases it.  An empty clause makes the answer 0.  A
+// record whose literals or terminators do not match its counts is the fatal
+// "cnfmodel literal" error.
 int SATapply(cnfmodel *model);
 // The search on a clause set that is already clean (SATapply without the
 // cleaning); issat is the same entry.

@@ -33,8 +33,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace satis {
+
+size_t memolimit = 32;
 
 /* ---------------------------------------------------------------------
    Slot bit set
@@ -104,6 +107,9 @@ void solver::learninit()
     arena.clear();
     deadints = 0;
     freerecs.clear();
+    bodies.clear();
+    freebodies.clear();
+    bodyindex.clear();
     slotid.assign(1, 0);
     slotlevel.assign(1, -1);
     nlemma = 1;
@@ -122,22 +128,28 @@ void solver::learnalloc()
     uents.clear();
     ufree.clear();
     uhead.assign(trail.size(), -1);
-    sleepers.clear();
-    sleepfree.clear();
-    shead.assign(trail.size(), -1);
+    sleepq.assign(trail.size(), {});
     W.clear();
     W.reserve(static_cast<size_t>(n));
     stampv.assign(lits, 0);
     stamp = stampv.data() + n;
-    seenv.assign(lits, 0);
-    seen = seenv.data() + n;
     curstamp = 0;
+    rcount.assign(trail.size() + 1, 0);
+    rpos.assign(trail.size(), 0);
+    boff.assign(trail.size(), 0);
+    blen.assign(trail.size(), 0);
+    bits.clear();
+    livebits = 0;
+    memo.assign(trail.size(), 0);
+    memowords = memolimit;
+    seen.assign(trail.size(), 0);
+    known = 0;
     widxv.assign(lits, 0);
     widx = widxv.data() + n;
     learning = true;
 }
 
-int solver::addentry(int rec, int pos, bool restore)
+int solver::addentry(int b, int pos, bool restore)
 {
     int e;
     if (ufree.empty()) {
@@ -148,7 +160,7 @@ int solver::addentry(int rec, int pos, bool restore)
         ufree.pop_back();
     }
     int h = uhead[static_cast<size_t>(pos)];
-    uents[static_cast<size_t>(e)] = {rec, pos, -1, h, restore};
+    uents[static_cast<size_t>(e)] = {b, pos, -1, h, restore};
     if (h >= 0)
         uents[static_cast<size_t>(h)].prev = e;
     uhead[static_cast<size_t>(pos)] = e;
@@ -172,15 +184,13 @@ void solver::undoentries(int pos)
 {
     for (int e = uhead[static_cast<size_t>(pos)]; e >= 0;) {
         undoentry u = uents[static_cast<size_t>(e)];
-        lemma &r = recs[static_cast<size_t>(u.rec)];
+        body &b = bodies[static_cast<size_t>(u.body)];
         if (u.restore) {
-            r.cand = true;
-            cands.set(r.slot);
-            r.ers = -1;
+            setcand(u.body, true);
+            b.ers = -1;
         } else {
-            r.cand = false;
-            cands.clear(r.slot);
-            r.ecl = -1;
+            setcand(u.body, false);
+            b.ecl = -1;
         }
         ufree.push_back(e);
         e = u.next;
@@ -188,53 +198,144 @@ void solver::undoentries(int pos)
     uhead[static_cast<size_t>(pos)] = -1;
 }
 
-// Detaches a record from its block, the undo entries and the candidates;
-// its block is dead from now on (watches of it are dropped when met).
-void solver::unhook(lemma &r)
+// Makes body b a candidate or not, with the slots of all its records.
+void solver::setcand(int b, bool on)
 {
-    if (r.off >= 0) {
-        arena[static_cast<size_t>(r.off)] = -1;
-        deadints += 3 + static_cast<size_t>(arena[static_cast<size_t>(r.off) + 1]);
-        r.off = -1;
+    body &d = bodies[static_cast<size_t>(b)];
+    d.cand = on;
+    for (int id = d.first; id >= 0; id = recs[static_cast<size_t>(id)].next) {
+        if (on)
+            cands.set(recs[static_cast<size_t>(id)].slot);
+        else
+            cands.clear(recs[static_cast<size_t>(id)].slot);
     }
-    if (r.ecl >= 0)
-        dropentry(r.ecl);
-    if (r.ers >= 0)
-        dropentry(r.ers);
-    r.ecl = r.ers = -1;
-    if (r.cand)
+}
+
+// Record id takes body b.
+void solver::join(int id, int b)
+{
+    lemma &r = recs[static_cast<size_t>(id)];
+    body &d = bodies[static_cast<size_t>(b)];
+    r.body = b;
+    r.prev = -1;
+    r.next = d.first;
+    if (d.first >= 0)
+        recs[static_cast<size_t>(d.first)].prev = id;
+    d.first = id;
+    if (d.cand)
+        cands.set(r.slot);
+}
+
+// Record id gives up its body; a body left without records dies.
+void solver::leave(int id)
+{
+    lemma &r = recs[static_cast<size_t>(id)];
+    int b = r.body;
+    if (b < 0)
+        return;
+    body &d = bodies[static_cast<size_t>(b)];
+    if (d.cand)
         cands.clear(r.slot);
-    r.cand = false;
+    if (r.prev >= 0)
+        recs[static_cast<size_t>(r.prev)].next = r.next;
+    else
+        d.first = r.next;
+    if (r.next >= 0)
+        recs[static_cast<size_t>(r.next)].prev = r.prev;
+    r.body = r.prev = r.next = -1;
+    if (d.first < 0)
+        killbody(b);
+}
+
+// A body without records: its block is dead from now on (watches of it are
+// dropped when met), its undo entries go, and its number is free.
+void solver::killbody(int b)
+{
+    body &d = bodies[static_cast<size_t>(b)];
+    arena[static_cast<size_t>(d.off)] = -1;
+    deadints += 3 + static_cast<size_t>(arena[static_cast<size_t>(d.off) + 1]);
+    d.off = -1;
+    if (d.ecl >= 0)
+        dropentry(d.ecl);
+    if (d.ers >= 0)
+        dropentry(d.ers);
+    d.ecl = d.ers = -1;
+    d.cand = false;
+    for (auto [i, e] = bodyindex.equal_range(d.hash); i != e; ++i)
+        if (i->second == b) {
+            bodyindex.erase(i);
+            break;
+        }
+    freebodies.push_back(b);
 }
 
 void solver::release(int id)
 {
-    unhook(recs[static_cast<size_t>(id)]);
+    leave(id);
     freerecs.push_back(id);
 }
 
-// A new block for record id holding lits[0..k-1].
-void solver::newblock(int id, const int *lits, size_t k)
+// A new block for body b holding lits[0..k-1].
+void solver::newblock(int b, const int *lits, size_t k)
 {
     if (arena.size() + 3 + k > static_cast<size_t>(INT_MAX))
         compact();
     if (arena.size() + 3 + k > static_cast<size_t>(INT_MAX))
         fatal("lemma memory");
-    recs[static_cast<size_t>(id)].off = static_cast<int>(arena.size());
-    arena.push_back(id);
-    arena.push_back(static_cast<int>(k));
-    arena.push_back(2);
-    arena.insert(arena.end(), lits, lits + k);
+    bodies[static_cast<size_t>(b)].off = static_cast<int>(arena.size());
+    const int head[3] = {b, static_cast<int>(k), 2};
+    arena.append(head, 3);
+    arena.append(lits, k);
 }
 
-// Watches and candidacy of a record whose literals are all false now: it
+static uint64_t mix(uint64_t x)
+{
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+// The body of the set of literals N (stamped): the one that holds it
+// already, else a new one, whose literals are all false now.
+int solver::bodyof(const std::vector<int> &N)
+{
+    uint64_t h = 0;
+    for (int z : N)
+        h += mix(static_cast<uint64_t>(static_cast<int64_t>(z)));
+    for (auto [i, e] = bodyindex.equal_range(h); i != e; ++i) {
+        const int *B = &arena[static_cast<size_t>(bodies[static_cast<size_t>(i->second)].off)];
+        if (static_cast<size_t>(B[1]) != N.size())
+            continue;
+        bool same = true;
+        for (int j = 0; j < B[1] && same; j++)
+            same = inW(B[3 + j]);
+        if (same)
+            return i->second;
+    }
+    int b;
+    if (freebodies.empty()) {
+        b = static_cast<int>(bodies.size());
+        bodies.emplace_back();
+    } else {
+        b = freebodies.back();
+        freebodies.pop_back();
+    }
+    bodies[static_cast<size_t>(b)] = body{};
+    bodies[static_cast<size_t>(b)].hash = h;
+    bodyindex.emplace(h, b);
+    newblock(b, N.data(), N.size());
+    setup(b);
+    return b;
+}
+
+// Watches and candidacy of a new body whose literals are all false now: it
 // watches its two latest literals; it is a candidate from the second latest
 // on, with the latest as the one that may become free again.
-void solver::setup(int id)
+void solver::setup(int b)
 {
-    lemma &r = recs[static_cast<size_t>(id)];
+    body &r = bodies[static_cast<size_t>(b)];
     r.cand = true;
-    cands.set(r.slot);
     int off = r.off;
     int *L = &arena[static_cast<size_t>(off) + 3];
     int k = arena[static_cast<size_t>(off) + 1];
@@ -245,63 +346,83 @@ void solver::setup(int id)
         return;
     }
     // The latest literal goes to position 0, the second latest to 1.
-    auto latest = [&](int from) {
-        int best = from;
-        for (int i = from + 1; i < k; i++)
-            if (posof[std::abs(L[i])] > posof[std::abs(L[best])])
-                best = i;
-        return best;
-    };
-    std::swap(L[0], L[latest(0)]);
-    std::swap(L[1], L[latest(1)]);
+    int a = 0, b2 = 1, pa = posof[std::abs(L[0])], pb = posof[std::abs(L[1])];
+    if (pb > pa) {
+        std::swap(a, b2);
+        std::swap(pa, pb);
+    }
+    for (int i = 2; i < k; i++) {
+        int pi = posof[std::abs(L[i])];
+        if (pi > pa) {
+            b2 = a;
+            pb = pa;
+            a = i;
+            pa = pi;
+        } else if (pi > pb) {
+            b2 = i;
+            pb = pi;
+        }
+    }
+    int la = L[a], lb = L[b2];
+    L[a] = L[0];
+    L[0] = la;
+    if (b2 == 0)
+        b2 = a; // L[0] went to a's place
+    L[b2] = L[1];
+    L[1] = lb;
     r.ul = L[0];
     watches[L[0]].push_back({off, L[1]});
     watches[L[1]].push_back({off, L[0]});
-    r.ecl = addentry(id, posof[std::abs(L[1])], false);
+    r.ecl = addentry(b, posof[std::abs(L[1])], false);
 }
 
-// Copies the live blocks into a new arena and moves every watch to its
-// block's new place; watches of dead blocks go.
+// Slides the live blocks down over the dead ones, in place (no second
+// buffer, no fresh memory), and moves every watch to its block's new place;
+// watches of dead blocks go.  The search for a new watch in a moved block
+// starts over at its third literal.
 void solver::compact()
 {
-    std::vector<int> fresh;
-    fresh.reserve(arena.size() - deadints);
-    for (lemma &r : recs) {
-        if (r.off < 0)
-            continue;
-        size_t o = static_cast<size_t>(r.off);
-        int noff = static_cast<int>(fresh.size());
-        fresh.insert(fresh.end(), arena.begin() + static_cast<std::ptrdiff_t>(o),
-                     arena.begin() + static_cast<std::ptrdiff_t>(o + 3 + static_cast<size_t>(arena[o + 1])));
-        arena[o + 2] = noff; // forwarding address
-        r.off = noff;
-    }
-    auto move = [&](watch &w) {
-        if (arena[static_cast<size_t>(w.off)] < 0)
+    // Each live block's new place goes into its third int first.
+    size_t end = arena.size(), w = 0;
+    for (size_t o = 0; o < end; o += 3 + static_cast<size_t>(arena[o + 1]))
+        if (arena[o] >= 0) {
+            arena[o + 2] = static_cast<int>(w);
+            w += 3 + static_cast<size_t>(arena[o + 1]);
+        }
+    auto move = [&](watch &x) {
+        if (arena[static_cast<size_t>(x.off)] < 0)
             return false;
-        w.off = arena[static_cast<size_t>(w.off) + 2];
+        x.off = arena[static_cast<size_t>(x.off) + 2];
         return true;
     };
     for (auto &wl : watchv) {
         size_t k = 0;
-        for (watch w : wl)
-            if (move(w))
-                wl[k++] = w;
+        for (watch x : wl)
+            if (move(x))
+                wl[k++] = x;
         wl.resize(k);
     }
-    for (int &h : shead) {
-        int *link = &h;
-        while (*link >= 0) {
-            sleeper &z = sleepers[static_cast<size_t>(*link)];
-            if (move(z.w)) {
-                link = &z.next;
-            } else {
-                sleepfree.push_back(*link);
-                *link = z.next;
-            }
-        }
+    for (auto &q : sleepq) {
+        size_t k = 0;
+        for (sleeper z : q)
+            if (move(z.w))
+                q[k++] = z;
+        q.resize(k);
     }
-    arena.swap(fresh);
+    // A block goes to a place at or below its own, after the blocks before
+    // it: its header is still intact when it is reached.
+    for (size_t o = 0; o < end;) {
+        size_t size = 3 + static_cast<size_t>(arena[o + 1]);
+        if (arena[o] >= 0) {
+            size_t to = static_cast<size_t>(arena[o + 2]);
+            bodies[static_cast<size_t>(arena[o])].off = static_cast<int>(to);
+            if (to != o)
+                std::memmove(&arena[to], &arena[o], size * sizeof(int));
+            arena[to + 2] = 2;
+        }
+        o += size;
+    }
+    arena.resize(w);
     deadints = 0;
 }
 
@@ -314,31 +435,20 @@ void solver::compact()
 // blocker became true, so f is free again by then.
 void solver::sleep(const watch &w, int f)
 {
-    int e;
-    if (sleepfree.empty()) {
-        e = static_cast<int>(sleepers.size());
-        sleepers.push_back({});
-    } else {
-        e = sleepfree.back();
-        sleepfree.pop_back();
-    }
-    size_t pos = static_cast<size_t>(posof[std::abs(w.blocker)]);
-    sleepers[static_cast<size_t>(e)] = {w, f, shead[pos]};
-    shead[pos] = e;
+    sleepq[static_cast<size_t>(posof[std::abs(w.blocker)])].push_back({w, f});
 }
 
 // The trail is undone past position pos: the clauses asleep on its literal
 // watch again.
 void solver::wake(int pos)
 {
-    for (int e = shead[static_cast<size_t>(pos)]; e >= 0;) {
-        sleeper &z = sleepers[static_cast<size_t>(e)];
-        if (arena[static_cast<size_t>(z.w.off)] >= 0)
-            watches[z.lit].push_back(z.w);
-        sleepfree.push_back(e);
-        e = z.next;
-    }
-    shead[static_cast<size_t>(pos)] = -1;
+    // A watch of a dead block goes back as well (reading the block to tell
+    // would cost a cache miss per watch): the next visit or the next
+    // compaction drops it.
+    std::vector<sleeper> &q = sleepq[static_cast<size_t>(pos)];
+    for (const sleeper &z : q)
+        watches[z.lit].push_back(z.w);
+    q.clear();
 }
 
 // Literal f has become false at trail position p (the position of -f).
@@ -388,11 +498,10 @@ void solver::falsified(int f, int p)
             continue;
         }
         wl[k++] = w;
-        lemma &r = recs[static_cast<size_t>(B[0])];
+        body &r = bodies[static_cast<size_t>(B[0])];
         if (!r.cand) {
-            r.cand = true;
             r.ul = other;
-            cands.set(r.slot);
+            setcand(B[0], true);
             r.ecl = addentry(B[0], p, false);
         }
     }
@@ -408,18 +517,18 @@ void solver::falsified(int f, int p)
 int solver::scan(int &x)
 {
     for (int s = cands.highest(nlemma); s > 0; s = cands.highest(s)) {
-        int id = slotid[static_cast<size_t>(s)];
-        lemma &r = recs[static_cast<size_t>(id)];
+        int b = recs[static_cast<size_t>(slotid[static_cast<size_t>(s)])].body;
+        body &r = bodies[static_cast<size_t>(b)];
         if (arena[static_cast<size_t>(r.off) + 1] == 0 || val[r.ul] == 3)
             return -1;
         if (val[r.ul] == 0) {
             x = r.ul;
             return 1;
         }
-        // Satisfied: set aside until its true literal is undone.
-        r.cand = false;
-        cands.clear(s);
-        r.ers = addentry(id, posof[std::abs(r.ul)], true);
+        // Satisfied: set aside until its true literal is undone (with the
+        // other records of the body, further down).
+        setcand(b, false);
+        r.ers = addentry(b, posof[std::abs(r.ul)], true);
     }
     return 0;
 }
@@ -432,7 +541,7 @@ void solver::newstamp()
 {
     if (++curstamp == 0) {
         std::fill(stampv.begin(), stampv.end(), 0);
-        std::fill(seenv.begin(), seenv.end(), 0);
+        std::fill(seen.begin(), seen.end(), 0);
         curstamp = 1;
     }
 }
@@ -456,6 +565,129 @@ void solver::removeW(int z)
     stamp[z] = 0;
 }
 
+// The reasonless counts and positions of the trail up to position `upto`.
+void solver::extend(int upto)
+{
+    for (int i = known; i < upto; i++) {
+        size_t r = static_cast<size_t>(rcount[static_cast<size_t>(i)]);
+        if (!implied[trail[static_cast<size_t>(i)]])
+            rpos[r++] = i;
+        rcount[static_cast<size_t>(i) + 1] = static_cast<int>(r);
+    }
+    if (upto > known)
+        known = upto;
+}
+
+// The trail position of literal u, which must be on the trail before
+// position `before`; anything else is an inconsistent state.
+int solver::trailpos(int u, int before) const
+{
+    int q = posof[std::abs(u)];
+    if (q < 0 || q >= before || trail[static_cast<size_t>(q)] != u)
+        fatal("imp");
+    return q;
+}
+
+// Adds to `to` the set of literal u at trail position q: its memoised set
+// when it is implied, else u itself.
+void solver::addset(uint64_t *to, int u, size_t q)
+{
+    if (implied[u]) {
+        const uint64_t *a = bits.data() + boff[q];
+        for (size_t k = 0, e = blen[q]; k < e; k++)
+            to[k] |= a[k];
+    } else {
+        size_t k = static_cast<size_t>(rcount[q]);
+        to[k >> 6] |= uint64_t{1} << (k & 63);
+    }
+}
+
+// Memoises the set of the implied literal at trail position p0 and of every
+// implied literal it rests on: the reasonless trail literals reached from
+// it through reasons.  Depth first, each set made once its parts are made;
+// a set keeps its words up to the last one that is not 0.  The sets are
+// made at the end of `bits`.
+void solver::memoise(int p0)
+{
+    if (memo[static_cast<size_t>(p0)])
+        return;
+    dfs.clear();
+    dfs.push_back(p0);
+    while (!dfs.empty()) {
+        int p = dfs.back();
+        if (memo[static_cast<size_t>(p)]) {
+            dfs.pop_back();
+            continue;
+        }
+        if (bits.size() > 2 * livebits + 4096)
+            compactbits();
+        int t = trail[static_cast<size_t>(p)];
+        int c = reason[t];
+        const int *r = ix.lits + ix.start[c];
+        int len = ix.len[c];
+        size_t words = (static_cast<size_t>(rcount[static_cast<size_t>(p)]) + 63) / 64;
+        size_t off = bits.size();
+        bits.resize(off + words);
+        // The set is made while the parts are all there; a part that is not
+        // goes on the stack, and the set is made again later.
+        bool ready = true;
+        for (int j = 0; j < len; j++) {
+            int u = -r[j];
+            if (u == -t)
+                continue;
+            int q = trailpos(u, p);
+            if (implied[u] && !memo[static_cast<size_t>(q)]) {
+                dfs.push_back(q);
+                ready = false;
+            } else if (ready) {
+                addset(bits.data() + off, u, static_cast<size_t>(q));
+            }
+        }
+        if (!ready) {
+            bits.resize(off);
+            continue;
+        }
+        while (words > 0 && bits[off + words - 1] == 0)
+            words--;
+        bits.resize(off + words);
+        boff[static_cast<size_t>(p)] = off;
+        blen[static_cast<size_t>(p)] = words;
+        livebits += words;
+        memo[static_cast<size_t>(p)] = 1;
+        dfs.pop_back();
+    }
+}
+
+// Keeps only the sets of the positions still memoised, slid down in place.
+void solver::compactbits()
+{
+    // The sets lie in bits in the order they were made, which is not the
+    // order of their positions: order the memoised positions by offset.
+    order.clear();
+    for (size_t i = 0; i < static_cast<size_t>(known); i++)
+        if (memo[i])
+            order.push_back(static_cast<int>(i));
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return boff[static_cast<size_t>(a)] < boff[static_cast<size_t>(b)]; });
+    size_t w = 0;
+    for (int i : order) {
+        size_t o = boff[static_cast<size_t>(i)], k = blen[static_cast<size_t>(i)];
+        if (o != w && k > 0)
+            std::memmove(bits.data() + w, bits.data() + o, k * sizeof(uint64_t));
+        boff[static_cast<size_t>(i)] = w;
+        w += k;
+    }
+    bits.resize(w);
+}
+
+// The position is undone: its set goes.
+void solver::forget(int i)
+{
+    if (memo[static_cast<size_t>(i)]) {
+        memo[static_cast<size_t>(i)] = 0;
+        livebits -= blen[static_cast<size_t>(i)];
+    }
+}
+
 // Clause c has every literal false or queued false (top is the end of the
 // queue).
 void solver::analyse(int c)
@@ -464,34 +696,66 @@ void solver::analyse(int c)
         return;
     if (!learning)
         learnalloc();
-    newstamp();
-    W.clear();
     // Resolving W's literal of greatest implication number with the reason
     // of its negation, again and again, ends with the literals reached from
     // the conflict through reasons whose negation has no reason; a literal
     // once resolved never comes back, because a reason holds only older
     // literals.  So the order of the resolutions does not change the
-    // result, and a walk that visits each literal once gives it.
-    todo.clear();
-    auto reach = [&](int z) {
-        if (seen[z] == curstamp)
-            return;
-        seen[z] = curstamp;
-        if (implied[-z])
-            todo.push_back(-z);
-        else
-            addW(z);
-    };
+    // result: it is the set of reasonless literals that the conflict rests
+    // on, negated.
+    newstamp();
+    W.clear();
+    extend(top);
     const int *cl = ix.lits + ix.start[c];
-    for (int i = 0; i < ix.len[c]; i++)
-        reach(cl[i]);
-    while (!todo.empty()) {
-        int t = todo.back();
-        todo.pop_back();
-        const int *rl = ix.lits + ix.start[reason[t]];
-        for (int j = 0, k = ix.len[reason[t]]; j < k; j++)
-            if (rl[j] != t)
-                reach(rl[j]);
+    int len = ix.len[c];
+    size_t words = (static_cast<size_t>(rcount[static_cast<size_t>(top)]) + 63) / 64;
+    if (words <= memowords) {
+        // The union of the sets of the implied literals whose negations the
+        // clause holds, memoised per trail position: the part of the trail
+        // below the latest decisions stays from one conflict to the next,
+        // and so do its sets.
+        for (int i = 0; i < len; i++) {
+            int u = -cl[i];
+            int q = trailpos(u, top);
+            if (implied[u] && !memo[static_cast<size_t>(q)])
+                memoise(q);
+        }
+        acc.assign(words, 0);
+        for (int i = 0; i < len; i++) {
+            int u = -cl[i];
+            addset(acc.data(), u, static_cast<size_t>(posof[std::abs(u)]));
+        }
+        for (size_t k = 0; k < words; k++)
+            for (uint64_t x = acc[k]; x != 0; x &= x - 1) {
+                size_t r = (k << 6) + static_cast<size_t>(__builtin_ctzll(x));
+                addW(-trail[static_cast<size_t>(rpos[r])]);
+            }
+    } else {
+        // Many reasonless literals: one walk from the clause, each literal
+        // met once.
+        dfs.clear();
+        unsigned mark = curstamp;
+        auto reach = [&](int u, int before) {
+            int q = trailpos(u, before);
+            if (seen[static_cast<size_t>(q)] == mark)
+                return;
+            seen[static_cast<size_t>(q)] = mark;
+            if (implied[u])
+                dfs.push_back(q);
+            else
+                addW(-u);
+        };
+        for (int i = 0; i < len; i++)
+            reach(-cl[i], top);
+        while (!dfs.empty()) {
+            int p = dfs.back();
+            dfs.pop_back();
+            int t = trail[static_cast<size_t>(p)];
+            const int *r = ix.lits + ix.start[reason[t]];
+            for (int j = 0, k = ix.len[reason[t]]; j < k; j++)
+                if (r[j] != -t && r[j] != t)
+                    reach(-r[j], p);
+        }
     }
     if (W.empty())
         fatal("aa1");
@@ -515,9 +779,9 @@ void solver::store(int level)
     for (;;) {
         int pid = slotid[static_cast<size_t>(nlemma) - 1];
         const lemma &P = recs[static_cast<size_t>(pid)];
-        if (P.level != level || P.off < 0)
+        if (P.level != level || P.body < 0)
             break;
-        const int *L = &arena[static_cast<size_t>(P.off) + 3];
+        const int *L = &arena[static_cast<size_t>(bodies[static_cast<size_t>(P.body)].off) + 3];
         size_t k = static_cast<size_t>(L[-2]);
         if (k != N.size() || k == 0)
             break;
@@ -565,10 +829,9 @@ void solver::store(int level)
         slotid[static_cast<size_t>(nlemma)] = id;
         slotlevel[static_cast<size_t>(nlemma)] = level;
     } else {
-        unhook(recs[static_cast<size_t>(id)]);
+        leave(id);
     }
-    newblock(id, N.data(), N.size());
-    setup(id);
+    join(id, bodyof(N));
     nlemma++;
     if (level > maxlevel)
         maxlevel = level;
@@ -600,7 +863,7 @@ void solver::purge(int d)
             lemma &r = recs[static_cast<size_t>(id)];
             slotid[static_cast<size_t>(j)] = id;
             slotlevel[static_cast<size_t>(j)] = r.level;
-            if (r.cand) {
+            if (bodies[static_cast<size_t>(r.body)].cand) {
                 cands.clear(last);
                 cands.set(j);
             }

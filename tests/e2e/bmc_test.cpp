@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cctype>
+#include <csignal>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -258,6 +260,7 @@ TEST(SolverProtocol, ExitCodesSignalsAndPaths)
         const char *verdict; // the CONCLUSION line
         int status;
         const char *args;    // what the program was given
+        int signalled = 0;   // "ended on signal" lines (one per polarity and bound)
     } rows[] = {
         // 10 at polarity 1 is "not proved", then 10 at polarity 0 a counterexample
         {"sat", stub("exit 10"), "CONCLUSION: FALSE (time=T bound=0)", 255, "1 logvbs.tmp \n"},
@@ -265,7 +268,7 @@ TEST(SolverProtocol, ExitCodesSignalsAndPaths)
         {"unsat", stub("exit 20"), "CONCLUSION: TRUE (time=T bound=0)", 1, "1 logvbs.tmp \n"},
         // anything else is no answer, also a signal: the loop goes on
         {"other", stub("exit 3"), "CONCLUSION: UNKNOWN (time=T bound=1)", 0, "1 logvbs.tmp \n"},
-        {"killed", stub("kill -9 $$"), "CONCLUSION: UNKNOWN (time=T bound=1)", 0, "1 logvbs.tmp \n"},
+        {"killed", stub("kill -9 $$"), "CONCLUSION: UNKNOWN (time=T bound=1)", 0, "1 logvbs.tmp \n", 4},
         // a name ending in "minisat" also gets the model file
         {"myminisat", stub("exit 20"), "CONCLUSION: TRUE (time=T bound=0)", 1, "2 logvbs.tmp logsat.cex\n"},
         // a path with a blank and ";" is that very file, no shell command
@@ -281,6 +284,46 @@ TEST(SolverProtocol, ExitCodesSignalsAndPaths)
         EXPECT_NE(res.file("logvbs.tmp").find("p cnf "), std::string::npos) << r.name;
         EXPECT_NE(res.out.find("SATSOLVER:  " + std::string(r.name) + "\n"), std::string::npos) << r.name;
         EXPECT_FALSE(res.exists("pwned")) << r.name;
+        std::string line = "ERROR:      solver " + std::string(r.name) + " ended on signal 9, no answer\n";
+        int lines = 0;
+        for (size_t at = res.out.find(line); at != std::string::npos; at = res.out.find(line, at + 1))
+            lines++;
+        EXPECT_EQ(lines, r.signalled) << r.name;
+    }
+}
+
+// A program that cannot be started (here: not executable) is told by a line
+// at each try, and the bound counts as no answer.
+TEST(SolverProtocol, ProgramThatCannotStart)
+{
+    RunResult res = runModel({"-SAT", "-rep", "-satsolver", "noexec", "-bound", "0", "-ck", "1", "c2.krm"}, "bmc/c2.krm",
+                        {{"noexec", "exit 20\n"}});
+    std::string line = "ERROR:      solver noexec could not be started (Permission denied), no answer\n";
+    EXPECT_NE(res.out.find(line + "check:   0  time = "), std::string::npos) << res.out;
+    EXPECT_EQ(notime(lastline(res.out)), "CONCLUSION: UNKNOWN (time=T bound=0)");
+    EXPECT_EQ(res.status, 0);
+}
+
+// A solver still running when the time limit has passed is stopped, and the
+// run ends undecided at once.  "-T-1" is a limit passed from the start: the
+// QBF loop still decides bound 0 on the SAT side, whose solver is then
+// stopped as soon as it runs (bench/timelimit.sh times "-T1").
+TEST(SolverProtocol, TimeLimitStopsARunningSolver)
+{
+    RunSpec spec{{"-QBF", "-rep", "-T-1", "-satsolver", "stuck", "-ck", "1", "c2.krm"},
+                 {{"stuck", "#!/bin/sh\necho $$ > pid\nexec sleep 1000\n"}, {"c2.krm", testData("models/bmc/c2.krm")}},
+                 {},
+                 ""};
+    RunResult res = runTamel(spec);
+    EXPECT_EQ(res.status, 0);
+    EXPECT_NE(res.out.find("check:   0  time = "), std::string::npos) << res.out;
+    EXPECT_EQ(notime(lastline(res.out)), "CONCLUSION: UNKNOWN (time=T bound=0)") << res.out;
+    EXPECT_EQ(res.out.find("ended on signal"), std::string::npos) << res.out;
+    // The program is stopped at once, often before it has written its
+    // process number; when it has, that process is gone (reaped by tamel).
+    int pid = std::atoi(res.file("pid").c_str());
+    if (pid > 0) {
+        EXPECT_NE(kill(pid, 0), 0);
     }
 }
 

@@ -106,7 +106,7 @@ RunResult runProgram(const std::string &program, const RunSpec &spec)
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        alarm(60);
+        alarm(spec.limit);
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -32,9 +32,10 @@ struct RunSpec {
     std::vector<std::pair<std::string, std::string>> files;    // (name, contents) written first; a name may hold directories; "#!..." made executable
     std::vector<std::string> fixtures;                         // names under tests/e2e/models/ copied in
     std::string input;                                         // standard input
+    unsigned limit = 60;                                       // seconds before the run is killed (SIGALRM)
 };
 
-// Runs tamel once, in a new directory, with a 60 s safety limit.
+// Runs tamel once, in a new directory, killed after spec.limit seconds.
 RunResult runTamel(const RunSpec &spec);
 // The same with another build of tamel (the path of its program).
 RunResult runProgram(const std::string &program, const RunSpec &spec);

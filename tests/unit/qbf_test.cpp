@@ -5,12 +5,15 @@
 // step-by-step version of the solver (qbfref.h) on random formulas.
 #include "solvers/qbf.h"
 
+#include "base/context.h"
+
 #include "fataltest.h"
 #include "qbfref.h"
 #include "qmdtest.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -413,6 +416,33 @@ TEST(QBFapply, DeepFormulas)
     std::vector<int> trace;
     EXPECT_EQ(solve(top, m, &trace), 1);
     EXPECT_EQ(static_cast<int>(trace.size()), m + 1);
+}
+
+// With the run's time limit passed, the search gives up (-1, no answer)
+// after its first CLOCKSTEPS steps; without a limit the same formula is
+// decided.
+TEST(QBFapply, TimeLimitGivesUp)
+{
+    // for all x1..x12 there exist y1..y12: each y the opposite of its x; the
+    // universal block is searched in all its 4096 assignments.
+    auto formula = [] {
+        std::vector<qmdata *> pairs;
+        std::vector<int> xs, ys;
+        for (int i = 1; i <= 12; i++) {
+            xs.push_back(i);
+            ys.push_back(12 + i);
+            pairs.push_back(node('d', {i, 12 + i}));
+            pairs.push_back(node('d', {-i, -12 - i}));
+        }
+        return node('a', xs, {node('e', ys, {node('c', {}, pairs)})});
+    };
+    PAR_tm = 1;
+    t0 = std::time(nullptr) - 100;
+    std::vector<int> trace;
+    EXPECT_EQ(solve(formula(), 24, &trace), -1);
+    EXPECT_LT(trace.size(), 4096u);
+    PAR_tm = 0;
+    EXPECT_EQ(solve(formula(), 24), 1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the small cases one by one, deep searches, and the learned-clause store
 // (level rule, merge, purge order, the fatal tags of an inconsistent state).
 #include "solvers/satis.h"
+#include "base/context.h"
 #include "solvers/satis_impl.h"
 #include "fataltest.h"
 #include "filetest.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <sstream>
 #include <string>
@@ -179,7 +181,8 @@ TEST(SatSearch, AgreesWithExhaustiveEvaluation)
 }
 
 // The solver and the step-by-step search give the same answer, the same
-// trace, the same model and the same rebuilt clause set.
+// decisions, second branches and conflicts, the same trace, the same model
+// and the same rebuilt clause set.
 TEST(SatSearch, SameRunAsStepByStep)
 {
     filetest::scratchdir dir(filetest::scratchdir::enter);
@@ -195,13 +198,29 @@ TEST(SatSearch, SameRunAsStepByStep)
         cnfmodel *b = make(nvars, cs);
         CNFmodelclean(b);
         outcome fast = solve(dir, a, SATapply);
+        const satis::searchstats stats = satis::laststats;
         satref::search ref;
         outcome slow = solve(dir, b, [&](cnfmodel *m) { return ref.run(m); });
         ASSERT_EQ(fast.answer, slow.answer) << "round " << round;
+        // The same search tree, on unsatisfiable sets too (whose trace holds
+        // the root step only).
+        ASSERT_EQ(stats.decisions, ref.decisions) << "round " << round;
+        ASSERT_EQ(stats.flips, ref.flips) << "round " << round;
+        ASSERT_EQ(stats.conflicts, ref.conflicts) << "round " << round;
         ASSERT_EQ(fast.tmp, slow.tmp) << "round " << round;
         ASSERT_EQ(fast.cex, slow.cex) << "round " << round;
         ASSERT_EQ(fast.nclauses, slow.nclauses) << "round " << round;
         ASSERT_EQ(fast.lits, slow.lits) << "round " << round;
+        // Conflict analysis by the walk instead of the memoised sets.
+        if (round % 4 == 0) {
+            cnfmodel *c = make(nvars, cs);
+            satis::memolimit = 0;
+            outcome walk = solve(dir, c, SATapply);
+            satis::memolimit = 32;
+            ASSERT_EQ(walk.tmp, slow.tmp) << "round " << round;
+            ASSERT_EQ(walk.cex, slow.cex) << "round " << round;
+            cnfmodelfree(c);
+        }
         (fast.answer ? sat : unsat)++;
         cnfmodelfree(a);
         cnfmodelfree(b);
@@ -279,6 +298,26 @@ TEST(SatSearch, HundredThousandDecisions)
     cnfmodelfree(u);
 }
 
+// With the run's time limit passed, the search gives up after its first
+// CLOCKSTEPS nodes: no answer, no model file; without a limit the same
+// clause set is decided.
+TEST(SatSearch, TimeLimitGivesUp)
+{
+    filetest::scratchdir dir(filetest::scratchdir::enter);
+    dir.write("logsat.cex", "earlier\n");
+    PAR_tm = 1;
+    t0 = std::time(nullptr) - 100;
+    cnfmodel *m = deep(5000, false);
+    EXPECT_EQ(SATapply(m), -1);
+    EXPECT_LT(satis::laststats.decisions, 5000);
+    EXPECT_EQ(dir.read("logsat.cex"), "earlier\n");
+    cnfmodelfree(m);
+    PAR_tm = 0;
+    m = deep(5000, false);
+    EXPECT_EQ(SATapply(m), 1);
+    cnfmodelfree(m);
+}
+
 /* ---------------------------------------------------------------------
    Learned-clause store, driven directly
    --------------------------------------------------------------------- */
@@ -318,7 +357,7 @@ struct store {
         clauses out;
         for (int j = 1; j < s.nlemma; j++) {
             const satis::lemma &r = s.recs[static_cast<size_t>(s.slotid[static_cast<size_t>(j)])];
-            const int *b = &s.arena[static_cast<size_t>(r.off)];
+            const int *b = &s.arena[static_cast<size_t>(s.bodies[static_cast<size_t>(r.body)].off)];
             std::vector<int> c(b + 3, b + 3 + b[1]);
             std::sort(c.begin(), c.end());
             c.insert(c.begin(), r.level);

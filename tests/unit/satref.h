@@ -14,6 +14,10 @@ namespace satref {
 
 class search {
   public:
+    // Decisions (first branches), second branches and conflicts met by
+    // propagation in the search.
+    long long decisions = 0, flips = 0, conflicts = 0;
+
     // Decides a clause set that is already clean, rebuilding it like the
     // solver.
     int run(cnfmodel *model)
@@ -171,8 +175,10 @@ class search {
                     q++;
                 int x = *q;
                 if (val(x) == 8) {
-                    if (learn)
+                    if (learn) {
+                        conflicts++;
                         imp_res(c);
+                    }
                     return 0;
                 }
                 if (val(x) == 0) {
@@ -318,6 +324,7 @@ class search {
         if (v == 0)
             return 1;
         int d = ++depth_;
+        decisions++;
         std::vector<int> copy = counters;
         int pos = top_;
         trail_[pos] = v;
@@ -335,6 +342,7 @@ class search {
                 val(-trail_[i]) = 0;
             }
         top_ = pos;
+        flips++;
         trail_[pos] = -v;
         trail_[pos + 1] = 0;
         dec_[d] = -v;
