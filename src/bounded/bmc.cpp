@@ -394,7 +394,7 @@ int bmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
             op0.bound = 0;
             return 0;
         }
-        return satbmc(property, program, fairness, VARC, n);
+        return bmcconfirm(satbmc(property, program, fairness, VARC, n), property, program, n);
     case 1:
     case 3:
         // "-QBFS" checks the QBF solver as well: a one-kind formula goes to
@@ -406,7 +406,7 @@ int bmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
             op0.bound = 0;
             return 0;
         }
-        return qbfbmc(property, program, fairness, VARC, n);
+        return bmcconfirm(qbfbmc(property, program, fairness, VARC, n), property, program, n);
     case 4:
         checksolver(op0.qbfsolver, "QBFSOLVER");
         return qbfdiameter(property, program, n);
