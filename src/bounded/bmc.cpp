@@ -202,10 +202,13 @@ static bool timeisup()
 
 // One SAT check of the loops: the encoding of bound k in one polarity,
 // dumped or decided, then the progress line.  Returns the solver's answer
-// (0 when dumped or undecided).
-static int satstep(tree *property, tree *program, tree *VARC, int n, int k, int polarity)
+// (0 when dumped or undecided).  With a fairness list the counterexample
+// polarity looks for fair lassos only.
+static int satstep(tree *property, tree *program, tree *VARC, int n, int k, int polarity,
+                   const tree *fairness = nullptr)
 {
-    cnfmodel *cnf = bp2s(program, VARC, property, n, k, polarity, opLIN);
+    cnfmodel *cnf = fairness && polarity == 0 ? bp2sfair(program, property, fairness, n, k, opLIN)
+                                              : bp2s(program, VARC, property, n, k, polarity, opLIN);
     int r = 0;
     if (isdump(op0.satsolver))
         dumpcnf(cnf, polarity, k);
@@ -218,7 +221,6 @@ static int satstep(tree *property, tree *program, tree *VARC, int n, int k, int 
 
 int satbmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
 {
-    (void)fairness;  // the SAT encodings take no fairness constraints
     const char *solver = op0.satsolver;
     if (!isdump(solver))
         std::printf("INFO:       applying %s\n", solver ? solver : "an internal SAT-solver");
@@ -229,7 +231,7 @@ int satbmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
                 op0.bound = k;
                 return 0;
             }
-            int r = satstep(property, program, VARC, n, k, polarity);
+            int r = satstep(property, program, VARC, n, k, polarity, fairness);
             if (r != 0) {
                 op0.bound = k;
                 return r;
