@@ -383,11 +383,12 @@ int bmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
     // The SAT side encodes properties without path quantifiers and ACTL
     // properties; everything else (also E without A) needs the QBF side.
     bool satside = (!hasA && !hasE) || (hasA && !hasE && ctlx);
-    // The SAT encodings read no fairness constraints: under fairness the
-    // automatic choice takes the QBF side, whose encodings honour them,
-    // rather than refute a property along an unfair path.
+    // Under fairness the SAT side refutes along fair lassos only but proves
+    // over all paths: the automatic choice takes the QBF side, which proves
+    // under fairness too, for every property it can encode, and the SAT side
+    // for those without path quantifiers.
     if (op0.mode == 8)
-        op0.mode = satside && !fairness ? 2 : 1;
+        op0.mode = satside && (!fairness || (!hasA && !hasE)) ? 2 : 1;
     switch (op0.mode) {
     case 2:
         checksolver(op0.satsolver, "SATSOLVER");

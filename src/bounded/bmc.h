@@ -103,8 +103,11 @@ int propdepth(const tree *property);
 // the program (its TRANS section filled) in at most J steps: 1 (with
 // *steps the length of such a path), 0 when none is, -1 when the SAT
 // solver of the options gave no answer.  The work files "logvbs.tmp",
-// "logsat.tmp" and "logsat.cex" are left as they were.
-int deadquery(const tree *program, int n, int J, int *steps);
+// "logsat.tmp" and "logsat.cex" are left as they were.  The question goes
+// to the SAT solver as a clause set over deadcondition, or, when that is
+// NULL (or `quantified` is set), to the internal QBF solver as a formula
+// with the next states universal, *steps then the least length.
+int deadquery(const tree *program, int n, int J, int *steps, bool quantified = false);
 // The verdict r of a bounded run reached at bound op0.bound, checked before
 // it is given: a TRUE of a formula with A (or without path quantifiers) or
 // a FALSE of a formula with E could come from a path that cannot be made k

@@ -459,7 +459,7 @@ cnfmodel *deadpath(const tree *program, const tree *dead, int n, int J)
     tree *some = deadat(J);
     for (int i = J - 1; i >= 0; i--)
         some = mk('|', deadat(i), some);
-    f = mk('&', f, some);
+    f = TLFnnf(mk('&', f, some));
     cnfmodel *cnf = CNFspec2model(f, (J + 1) * n);
     treefree(f);
     return cnf;
@@ -504,9 +504,9 @@ int deadpathqbf(const tree *program, int n, int J)
 // 1 when a state without successor is reachable in at most J steps, 0 when
 // not, -1 when the solver gave no answer; *steps is then the length of a
 // shortest such path found.
-int deadreachable(const tree *program, int n, int J, int *steps)
+int deadreachable(const tree *program, int n, int J, int *steps, bool quantified)
 {
-    tree *dead = deadcondition(sectionof(program, 2), n);
+    tree *dead = quantified ? nullptr : deadcondition(sectionof(program, 2), n);
     if (!dead) {
         // Without the condition, the quantified formula: first at the full
         // depth, then, when it holds, for growing depths to find the length.
@@ -550,10 +550,10 @@ int deadreachable(const tree *program, int n, int J, int *steps)
 
 }  // namespace
 
-int deadquery(const tree *program, int n, int J, int *steps)
+int deadquery(const tree *program, int n, int J, int *steps, bool quantified)
 {
     workfiles keep;
-    return deadreachable(program, n, J, steps);
+    return deadreachable(program, n, J, steps, quantified);
 }
 
 int bmcconfirm(int r, const tree *property, const tree *program, int n)
