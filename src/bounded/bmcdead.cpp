@@ -324,10 +324,18 @@ tree *deadcondition(const tree *trans, int n)
 {
     if (!trans)
         return treeconst(1);
-    tree *t = TLFnnf(treecopy(trans));
+    // The relation as the encoding gives it is in negation normal form; any
+    // other is normalised on a copy first.
+    bool nnf = true;
+    treeeach(trans, [&](const tree *x) {
+        if (isop(x, '!') && !atomnum(x->right))
+            nnf = false;
+        return nnf;
+    });
+    tree *copy = nnf ? nullptr : TLFnnf(treecopy(trans));
     eliminator e{n};
-    tree *enabled = e.exists(t);
-    treefree(t);
+    tree *enabled = e.exists(copy ? copy : trans);
+    treefree(copy);
     if (e.failed) {
         treefree(enabled);
         return nullptr;
@@ -448,21 +456,57 @@ int decide(cnfmodel *cnf)
 
 // A path of at most J steps from an initial state to a state where the
 // condition `dead` holds, every step before it a transition, as a clause
-// set over the states 0..J.
+// set over the states 0..J: INIT on state 0; for each step i a selector
+// a_i with a_i -> T(s_i, s_{i+1}); for each state j a selector d_j with
+// d_j -> dead(s_j); d_i | a_i for each step; some d_j.  TRANS and the
+// condition are converted once and their clauses shifted onto each step
+// and state, as the unrolled system of the ordinary encodings is.
 cnfmodel *deadpath(const tree *program, const tree *dead, int n, int J)
 {
     const tree *init = sectionof(program, 1), *trans = sectionof(program, 2);
-    auto deadat = [&](int i) { return treeaddnumber(treecopy(dead), i * n); };
-    tree *f = init ? treecopy(init) : treeconst(1);
-    for (int i = 0; i < J; i++)
-        f = mk('&', f, mk('|', deadat(i), trans ? treetr(trans, i, i + 1, n) : treeconst(0)));
-    tree *some = deadat(J);
-    for (int i = J - 1; i >= 0; i--)
-        some = mk('|', deadat(i), some);
-    f = TLFnnf(mk('&', f, some));
-    cnfmodel *cnf = CNFspec2model(f, (J + 1) * n);
-    treefree(f);
-    return cnf;
+    long long B = static_cast<long long>(J + 1) * n;
+    intbuf out;
+    long long top0 = init ? CNFnnf2cnf(treecopy(init), static_cast<int>(B), out) : B;
+    // The step template over the states 0 and 1, its selector first.
+    intbuf step;
+    long long a = top0 + 1;
+    tree *t = mk('|', mk('!', nullptr, treenum(static_cast<int>(a))), trans ? treecopy(trans) : treeconst(0));
+    long long top1 = CNFnnf2cnf(t, static_cast<int>(a), step);
+    long long DT = top1 - top0;
+    // The condition template over state 0, its selector first.
+    long long base = top0 + J * DT;
+    if (base + 1 > INT_MAX)
+        fatal("bp2s variable");
+    intbuf cond;
+    long long d = base + 1;
+    tree *c = mk('|', mk('!', nullptr, treenum(static_cast<int>(d))), treecopy(dead));
+    long long top2 = CNFnnf2cnf(c, static_cast<int>(d), cond);
+    long long DD = top2 - base;
+    long long highest = base + (J + 1) * DD;
+    if (highest > INT_MAX)
+        fatal("bp2s variable");
+    auto copyshifted = [&](const intbuf &tpl, long long lim, long long sshift, long long dshift) {
+        for (size_t x = 0; x < tpl.n; x++) {
+            long long v = tpl.v[x], m = v < 0 ? -v : v;
+            if (v == 0)
+                out.push(0);
+            else
+                out.push(static_cast<int>((m <= lim ? m + sshift : m + dshift) * (v < 0 ? -1 : 1)));
+        }
+    };
+    for (int i = 0; i < J; i++) {
+        copyshifted(step, 2LL * n, static_cast<long long>(i) * n, i * DT);
+        out.push(static_cast<int>(d + i * DD));
+        out.push(static_cast<int>(a + i * DT));
+        out.push(0);
+    }
+    for (int j = 0; j <= J; j++)
+        copyshifted(cond, n, static_cast<long long>(j) * n, j * DD);
+    for (int j = 0; j <= J; j++)
+        out.push(static_cast<int>(d + j * DD));
+    out.push(0);
+    int nints = static_cast<int>(out.n), zeros = out.zeros;
+    return new cnfmodel{static_cast<int>(highest), zeros, nints, out.release()};
 }
 
 // The same question as a quantified formula, for a relation whose

@@ -9,6 +9,7 @@
 #include "base/util.h"
 #include "boolprg.h"
 #include "filetest.h"
+#include "program/tlf.h"
 #include "treetest.h"
 
 #include <gtest/gtest.h>
@@ -150,9 +151,10 @@ TEST(DeadQuery, ClauseSetAndQuantifiedFormulaMatchEnumeration)
     for (int round = 0; round < 60; round++) {
         int n = 1 + pick(3), J = pick(4);
         std::string init = pick(4) == 0 ? "" : formula(n, 1);
-        tree *trans = parse(relation(n, 1 + pick(3)));
+        // The program's formulas are in negation normal form.
+        tree *trans = TLFnnf(parse(relation(n, 1 + pick(3))));
         tree *program = treecompose("#", nullptr,
-                                    treecompose("#", init.empty() ? nullptr : parse(init),
+                                    treecompose("#", init.empty() ? nullptr : TLFnnf(parse(init)),
                                                 treecompose("#", trans, treecompose("#", nullptr, nullptr))));
         // reached[j]: the states reachable in exactly j steps.
         std::vector<std::vector<bool>> reached(J + 1, std::vector<bool>(1u << n));
