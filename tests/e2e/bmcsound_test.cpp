@@ -108,6 +108,18 @@ TEST(BoundedSoundness, ProcessFairness)
                            {"bmc/fairfail.krm", 2, ""}});
 }
 
+// Peterson's protocol under process fairness: a response property that
+// holds only under fairness is not refuted along an unfair path; one that
+// fails is refuted along a fair one.
+TEST(BoundedSoundness, FairProtocol)
+{
+    expectnocontradiction({{"bmc/peterson.krm", 2, ""}, {"bmc/peterson.krm", 3, ""}});
+    for (int prop : {2, 3}) {
+        RunResult r = runModel({"-SAT", "-bound", "9", "-ck", std::to_string(prop), "peterson.krm"}, "bmc/peterson.krm");
+        EXPECT_EQ(lastline(r.out), prop == 2 ? "CONCLUSION: UNKNOWN" : "CONCLUSION: FALSE") << r.out;
+    }
+}
+
 TEST(BoundedSoundness, FairnessFormulas)
 {
     expectnocontradiction({{"ctl/twofair.krm", 1, ""},
