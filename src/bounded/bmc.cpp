@@ -250,10 +250,13 @@ static bool timeisup()
 
 // One SAT check of the loops: the encoding of bound k in one polarity,
 // dumped or decided, then the progress line.  Returns the solver's answer
-// (0 when dumped or undecided).
-static int satstep(tree *property, tree *program, tree *VARC, int n, int k, int polarity)
+// (0 when dumped or undecided).  With a fairness list the counterexample
+// polarity looks for fair lassos only.
+static int satstep(tree *property, tree *program, tree *VARC, int n, int k, int polarity,
+                   const tree *fairness = nullptr)
 {
-    cnfmodel *cnf = bp2s(program, VARC, property, n, k, polarity, opLIN);
+    cnfmodel *cnf = fairness && polarity == 0 ? bp2sfair(program, property, fairness, n, k, opLIN)
+                                              : bp2s(program, VARC, property, n, k, polarity, opLIN);
     int r = 0;
     if (isdump(op0.satsolver))
         dumpcnf(cnf, polarity, k);
@@ -266,7 +269,6 @@ static int satstep(tree *property, tree *program, tree *VARC, int n, int k, int 
 
 int satbmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
 {
-    (void)fairness;  // the SAT encodings take no fairness constraints
     const char *solver = op0.satsolver;
     if (!isdump(solver))
         std::printf("INFO:       applying %s\n", solver ? solver : "an internal SAT-solver");
@@ -277,7 +279,7 @@ int satbmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
                 op0.bound = k;
                 return 0;
             }
-            int r = satstep(property, program, VARC, n, k, polarity);
+            int r = satstep(property, program, VARC, n, k, polarity, fairness);
             if (r != 0) {
                 op0.bound = k;
                 return r;
@@ -429,11 +431,12 @@ int bmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
     // The SAT side encodes properties without path quantifiers and ACTL
     // properties; everything else (also E without A) needs the QBF side.
     bool satside = (!hasA && !hasE) || (hasA && !hasE && ctlx);
-    // The SAT encodings read no fairness constraints: under fairness the
-    // automatic choice takes the QBF side, whose encodings honour them,
-    // rather than refute a property along an unfair path.
+    // Under fairness the SAT side refutes along fair lassos only but proves
+    // over all paths: the automatic choice takes the QBF side, which proves
+    // under fairness too, for every property it can encode, and the SAT side
+    // for those without path quantifiers.
     if (op0.mode == 8)
-        op0.mode = satside && !fairness ? 2 : 1;
+        op0.mode = satside && (!fairness || (!hasA && !hasE)) ? 2 : 1;
     switch (op0.mode) {
     case 2:
         checksolver(op0.satsolver, "SATSOLVER");
@@ -442,7 +445,7 @@ int bmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
             op0.bound = 0;
             return 0;
         }
-        return satbmc(property, program, fairness, VARC, n);
+        return bmcconfirm(satbmc(property, program, fairness, VARC, n), property, program, n);
     case 1:
     case 3:
         // "-QBFS" checks the QBF solver as well: a one-kind formula goes to
@@ -454,7 +457,7 @@ int bmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
             op0.bound = 0;
             return 0;
         }
-        return qbfbmc(property, program, fairness, VARC, n);
+        return bmcconfirm(qbfbmc(property, program, fairness, VARC, n), property, program, n);
     case 4:
         checksolver(op0.qbfsolver, "QBFSOLVER");
         return qbfdiameter(property, program, n);

@@ -11,6 +11,9 @@
 
 #include <string>
 
+struct prg;
+struct textmodule;
+
 // Decides the property of the Boolean program for the bounds op0.lbound ..
 // op0.bound with the method of op0.mode (1 "-QBF", 2 "-SAT", 3 "-QBFS", 4
 // "-QBFD", 8 "-bcc", which becomes 2 or 1 here).  Returns 1 holds, -1
@@ -76,6 +79,45 @@ void dumpcnf(const cnfmodel *cnf, int polarity, int k);
 // negation (all universal, fill 'a') or of itself (all existential, fill
 // 'e') to a second one.  A universal formula is left negated.
 void dumpqbf(qmdata *f, const qinfo *qi, int polarity, int k, bool cnfforms);
+
+// ---- Procedure calls (bmcproc.cpp) -------------------------------------------
+
+// 1 when a transition of the Boolean program calls a PROCEDURE: the
+// encodings do not take calls, so the run gets no bounded verdict and the
+// line "INFO:       transition %i calls the procedure %s, which bounded
+// checking does not encode; no bounded verdict is given" names the first
+// such transition (numbered from 1, process by process).  Before that the
+// procedure programs are built as the symbolic engine builds them at a
+// call, so that a procedure body that cannot be built stops the run with
+// the same fatal error.  0 when there is no call.
+int bmccalls(const prg *program, textmodule *modules);
+
+// ---- States without successor (bmcdead.cpp) ---------------------------------
+
+// The condition over the current-state atoms 1..n under which no transition
+// of `trans` (a formula over 1..2n, n+v the next-state copy of v) can be
+// taken: its next-state atoms eliminated existentially, the result negated.
+// NULL when the elimination does not end within its budget of nodes (or
+// meets an atom beyond 2n).  A NULL `trans` gives "^".
+tree *deadcondition(const tree *trans, int n);
+// The nesting depth of the path quantifiers of a formula (0 for none).
+int propdepth(const tree *property);
+// Whether a state without successor is reachable from an initial state of
+// the program (its TRANS section filled) in at most J steps: 1 (with
+// *steps the length of such a path), 0 when none is, -1 when the SAT
+// solver of the options gave no answer.  The work files "logvbs.tmp",
+// "logsat.tmp" and "logsat.cex" are left as they were.  The question goes
+// to the SAT solver as a clause set over deadcondition, or, when that is
+// NULL (or `quantified` is set), to the internal QBF solver as a formula
+// with the next states universal, *steps then the least length.
+int deadquery(const tree *program, int n, int J, int *steps, bool quantified = false);
+// The verdict r of a bounded run reached at bound op0.bound, checked before
+// it is given: a TRUE of a formula with A (or without path quantifiers) or
+// a FALSE of a formula with E could come from a path that cannot be made k
+// steps long.  Such a verdict at a bound k >= 1 stands only when no state
+// without successor is reachable within depth(property) * k steps;
+// otherwise a line says why and the result is 0 (op0.bound one past k).
+int bmcconfirm(int r, const tree *property, const tree *program, int n);
 
 // ---- Bounded counterexample file (bmcce.cpp) -------------------------------
 

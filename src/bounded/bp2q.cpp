@@ -424,6 +424,12 @@ qmdata *bp2q(qinfo *qi, const tree *program, const tree *fairness, const tree *p
     if (k == 0)
         return bp2qk0(qi, program, fairness, property, n, polarity);
     tree *negated = polarity ? nullptr : TLFnegate(treecopy(property));
+    // A property E F q checks the fair initial states only (an initial
+    // state from which no fair path starts does not count against it): its
+    // counterexample is an initial state on a fair path (E G true) from
+    // which no fair path reaches q.
+    if (negated && fairness && isop(property, 'E') && isop(property->right, 'F'))
+        negated = mk('&', negated, treecompose("E", nullptr, treecompose("G", nullptr, treeconst(1))));
     startkind = polarity ? QMDall : QMDexists;
     qi->nvars = 0;
     qmdata *x = bp2q0(qi, program, fairness, polarity ? property : negated, n, k, 0, 0);

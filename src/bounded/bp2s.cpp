@@ -326,6 +326,23 @@ cnfmodel *bp2sCTL(const tree *program, const tree *property, int N, int k, int p
     return finish(program, g, N, k, P);
 }
 
+cnfmodel *bp2sfair(const tree *program, const tree *property, const tree *fairness, int N, int k, int lin)
+{
+    unsigned t = TLFnnftype(property);
+    if (t & 2)
+        fatal("bp2s specificaiton problem");
+    bool ctl = t & 1;
+    int P = ctl ? SPECnpath(property, 0, k, lin) : 1;
+    statevars(N, k, P);
+    tree *f = TLFnegate(treecopy(property));
+    tree *g = ctl ? fairectl2f0(f, k, N, fairness) : fairltl2f0(f, k, N, fairness);
+    treefree(f);
+    eqstateconstruct(g, N);
+    if (ctl)
+        g = treedopost(g, SPECreplcolon);
+    return finish(program, g, N, k, P);
+}
+
 cnfmodel *bp2s0(const tree *program, const tree *property, int N, int k, int polarity, int lin)
 {
     unsigned t = TLFnnftype(property);

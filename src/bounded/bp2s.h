@@ -122,6 +122,19 @@ tree *lin2f0b(const tree *f, int k, int p, long long m, long long i, int N, long
 tree *makeform_lin0(const tree *f, int k, int p, long long m, long long first, long long last, char op, int N,
                     long long l);
 
+// ---- Fair counterexamples (bp2s_fair.cpp) -----------------------------------
+
+// Under FAIRNESS (a ";"-list of formulas over 1..N) the counterexample
+// polarity looks for fair lassos only: a path of k steps whose last state
+// repeats the state at a loop start l < k and whose loop l+1..k meets every
+// fairness formula, its temporal operators read on the infinite path that
+// the lasso stands for.  fairltl2f0: f (the negated property) without path
+// quantifiers, on path 1.  fairectl2f0: f an ECTL formula (the negated ACTL
+// property), every "E" on a lasso of its own, paths numbered as by
+// actl2f0a, nested paths guarded by ":" nodes.  Both give "_" at k = 0.
+tree *fairltl2f0(const tree *f, int k, int N, const tree *fairness);
+tree *fairectl2f0(const tree *f, int k, int N, const tree *fairness);
+
 // ---- Clause sets (bp2s.cpp) ---------------------------------------------------
 
 // The clause set of one bounded check at bound k and polarity (1 proof,
@@ -133,6 +146,11 @@ cnfmodel *bp2s(const tree *program, const tree *VARC, const tree *property, int 
 cnfmodel *bp2s0(const tree *program, const tree *property, int N, int k, int polarity, int lin);
 cnfmodel *bp2sLTL(const tree *program, const tree *property, int N, int k, int polarity, int lin);
 cnfmodel *bp2sCTL(const tree *program, const tree *property, int N, int k, int polarity, int lin);
+// The counterexample-polarity clause set of bp2s under FAIRNESS (the
+// fairness list, not NULL): the unrolled system and the fair encoding of
+// the negated property (fairltl2f0 or fairectl2f0), on SPECnpath paths.  A
+// property with "E" is the fatal "bp2s specificaiton problem".
+cnfmodel *bp2sfair(const tree *program, const tree *property, const tree *fairness, int N, int k, int lin);
 // The unrolled system: INIT on state 0, then a copy of TRANS for every step
 // of every path (NULL INIT: no constraint; NULL TRANS: no transition).
 cnfmodel *CNFsys2model(const tree *INIT, const tree *TRANS, int N, int k, int P);

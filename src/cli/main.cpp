@@ -80,7 +80,12 @@ static int boundedroad(tree *property, const char *model)
     if (tree **trans = PROGsection(bprog, 2))
         *trans = mgett(ggb->bprg);
     tree **fair = PROGsection(bprog, 3);
-    int r = bmc(property, bprog, fair ? *fair : nullptr, ggb->bprg->VARC, ggb->bprg->BOOLN);
+    // Procedure calls have no bounded encoding: no verdict then.
+    int r = 0;
+    if (bmccalls(ggb->bprg, ggb->modules))
+        op0.bound = 0;
+    else
+        r = bmc(property, bprog, fair ? *fair : nullptr, ggb->bprg->VARC, ggb->bprg->BOOLN);
     if (qeblog) {
         std::fprintf(qeblog, "\n\nSTP %i\n", op0.bound);
         if (op0.mode == 2)

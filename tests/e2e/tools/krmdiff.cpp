@@ -1,26 +1,33 @@
 // Differential verdict campaign (not part of ctest; run through krmdiff.sh).
 //
 // Generates small random KRM models (flat TRANS or one to three process
-// instances, optional FAIRNESS, random CTL properties and a few path formulas
-// without path quantifiers) and runs every engine of tamel on every property,
-// each run in a fresh temporary directory.  The verdicts are compared with the
+// instances, optional FAIRNESS of state formulas, "running" and process-id
+// constraints "p_id_ = i" / "p_id_ != i", some flat models with a PROCEDURE
+// call, random CTL properties and a few path formulas without path
+// quantifiers) and runs every engine of tamel on every property, each run in
+// a fresh temporary directory.  The verdicts are compared with the
 // explicit-state fair-CTL checker of tests/unit/ctl_oracle.h, run on the
-// model's Boolean program in a forked child.  Symbolic engines must answer and
-// agree; bounded engines may answer UNKNOWN, but a TRUE or FALSE must agree.
-// A counterexample file written by a failing run is replayed against the
-// generator's own reading of the model: the first state must satisfy INIT,
-// consecutive states must be linked by a transition and, for an invariant,
-// the last state must violate it.
+// model's Boolean program in a forked child; on models with procedure calls
+// (which the checker does not read) with the default symbolic run.  Symbolic
+// engines must answer and agree; bounded engines may answer UNKNOWN, but a
+// TRUE or FALSE must be the default symbolic run's verdict (the reading that
+// checks a top-level E F q from the fair initial states only), also on models
+// with FAIRNESS and with reachable states without successor (those are
+// counted in a column of their own).  A counterexample file written by a
+// failing run is replayed against the generator's own reading of the model:
+// the first state must satisfy INIT, consecutive states must be linked by a
+// transition and, for an invariant, the last state must violate it; under
+// FAIRNESS the first path of a bounded file must be a fair lasso.
 //
-// Usage: krmdiff TAMEL OUTDIR FIRSTSEED COUNT [STEP [SECONDS]]
+// Usage: krmdiff TAMEL OUTDIR FIRSTSEED COUNT [STEP [SECONDS [SET]]]
 // Runs the models of seeds FIRSTSEED, FIRSTSEED+STEP, ... (COUNT of them, or
 // as many as start within SECONDS); with COUNT "show" it only prints the model
-// of seed FIRSTSEED.  Every disagreement goes to OUTDIR: the model as
-// <seed>.krm and one line in disagreements-<FIRSTSEED>.txt.  The counts per
-// engine go to standard output at the end.  Disagreements on models with a
-// reachable state without successors are counted apart: there the symbolic
-// fixpoints read E [p R q] (and so A [p U q]) over finite paths, while the
-// bounded encodings quantify over paths of k steps.
+// of seed FIRSTSEED.  SET "all" (default): every symbolic option and the
+// bounded modes at lower bound 0; "bounded": the default symbolic run and
+// every bounded mode at the lower bounds 0, 1 and 2.  Every disagreement goes
+// to OUTDIR: the model as <seed>.krm and one line in
+// disagreements-<FIRSTSEED>.txt.  The counts per engine go to standard output
+// at the end.
 #include "../../unit/ctl_oracle.h"
 #include "../../unit/cmdboolean.h"
 #include "cli/main.h"
@@ -88,6 +95,10 @@ struct model {
     std::vector<trans> trans_;  // every transition, instantiated
     std::string text;
     bool fair = false;
+    std::vector<fp> fairstate;   // FAIRNESS state formulas
+    std::vector<int> fairpid;    // processes that must move infinitely often (running, p_id_ = i)
+    std::vector<int> fairnotpid; // p_id_ != i: some process other than i moves infinitely often
+    bool calls = false;          // a transition calls a PROCEDURE (the oracle does not read calls)
     struct prop {
         std::string text;
         fp f;
@@ -347,15 +358,32 @@ model flat()
     std::vector<fp> fair;
     if (chance(35)) for (int i = 0, n = 1 + pick(2); i < n; i++) fair.push_back(cond(all, top, 1));
     m.fair = !fair.empty();
+    m.fairstate = fair;
+    // Sometimes the first transition calls a procedure that sets a variable
+    // in one or two steps of its own.
+    int callvar = -1, callvalue = 0;
+    if (chance(8)) {
+        m.calls = true;
+        callvar = pick(nv);
+        callvalue = pick(hi[(size_t)callvar] + 1);
+    }
     properties(m, all, top, nm);
 
     std::string t = "KRM gen\nVAR\n";
     for (auto &v : m.vars) t += decl(v, v.name);
     t += "INIT\n  " + (m.init ? show(m.init.get(), nm) : std::string("TRUE")) + "\nTRANS\n";
-    for (auto &tr : m.trans_) t += "  " + show(tr.guard.get(), nm) + " : " + showbody(tr.body, nm) + ";\n";
+    for (size_t i = 0; i < m.trans_.size(); i++) {
+        const trans &tr = m.trans_[i];
+        std::string body = showbody(tr.body, nm);
+        if (i == 0 && m.calls) body = "setv(" + nm(callvar) + ")" + (tr.body.empty() ? "" : " & " + body);
+        t += "  " + show(tr.guard.get(), nm) + " : " + body + ";\n";
+    }
     if (m.fair) t += "FAIRNESS\n" + fairline(fair, nm);
     t += "SPEC\n";
     for (size_t i = 0; i < m.props.size(); i++) t += "  " + m.props[i].text + (i + 1 < m.props.size() ? ";\n" : "\n");
+    if (m.calls)
+        t += "PROCEDURE setv(v)\nVAR\n  k : 0..1;\nINIT\n  k = 0\nTRANS\n  k = 0 : v := " + std::to_string(callvalue) +
+             " & k := 1;\n  k = 1 : RETURN;\n";
     m.text = t;
     return m;
 }
@@ -462,8 +490,21 @@ model procs()
     std::vector<fp> fair;
     if (chance(25)) fair.push_back(cond(all, top, 1));
     bool running = false;
-    for (auto &x : insts) running = running || types[x.type].running;
-    m.fair = !fair.empty() || running;
+    for (size_t i = 0; i < insts.size(); i++)
+        if (types[(size_t)insts[i].type].running) {
+            running = true;
+            m.fairpid.push_back((int)i);
+        }
+    // Process-id constraints in the main FAIRNESS: process i moves
+    // infinitely often, or some process other than i does.
+    std::vector<std::string> pidlines;
+    if (chance(20)) {
+        int i = pick((int)insts.size());
+        if (chance(70)) { m.fairpid.push_back(i); pidlines.push_back("p_id_ = " + std::to_string(i)); }
+        else { m.fairnotpid.push_back(i); pidlines.push_back("p_id_ != " + std::to_string(i)); }
+    }
+    m.fairstate = fair;
+    m.fair = !fair.empty() || running || !pidlines.empty();
     properties(m, all, top, nm);
 
     std::string t = "KRM gen\nVAR\n";
@@ -482,7 +523,22 @@ model procs()
     t += "INIT\n  " + (gi.empty() ? std::string("TRUE") : gi) + "\nPROC\n";
     for (auto &x : insts)
         t += "  " + x.name + " : m" + std::to_string(x.type) + "(" + m.vars[(size_t)x.v].name + ", " + std::to_string(x.w) + ");\n";
-    if (!fair.empty()) t += "FAIRNESS\n" + fairline(fair, nm);
+    if (!fair.empty() || !pidlines.empty()) {
+        t += "FAIRNESS\n";
+        std::string items = fairline(fair, nm);
+        for (const std::string &l : pidlines) items += (items.empty() ? "  " : "  ") + l + "\n";
+        // one item per line, ";" between them
+        std::string joined;
+        std::istringstream in(items);
+        std::string line;
+        std::vector<std::string> ls;
+        while (std::getline(in, line)) {
+            while (!line.empty() && line.back() == ';') line.pop_back();
+            ls.push_back(line);
+        }
+        for (size_t i = 0; i < ls.size(); i++) joined += ls[i] + (i + 1 < ls.size() ? ";\n" : "\n");
+        t += joined;
+    }
     t += "SPEC\n";
     for (size_t i = 0; i < m.props.size(); i++) t += "  " + m.props[i].text + (i + 1 < m.props.size() ? ";\n" : "\n");
     for (int k = 0; k < ntypes; k++) {
@@ -709,6 +765,51 @@ std::string checkbcex(const model &m, const std::string &text)
     return "";
 }
 
+// Under FAIRNESS the first path of a bounded counterexample file is a fair
+// lasso: its last state repeats the state at some l < k, and the states
+// l+1..k meet every fairness formula, every process that must move
+// infinitely often (p_id_ = i) and, for p_id_ != i, some other process.
+std::string checkfairlasso(const model &m, const std::string &text)
+{
+    std::map<int, state> path;
+    std::istringstream in(text);
+    std::string line;
+    state *cur = nullptr;
+    while (std::getline(in, line)) {
+        int p, j;
+        if (std::sscanf(line.c_str(), "STATE %d-%d", &p, &j) == 2) cur = p == 1 ? &path[j] : nullptr;
+        else if (cur && line.size() > 1 && line[0] == '\t') {
+            size_t t = line.find(" =\t");
+            if (t != std::string::npos) (*cur)[line.substr(1, t - 1)] = std::atoi(line.c_str() + t + 3);
+        }
+    }
+    int k = (int)path.size() - 1;
+    for (int l = 0; l < k; l++) {
+        if (path[l] != path[k]) continue;
+        bool fair = true;
+        for (auto &f : m.fairstate) {
+            bool met = false;
+            for (int j = l + 1; j <= k; j++) {
+                bool ok = true;
+                met = met || evalstate(f.get(), tovec(m, path[j], ok));
+            }
+            fair = fair && met;
+        }
+        for (int i : m.fairpid) {
+            bool met = false;
+            for (int j = l + 1; j <= k; j++) met = met || path[j]["p_id_"] == i;
+            fair = fair && met;
+        }
+        for (int i : m.fairnotpid) {
+            bool met = false;
+            for (int j = l + 1; j <= k; j++) met = met || path[j]["p_id_"] != i;
+            fair = fair && met;
+        }
+        if (fair) return "";
+    }
+    return "path 1 is no fair lasso";
+}
+
 // ------------------------------------------------------------ engines
 
 struct engine {
@@ -717,27 +818,42 @@ struct engine {
     bool bounded;
 };
 
-std::vector<engine> engines()
+// The engines of a campaign: "all" every symbolic option and the bounded
+// modes at lower bound 0; "bounded" the default symbolic run and every
+// bounded mode at the lower bounds 0, 1 and 2.
+std::vector<engine> engines(const std::string &set)
 {
-    std::vector<engine> e = {
-        {"default", {}, false},   {"-b", {"-b"}, false},     {"-f", {"-f"}, false},
-        {"-Om", {"-Om"}, false},  {"-Ovord", {"-Ovord"}, false}, {"-po", {"-po"}, false},
-        {"-po2", {"-po2"}, false},
-    };
-    for (const char *a : {"0", "1", "2", "3", "10", "12", "20", "21", "22", "100", "111", "211", "1000", "2000", "2021", "2122"})
-        e.push_back({std::string("-Oalg ") + a, {"-Oalg", a}, false});
+    std::vector<engine> e = {{"default", {}, false}};
+    if (set != "bounded") {
+        std::vector<engine> sym = {
+            {"-b", {"-b"}, false},     {"-f", {"-f"}, false},
+            {"-Om", {"-Om"}, false},  {"-Ovord", {"-Ovord"}, false}, {"-po", {"-po"}, false},
+            {"-po2", {"-po2"}, false},
+        };
+        e.insert(e.end(), sym.begin(), sym.end());
+        for (const char *a : {"0", "1", "2", "3", "10", "12", "20", "21", "22", "100", "111", "211", "1000", "2000", "2021", "2122"})
+            e.push_back({std::string("-Oalg ") + a, {"-Oalg", a}, false});
+    }
     // Small bounds: the internal QBF solver slows down quickly with the bound.
-    auto with = [](std::vector<std::string> a) {
+    auto with = [](std::vector<std::string> a, const char *lbound) {
         bool qbf = a[0] != "-SAT";
         a.insert(a.end(), {"-bound", qbf ? "4" : "10"});
+        if (std::string(lbound) != "0") a.insert(a.end(), {"-lbound", lbound});
         return a;
     };
-    e.push_back({"-SAT", with({"-SAT"}), true});
-    e.push_back({"-SAT -LIN", with({"-SAT", "-LIN"}), true});
-    e.push_back({"-QBF", with({"-QBF"}), true});
-    e.push_back({"-QBF -LIN", with({"-QBF", "-LIN"}), true});
-    e.push_back({"-QBF -LIN2", with({"-QBF", "-LIN2"}), true});
-    e.push_back({"-bcc", with({"-bcc"}), true});
+    std::vector<std::vector<std::string>> modes = {{"-SAT"}, {"-SAT", "-LIN"}, {"-QBF"}, {"-QBF", "-LIN"},
+                                                   {"-QBF", "-LIN2"}, {"-QBFS"}, {"-bcc"}};
+    if (set != "bounded")
+        modes.erase(modes.begin() + 5);  // the campaign as it was: no "-QBFS"
+    for (const char *lb : {"0", "1", "2"}) {
+        if (set != "bounded" && std::string(lb) != "0") break;
+        for (auto &m : modes) {
+            std::string name;
+            for (auto &w : m) name += (name.empty() ? "" : " ") + w;
+            if (std::string(lb) != "0") name += " -lbound " + std::string(lb);
+            e.push_back({name, with(m, lb), true});
+        }
+    }
     return e;
 }
 
@@ -767,7 +883,7 @@ bool hasE(const form *f)
 int main(int argc, char **argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: krmdiff TAMEL OUTDIR FIRSTSEED COUNT [STEP]\n");
+        std::fprintf(stderr, "usage: krmdiff TAMEL OUTDIR FIRSTSEED COUNT [STEP [SECONDS [all|bounded]]]\n");
         return 2;
     }
     std::string tamel = fs::absolute(argv[1]).string(), outdir = argv[2];
@@ -777,9 +893,9 @@ int main(int argc, char **argv)
     std::string base = (fs::temp_directory_path() / ("krmdiff-" + std::to_string(getpid()))).string();
     fs::create_directories(base);
     std::ofstream dis(fs::path(outdir) / ("disagreements-" + std::to_string(first) + ".txt"), std::ios::app);
-    std::vector<engine> es = engines();
+    std::vector<engine> es = engines(argc > 7 ? argv[7] : "all");
     std::map<std::string, tally> t;
-    long models = 0, loadfail = 0, props = 0;
+    long models = 0, loadfail = 0, props = 0, fairmodels = 0, deadmodels = 0, callmodels = 0;
     const long budget = argc > 6 ? std::atol(argv[6]) : 0;
     const time_t start = time(nullptr);
     for (long i = 0; i < count && (budget == 0 || time(nullptr) - start < budget); i++) {
@@ -790,22 +906,32 @@ int main(int argc, char **argv)
             std::fputs(m.text.c_str(), stdout);
             return 0;
         }
-        std::string dir = base + "/oracle";
-        fs::create_directories(dir);
-        std::ofstream(fs::path(dir) / "m.krm", std::ios::binary) << m.text;
-        int ost = 0;
-        std::string o = oracle(dir, m, ost);
-        fs::remove_all(dir);
-        if (o.empty()) {
-            loadfail++;
-            if (ost != 4) {
-                std::ofstream(fs::path(outdir) / ("load-" + std::to_string(seed) + ".krm")) << m.text;
-                dis << seed << " load failed in the oracle child, status " << ost << "\n";
+        std::string o;
+        if (!m.calls) {
+            std::string dir = base + "/oracle";
+            fs::create_directories(dir);
+            std::ofstream(fs::path(dir) / "m.krm", std::ios::binary) << m.text;
+            int ost = 0;
+            o = oracle(dir, m, ost);
+            fs::remove_all(dir);
+            if (o.empty()) {
+                loadfail++;
+                if (ost != 4) {
+                    std::ofstream(fs::path(outdir) / ("load-" + std::to_string(seed) + ".krm")) << m.text;
+                    dis << seed << " load failed in the oracle child, status " << ost << "\n";
+                }
+                continue;
             }
-            continue;
+        } else {
+            // The oracle does not read procedure calls: the default symbolic
+            // run is the reference.
+            o = "N" + std::string(2 * m.props.size(), '-');
+            callmodels++;
         }
         models++;
         const bool dead = o[0] == 'D';
+        fairmodels += m.fair;
+        deadmodels += dead;
         bool saved = false;
         auto report = [&](const std::string &what) {
             dis << seed << " " << what << "\n";
@@ -813,6 +939,7 @@ int main(int argc, char **argv)
             if (!saved) std::ofstream(fs::path(outdir) / (std::to_string(seed) + ".krm")) << m.text;
             saved = true;
         };
+        std::vector<char> defaults(m.props.size(), '?');
         for (size_t p = 0; p < m.props.size(); p++) {
             props++;
             const model::prop &pr = m.props[p];
@@ -822,6 +949,7 @@ int main(int argc, char **argv)
             std::string ck = std::to_string(p + 1);
             for (const engine &e : es) {
                 if (pr.twin >= 0 && !e.bounded) continue;
+                if (m.calls && !e.bounded && e.name != "default") continue;
                 std::vector<std::string> args = e.args;
                 args.push_back("-ck");
                 args.push_back(ck);
@@ -829,6 +957,7 @@ int main(int argc, char **argv)
                 c.runs++;
                 run r = runtamel(tamel, base, m.text, args, e.bounded ? 8 : 30);
                 char v = verdictof(r);
+                if (e.name == "default") defaults[p] = v;
                 std::string tag = "-ck " + ck + " " + e.name + ": ";
                 if (r.timeout) { c.timeout++; if (!e.bounded) report(tag + "timeout"); continue; }
                 int want = v == 'T' ? 1 : v == 'F' ? 255 : 0;
@@ -841,17 +970,25 @@ int main(int argc, char **argv)
                 }
                 if (v == 'U') {
                     c.unknown++;
-                    if (!e.bounded) report(tag + "UNKNOWN");
+                    if (!e.bounded && !m.calls) report(tag + "UNKNOWN");
                     continue;
                 }
-                char expect = e.bounded ? ogen : (e.name == "-b" ? ogen : o11);
+                if (m.calls && e.name == "default") continue;
+                // A bounded verdict must be the default symbolic run's (the
+                // reading with the fair initial states of a top-level E F).
+                char expect = m.calls ? (defaults[oi] == 'T' ? '1' : defaults[oi] == 'F' ? '0' : '?')
+                                      : e.bounded ? o11 : (e.name == "-b" ? ogen : o11);
                 bool got = v == 'T';
-                if (e.bounded && m.fair && (e.name.rfind("-SAT", 0) == 0 || e.name == "-bcc") && !got && expect == '1')
-                    continue;  // the SAT side does not read FAIRNESS: its paths need not be fair
+                if (expect == '?') {
+                    c.wrong++;
+                    report(tag + "says " + (got ? "TRUE" : "FALSE") + " on a model with procedure calls, where the symbolic engine gives no verdict | " + pr.text);
+                    continue;
+                }
                 if (got != (expect == '1')) {
                     (dead ? c.wrongdead : c.wrong)++;
-                    report(tag + "says " + (got ? "TRUE" : "FALSE") + ", oracle " + (expect == '1' ? "TRUE" : "FALSE") +
-                           " (code 11: " + o11 + ", general: " + ogen + ")" + (m.fair ? " fair" : "") + (dead ? " deadlock" : "") + " | " + pr.text);
+                    report(tag + "says " + (got ? "TRUE" : "FALSE") + ", reference " + (expect == '1' ? "TRUE" : "FALSE") +
+                           " (code 11: " + o11 + ", general: " + ogen + ")" + (m.fair ? " fair" : "") + (dead ? " deadlock" : "") +
+                           (m.calls ? " calls" : "") + " | " + pr.text);
                 }
                 if (!got) {
                     std::string why;
@@ -862,8 +999,11 @@ int main(int argc, char **argv)
                         const form *bad = nullptr;
                         if (isag(pr.f.get()) && pure(pr.f->kids[0].get()) && !m.fair) bad = pr.f->kids[0].get();
                         why = checkcex(m, r.cex, bad);
-                    } else if (e.bounded && !r.cex.empty() && !hasE(pr.f.get()))
+                    } else if (e.bounded && !r.cex.empty() && !hasE(pr.f.get()) &&
+                               r.cex.rfind("Counterexample not available", 0) != 0) {
                         why = checkbcex(m, r.cex);
+                        if (why.empty() && m.fair) why = checkfairlasso(m, r.cex);
+                    }
                     // The cone of influence drops variables from the file.
                     if (e.name == "-Om" && why == "a variable is missing") why.clear();
                     if (!why.empty()) {
@@ -876,10 +1016,11 @@ int main(int argc, char **argv)
     }
     std::error_code ec;
     fs::remove_all(base, ec);
-    std::printf("models %ld (load failures %ld) properties %ld\n", models, loadfail, props);
+    std::printf("models %ld (load failures %ld; with FAIRNESS %ld, with a reachable state without successor %ld, with procedure calls %ld) properties %ld\n",
+                models, loadfail, fairmodels, deadmodels, callmodels, props);
     for (const engine &e : es) {
         const tally &c = t[e.name];
-        std::printf("%-12s runs %6ld wrong %4ld (deadlock) %4ld unknown %6ld timeout %4ld error %4ld badcex %4ld\n", e.name.c_str(), c.runs,
+        std::printf("%-22s runs %6ld wrong %4ld (deadlock) %4ld unknown %6ld timeout %4ld error %4ld badcex %4ld\n", e.name.c_str(), c.runs,
                     c.wrong, c.wrongdead, c.unknown, c.timeout, c.error, c.badcex);
     }
     return 0;
