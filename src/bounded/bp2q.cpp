@@ -22,6 +22,11 @@
 // the j-th fresh state.  X is evaluated at position 1 (with fairness the path
 // has k steps, without it one).
 //
+// Definitions. Where the Boolean program writes arithmetic with definition
+// atoms, every copy of INIT, TRANS or a property atom on its states binds
+// the auxiliary variables of those definitions itself (bdef.h); they are
+// numbered after the states when the formula is finished.
+//
 // Also holds the shared pieces of bp2q_util.h.
 #include "bounded/bp2q.h"
 
@@ -97,6 +102,7 @@ qmdata *transat(const tree *program, int a, int c, int n)
     const tree *trans = section(program, 2);
     if (!trans)
         return constat(false, a);
+    // A copy that names definitions binds their variables itself (bdef.h).
     if (BDEFany())
         return BDEFmd(trans, a, c, n);
     qmdata *x = tree2md(trans);

@@ -1,8 +1,11 @@
 // One bounded check as a clause set: the unrolled system (INIT on the first
 // state, a copy of TRANS for every step of every path) followed by the
 // clauses of the property's bounded encoding, both made by the definitional
-// conversion CNFnnf2cnf.  Called by the bounded checking loops (bmc.cpp) for
-// every bound and polarity; CNFspec2model also serves the QBF side.
+// conversion CNFnnf2cnf.  Definition atoms (arithmetic the Boolean program
+// writes with definitions) become auxiliary variables of each step with
+// their defining clauses (bdef.h).  Called by the bounded checking loops
+// (bmc.cpp) for every bound and polarity; CNFspec2model also serves the QBF
+// side.
 #include "bounded/bp2s.h"
 
 #include "bounded/bdef.h"
@@ -249,7 +252,8 @@ cnfmodel *CNFsys2model(const tree *INIT, const tree *TRANS, int N, int k, int P)
     if (k == 0)
         return makemodel(out, C0);
     intbuf tr;
-    long long C1 = TRANS ? sysblock(TRANS, static_cast<int>(C0), N, tr) : CNFnnf2cnf(treeconst(0), static_cast<int>(C0), tr);
+    long long C1 = TRANS ? sysblock(TRANS, static_cast<int>(C0), N, tr)
+                         : CNFnnf2cnf(treeconst(0), static_cast<int>(C0), tr);
     long long D = C1 - B;
     long long copies = static_cast<long long>(k) * P;
     if (static_cast<long long>(out.n) + copies * static_cast<long long>(tr.n) > MAXSTRING)

@@ -92,6 +92,13 @@ TEST(BoundedArithmetic, QuotientOfAProduct)
         {"large/widequotient.krm", "1", "10", "TTT"},
         {"large/widequotient.krm", "2", "10", "FFF"},
     });
+    // the counterexample of the SAT side reads the quotients off the
+    // states: z goes 5, 3, 2 with y = 3
+    RunResult fails = runModel({"-SAT", "-bound", "10", "-ck", "2", "quotient.krm"}, "quotient.krm");
+    EXPECT_EQ(fails.file("quotient.cex"), "\nSTATE 1-0\n\tz =\t5\n\ty =\t3\n\tx =\t0\n"
+                                          "\nSTATE 1-1\n\tz =\t3\n\ty =\t3\n\tx =\t1\n"
+                                          "\nSTATE 1-2\n\tz =\t3\n\ty =\t3\n\tx =\t0\n"
+                                          "\nSTATE 1-3\n\tz =\t2\n\ty =\t3\n\tx =\t1\n");
 }
 
 // A row index r * 3 + c in every selection of an array of rows, and products

@@ -247,7 +247,8 @@ tree *programtree(const boolprg::spec &s)
     }
     tree *init = s.init.empty() ? nullptr : nnf(s.init);
     tree *fair = s.fairness.empty() ? nullptr : nnf(s.fairness);
-    return treecompose("#", leaf("v"), treecompose("#", init, treecompose("#", nnf(trans), treecompose("#", fair, nullptr))));
+    tree *rest = treecompose("#", nnf(trans), treecompose("#", fair, nullptr));
+    return treecompose("#", leaf("v"), treecompose("#", init, rest));
 }
 
 tree **section(tree *prog, int i)
@@ -400,8 +401,9 @@ TEST(DefinedEncodings, AnswerAsWrittenOut)
 TEST(DefinedEncodings, FramesBindTheirOwnVariables)
 {
     definitions d(1, 1, 0);
-    tree *prog = treecompose("#", leaf("v"), treecompose("#", T("!1"), treecompose("#", T("(3&2)|(!1&!2)"),
-                                                                                   treecompose("#", nullptr, nullptr))));
+    // INIT !1; TRANS (3 & 2) | (!1 & !2) over the definition 3 = (1 | !2)
+    tree *trans = treecompose("#", T("(3&2)|(!1&!2)"), treecompose("#", nullptr, nullptr));
+    tree *prog = treecompose("#", leaf("v"), treecompose("#", T("!1"), trans));
     d.formulas.push_back(T("(1|!2)"));
     d.set();
     tree *prop = T("AG!1");
