@@ -26,6 +26,10 @@
 #   models.sh fairring N  the same ring with FAIRNESS running in the module;
 #                         SPEC: AG(!(p[0].s = wait) | AF(p[0].s = crit))
 #                         (true).
+#   models.sh mulcounter N   an N-bit multiplier counter: x : 0..2^N-1
+#                         starts at 1 and is multiplied by 3 modulo 2^N in
+#                         each step. SPEC: 1 x never becomes 0 (true: x stays
+#                         odd), 2 x can come back to 1 (true).
 #   models.sh phil N      N philosophers over a chopstick array chop[], all
 #                         chopsticks declared first; philosopher i takes
 #                         (i, i+1), the last one (0, N-1); checked with
@@ -34,7 +38,7 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 mutex|philo|philoforks|counter|ring|fairring|phil N" >&2
+    echo "usage: $0 mutex|philo|philoforks|counter|ring|fairring|phil|mulcounter N" >&2
     exit 2
 }
 
@@ -223,8 +227,23 @@ phil() {
     echo "  st = 2 : chop[first] := 0 & chop[second] := 0 & st := 0;"
 }
 
+mulcounter() {
+    local m=$((1 << n))
+    echo "KRM mul$n"
+    echo "VAR"
+    echo "  x : 0..$((m - 1));"
+    echo "INIT"
+    echo "  x = 1"
+    echo "TRANS"
+    echo "  TRUE : x := (x * 3) % $m;"
+    echo "SPEC"
+    echo "  AG(x != 0);"
+    echo "  AG(EF(x = 1))"
+}
+
 case $kind in
 ring) ring ;;
+mulcounter) mulcounter ;;
 fairring) ring fair ;;
 phil) phil ;;
 mutex) mutex ;;

@@ -30,7 +30,7 @@
 #include "bounded/bp2s.h"
 #include "bounded/bp2s_util.h"
 #include "program/f2p.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 #include "solvers/qbf.h"
 #include "solvers/satis.h"
 

@@ -16,7 +16,7 @@
 #include "base/context.h"
 #include "base/util.h"
 #include "program/f2p.h"
-#include "program/p2bp.h"
+#include "encoding/p2bp.h"
 #include "symbolic/dmc.h"
 
 #include <cstdio>

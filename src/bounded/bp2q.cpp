@@ -22,11 +22,17 @@
 // the j-th fresh state.  X is evaluated at position 1 (with fairness the path
 // has k steps, without it one).
 //
+// Definitions. Where the Boolean program writes arithmetic with definition
+// atoms, every copy of INIT, TRANS or a property atom on its states binds
+// the auxiliary variables of those definitions itself (bdef.h); they are
+// numbered after the states when the formula is finished.
+//
 // Also holds the shared pieces of bp2q_util.h.
 #include "bounded/bp2q.h"
 
 #include "base/context.h"
 #include "base/util.h"
+#include "bounded/bdef.h"
 #include "bounded/bp2q_util.h"
 #include "bounded/bp2s.h"
 #include "bounded/bp2s_util.h"
@@ -97,6 +103,9 @@ qmdata *transat(const tree *program, int a, int c, int n)
     const tree *trans = section(program, 2);
     if (!trans)
         return constat(false, a);
+    // A copy that names definitions binds their variables itself (bdef.h).
+    if (BDEFany())
+        return BDEFmd(trans, a, c, n);
     qmdata *x = tree2md(trans);
     mdstep1(x, a, c - n, n);
     return x;
@@ -104,6 +113,8 @@ qmdata *transat(const tree *program, int a, int c, int n)
 
 qmdata *propat(const tree *f, int b, int n)
 {
+    if (BDEFany())
+        return BDEFmd(f, b, b + n, n);
     qmdata *x = tree2md(f);
     if (x)
         mdstep1(x, b, b, n);
@@ -414,8 +425,10 @@ qmdata *bp2qk0(qinfo *qi, const tree *program, const tree *fairness, const tree 
     tree *af = treecompose("A", nullptr, treecompose("F", nullptr, g));
     startkind = polarity ? QMDall : QMDexists;
     qi->nvars = 0;
+    BDEFreset();
     qmdata *x = bp2q0(qi, program, fairness, af, n, 0, 0, 0);
     treefree(af);
+    BDEFfinish(x, qi);
     return x;
 }
 
@@ -432,9 +445,12 @@ qmdata *bp2q(qinfo *qi, const tree *program, const tree *fairness, const tree *p
         negated = mk('&', negated, treecompose("E", nullptr, treecompose("G", nullptr, treeconst(1))));
     startkind = polarity ? QMDall : QMDexists;
     qi->nvars = 0;
+    BDEFreset();
     qmdata *x = bp2q0(qi, program, fairness, polarity ? property : negated, n, k, 0, 0);
     if (qeblog)
         std::fprintf(qeblog, "\nSTA %i\n", n ? qi->nvars / n : 0);
+    // The auxiliary variables of definitions are numbered after the states.
+    BDEFfinish(x, qi);
     if (opLIN & 128) {
         prep0md0(x);
         prep0md(x);

@@ -5,6 +5,7 @@
 #include "bounded/bp2q.h"
 
 #include "base/util.h"
+#include "bounded/bdef.h"
 #include "bounded/bp2q_util.h"
 
 #include <climits>
@@ -19,6 +20,7 @@ qmdata *bp2dm(qinfo *qi, const tree *program, int n, int i)
         fatal("bp2q variable");
     // R_{j+1} = INIT(s_{j+1}) | (T(s_j, s_{j+1}) & R_j): s_{j+1} is reached
     // in at most j+1 steps.
+    BDEFreset();
     qmdata *R = initat(program, 0, n);
     for (int j = 0; j < i; j++) {
         qmdata *init = initat(program, (j + 1) * n, n);
@@ -30,5 +32,8 @@ qmdata *bp2dm(qinfo *qi, const tree *program, int n, int i)
     qmdata *P = bp2qPATH(qi, program, n, i + 1, (i + 1) * n, 1);
     qmdata *W = blockover(QMDexists, 1, (i + 1) * n, R);
     qmdata *Q = blockover(QMDexists, (i + 1) * n + 1, 2 * (i + 1) * n, P);
-    return blockover(QMDall, 2 * (i + 1) * n + 1, 2 * (i + 1) * n + n, mdcompose('I', Q, W));
+    qmdata *x = blockover(QMDall, 2 * (i + 1) * n + 1, 2 * (i + 1) * n + n, mdcompose('I', Q, W));
+    // The auxiliary variables of definitions are numbered after the states.
+    BDEFfinish(x, qi);
+    return x;
 }

@@ -1,10 +1,14 @@
 // One bounded check as a clause set: the unrolled system (INIT on the first
 // state, a copy of TRANS for every step of every path) followed by the
 // clauses of the property's bounded encoding, both made by the definitional
-// conversion CNFnnf2cnf.  Called by the bounded checking loops (bmc.cpp) for
-// every bound and polarity; CNFspec2model also serves the QBF side.
+// conversion CNFnnf2cnf.  Definition atoms (arithmetic the Boolean program
+// writes with definitions) become auxiliary variables of each step with
+// their defining clauses (bdef.h).  Called by the bounded checking loops
+// (bmc.cpp) for every bound and polarity; CNFspec2model also serves the QBF
+// side.
 #include "bounded/bp2s.h"
 
+#include "bounded/bdef.h"
 #include "bounded/bp2s_util.h"
 #include "program/program.h"
 #include "formula/tlf.h"
@@ -230,15 +234,27 @@ static long long statevars(int N, int k, int P)
     return B;
 }
 
+// The clauses of one block of the system part (INIT, or TRANS as it
+// stands), fresh variables above top: the definitions it uses first (each
+// one variable with its defining clauses), then the block itself.
+static int sysblock(const tree *f, int top, int N, intbuf &out)
+{
+    tree *copy = treecopy(f);
+    if (BDEFany())
+        top = BDEFblock(copy, 0, N, top, out);
+    return CNFnnf2cnf(copy, top, out);
+}
+
 cnfmodel *CNFsys2model(const tree *INIT, const tree *TRANS, int N, int k, int P)
 {
     long long B = statevars(N, k, P);
     intbuf out;
-    long long C0 = INIT ? CNFnnf2cnf(treecopy(INIT), static_cast<int>(B), out) : B;
+    long long C0 = INIT ? sysblock(INIT, static_cast<int>(B), N, out) : B;
     if (k == 0)
         return makemodel(out, C0);
     intbuf tr;
-    long long C1 = CNFnnf2cnf(TRANS ? treecopy(TRANS) : treeconst(0), static_cast<int>(C0), tr);
+    long long C1 = TRANS ? sysblock(TRANS, static_cast<int>(C0), N, tr)
+                         : CNFnnf2cnf(treeconst(0), static_cast<int>(C0), tr);
     long long D = C1 - B;
     long long copies = static_cast<long long>(k) * P;
     if (static_cast<long long>(out.n) + copies * static_cast<long long>(tr.n) > MAXSTRING)
@@ -277,13 +293,15 @@ static cnfmodel *finish(const tree *program, tree *g, int N, int k, int P)
     long long B = statevars(N, k, P);
     g = treedopost(g, TLFnnfsimp);
     treeeach(g, [&](tree *n) {
-        if (isnum(n) && atomvar(n) > B)
+        if (isnum(n) && !BDEFisplaceholder(n) && atomvar(n) > B)
             fatal("bp2s state");
         return true;
     });
     cnfmodel *sys = CNFsys2model(init ? *init : nullptr, trans ? *trans : nullptr, N, k, P);
     intbuf out;
-    int top = CNFnnf2cnf(g, sys->nvars, out);
+    // The definitions met at positions: one variable each, defined first.
+    int top = BDEFany() ? BDEFresolve(g, sys->nvars, out) : sys->nvars;
+    top = CNFnnf2cnf(g, top, out);
     cnfmodel *prop = makemodel(out, top);
     cnfmodelappend(sys, prop);
     cnfmodelfree(prop);
@@ -300,6 +318,7 @@ cnfmodel *bp2sLTL(const tree *program, const tree *property, int N, int k, int p
 {
     (void)lin;
     statevars(N, k, 1);
+    BDEFreset();
     tree *f = TLFnegate(treecopy(property));
     tree *g = polarity ? SPECltl2f1(f, k, 0, N) : SPECltl2f0(f, k, -1, N, transof(program));
     treefree(f);
@@ -310,6 +329,7 @@ cnfmodel *bp2sCTL(const tree *program, const tree *property, int N, int k, int p
 {
     int P = SPECnpath(property, polarity, k, lin);
     statevars(N, k, P);
+    BDEFreset();
     tree *g;
     if (polarity == 0) {
         tree *f = TLFnegate(treecopy(property));

@@ -18,7 +18,7 @@
 #include "bounded/bp2s.h"
 
 #include "bounded/bp2s_util.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 
 using namespace bp2sutil;
 

@@ -203,6 +203,8 @@ tree *lin2f0b(const tree *f, int k, int p, long long m, long long i, int N, long
 
 static tree *trans(const tree *TRANS, long long a, long long b, int N)
 {
+    if (TRANS && BDEFany())
+        return BDEFtrans(TRANS, toint(a), toint(b), N);
     return TRANS ? treetr(TRANS, toint(a), toint(b), N) : treeconst(0);
 }
 

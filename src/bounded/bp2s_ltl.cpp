@@ -123,6 +123,8 @@ tree *SPECltl2f1(const tree *f, int k, int i, int N)
 // The transition from state a to state b (false when there is none).
 static tree *trans(const tree *TRANS, int a, int b, int N)
 {
+    if (TRANS && BDEFany())
+        return BDEFtrans(TRANS, a, b, N);
     return TRANS ? treetr(TRANS, a, b, N) : treeconst(0);
 }
 

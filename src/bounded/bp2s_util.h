@@ -4,6 +4,7 @@
 
 #include "base/tree.h"
 #include "base/util.h"
+#include "bounded/bdef.h"
 #include "formula/tree_build.h"
 
 #include <climits>
@@ -28,6 +29,8 @@ inline tree *shifted(const tree *f, long long add)
 {
     if (add < 0 || add > INT_MAX)
         fatal("bp2s state");
+    if (BDEFany())
+        return BDEFshift(f, add);
     return treeaddnumber(treecopy(f), static_cast<int>(add));
 }
 

@@ -19,6 +19,7 @@
 #include "symbolic/tbdop.h"
 #include "translator/c2k.h"
 #include "base/report.h"
+#include "bounded/bdef.h"
 #include "bounded/bmc.h"
 #include "bounded/bp2s.h"
 
@@ -81,6 +82,7 @@ static int boundedroad(tree *property, const char *model)
         *trans = mgett(ggb->bprg);
     tree **fair = PROGsection(bprog, 3);
     // Procedure calls have no bounded encoding: no verdict then.
+    BDEFset(ggb->bprg->DEFS, ggb->bprg->BOOLN);
     int r = 0;
     if (bmccalls(ggb->bprg, ggb->modules))
         op0.bound = 0;
@@ -264,9 +266,10 @@ int tamelmain(int argc, char **argv)
 
     // The Boolean program, the bits of the variable "-optcex"
     // names, and the property of the Boolean program.
-    // Definition atoms (nested arithmetic) only on the symbolic road: the
-    // bounded encodings number the state atoms alone.
-    ggb->bprg = p2bp(ggb->prg, op0.mode == 0 || opDFTT != 0);
+    // Nested arithmetic too large for trees is written with definition
+    // atoms, which both roads take (the bounded encodings as auxiliary
+    // variables of each frame).
+    ggb->bprg = p2bp(ggb->prg);
     CEXoptcexprepare(ggb->bprg->PROG->left, &op0);
     tree *property = mgetp(ggb->bprg->PROG, op0.prop, 0);
 

@@ -19,6 +19,11 @@
 // Longest selector of the overflow-check form of "-ck" ("i8", ...).
 static const size_t CK_INT_MAX = 27;
 
+// The largest bound of bounded checking.  Every step of a bound's clause set
+// holds a copy of the transition relation, and a part of a clause set holds
+// at most 67,108,864 integers: past 2^24 steps no model's encoding fits.
+static const int BOUND_MAX = 16777216;
+
 void setdefaults()
 {
     op0 = opdata{};
@@ -95,6 +100,24 @@ static void definition(const char *word)
     repadddef(def);
 }
 
+// The number of "-bound" or "-lbound": a decimal number from 0 to
+// BOUND_MAX, else the run stops with an error naming the option.
+static int boundvalue(const char *option, const char *word)
+{
+    std::string w(word), why;
+    if (w.size() > 1 && w[0] == '-' && w.find_first_not_of("0123456789", 1) == std::string::npos &&
+        w.find_first_not_of('0', 1) != std::string::npos)
+        why = " is negative";
+    else if (w.empty() || w.find_first_not_of("0123456789") != std::string::npos)
+        why = " is not a number";
+    else if (w.find_first_not_of('0') != std::string::npos &&
+             (w.size() - w.find_first_not_of('0') > 9 || std::atoi(word) > BOUND_MAX))
+        why = " is past the largest bound, " + std::to_string(BOUND_MAX);
+    if (!why.empty())
+        fatalname("bound option", option, w + why);
+    return std::atoi(word);
+}
+
 // "-ck" and its selector; returns the words consumed.
 static int checkselector(const char *sel)
 {
@@ -152,6 +175,10 @@ char *mainparameters(int argc, char **argv)
             used = param0(argv, i);
         i += used;
     }
+    // The first bound after the last one leaves nothing to check.
+    if (op0.lbound > op0.bound)
+        fatalname("bound option", "-lbound",
+                  std::to_string(op0.lbound) + " is greater than the last bound " + std::to_string(op0.bound));
     if (i >= argc)
         return nullptr;
     // The last word is the model path; a help word there still asks for help.
@@ -265,12 +292,12 @@ int param2(char **argv, int i)
     } else if (std::strcmp(w, "-lbound") == 0) {
         if (!next)
             return 0;
-        op0.lbound = paramint(next);
+        op0.lbound = boundvalue(w, next);
         return 1;
     } else if (std::strcmp(w, "-bound") == 0) {
         if (!next)
             return 0;
-        op0.bound = paramint(next);
+        op0.bound = boundvalue(w, next);
         return 1;
     } else if (std::strcmp(w, "-qbfsolver") == 0) {
         if (!next)

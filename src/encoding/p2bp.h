@@ -39,8 +39,7 @@ struct prg;
 // a process table of encoded copies of the transitions (PROCEDURE calls
 // copied unencoded).
 // With `definitions` 0 nested arithmetic keeps its tree circuits however
-// large they grow and the result has no DEFS: for the bounded encodings,
-// which number only the state atoms.
+// large they grow and the result has no DEFS.
 prg *p2bp(prg *program, int definitions = 1);
 // In place: every number label becomes its constant vector, every "V"/"O"
 // variable its atom vector ("O" shifted by offset).  A variable is looked up

@@ -354,11 +354,8 @@ TEST(BoundedLoop, BoundsTimeLimitAndMethods)
         std::string tail;  // the end of standard output
         int status;
     } rows[] = {
-        // no bound to check: nothing is built, the bound shown is lbound - 1
-        {{"-lbound", "3", "-bound", "2", "-satsolver", "_"}, "FILE:       c2.krm\nINFO:       int=i0\n"
-                                                              "PROPERTY:   A G (x < 3 )\n"
-                                                              "CONCLUSION: UNKNOWN (time=T bound=2)\n",
-         0},
+        // no bound to check: an error of the options, nothing is read
+        {{"-lbound", "3", "-bound", "2", "-satsolver", "_"}, VERSION, 0},
         // a time limit already passed stops before the first encoding
         {{"-T-1", "-lbound", "2", "-bound", "5", "-satsolver", MINISAT}, "INFO:       applying /usr/bin/minisat\n"
                                                                          "CONCLUSION: UNKNOWN (time=T bound=1)\n",

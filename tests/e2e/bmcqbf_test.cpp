@@ -273,8 +273,8 @@ TEST(QbfModes, RefusedPropertiesBoundsAndTimeLimit)
                                        "CONCLUSION: UNKNOWN (time=T bound=0)\n",
          0},
         {{"-QBFD", "-T-1"}, "CONCLUSION: UNKNOWN (time=T bound=0)\n", 0},
-        // no bound to check
-        {{"-QBF", "-lbound", "3", "-bound", "2", "-ck", "1"}, "CONCLUSION: UNKNOWN (time=T bound=2)\n", 0},
+        // no bound to check: an error of the options, nothing is read
+        {{"-QBF", "-lbound", "3", "-bound", "2", "-ck", "1"}, VERSION, 0},
     };
     for (const row &r : rows) {
         std::vector<std::string> args{"-rep"};

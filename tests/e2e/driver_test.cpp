@@ -37,10 +37,16 @@ TEST(Driver, ModelPathMissingOrEaten)
     EXPECT_EQ(missing.out, VERSION + "FILE:       nothere.krm\nERROR:      nothere.krm not found\n");
     EXPECT_EQ(missing.status, 0);
 
-    // "-bound" second to last takes the model path as its number.
+    // "-bound" second to last takes the model path as its number, which it
+    // is not: the run stops there.
     RunResult eaten = runTamel(RunSpec{{"-bound", "counter.krm"}, {}, {"counter.krm"}, ""});
-    EXPECT_EQ(eaten.out, VERSION + "FILE:       (null)\nERROR:      (null) not found\n");
+    EXPECT_EQ(eaten.out, VERSION);
+    EXPECT_EQ(eaten.err, "-bound: counter.krm is not a number\nbound option error\n");
     EXPECT_EQ(eaten.status, 0);
+    // an option that takes any word does the same without an error
+    RunResult noname = runTamel(RunSpec{{"-satsolver", "counter.krm"}, {}, {"counter.krm"}, ""});
+    EXPECT_EQ(noname.out, VERSION + "FILE:       (null)\nERROR:      (null) not found\n");
+    EXPECT_EQ(noname.status, 0);
 }
 
 TEST(Driver, WorkFilesAreRewritten)

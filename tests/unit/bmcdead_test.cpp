@@ -9,7 +9,7 @@
 #include "base/util.h"
 #include "boolprg.h"
 #include "filetest.h"
-#include "program/tlf.h"
+#include "formula/tlf.h"
 #include "treetest.h"
 
 #include <gtest/gtest.h>

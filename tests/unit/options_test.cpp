@@ -86,9 +86,17 @@ TEST(Options, WalkTable)
         {{"-d", "-d", "-d", "m"}, "m", "", [] { EXPECT_EQ(PAR_debug, 3); }},
         {{"x", "-ag", "m"}, "m", "", [] { EXPECT_EQ(op0.ag, -1); }},
         // an argument eats the model path
-        {{"-bound", "m"}, nullptr, "", [] { EXPECT_EQ(op0.bound, 0); }},
         {{"-ck", "2"}, nullptr, "", [] { EXPECT_EQ(op0.prop, 2); }},
         {{"-bound", "12", "m"}, "m", "", [] { EXPECT_EQ(op0.bound, 12); }},
+        // the largest bound; bounds from the first to the last
+        {{"-lbound", "16777216", "-bound", "16777216", "m"},
+         "m",
+         "",
+         [] {
+             EXPECT_EQ(op0.lbound, 16777216);
+             EXPECT_EQ(op0.bound, 16777216);
+         }},
+        {{"-lbound", "0", "-bound", "0", "m"}, "m", "", [] { EXPECT_EQ(op0.bound, 0); }},
         // "-ck" selectors
         // a number past the field selects no property, never a check mode
         {{"-ck", "127", "m"}, "m", "", [] { EXPECT_EQ(op0.prop, 127); }},
@@ -214,14 +222,8 @@ TEST(Options, WalkTable)
              EXPECT_EQ(MODopt->clockmax, 0);
              EXPECT_EQ(MODopt->deadlockfree, 4);
          }},
-        // numbers beyond the int range are clamped
-        {{"-bound", "99999999999999999999", "-lbound", "-99999999999", "m"},
-         "m",
-         "",
-         [] {
-             EXPECT_EQ(op0.bound, INT_MAX);
-             EXPECT_EQ(op0.lbound, INT_MIN);
-         }},
+        // numbers beyond the int range are clamped (bounds are errors, see
+        // BoundOptionsAreChecked)
         {{"-T99999999999", "m"}, "m", "", [] { EXPECT_EQ(PAR_tm, INT_MAX); }},
         {{"-T-99999999999", "m"}, "m", "", [] { EXPECT_EQ(PAR_tm, INT_MIN); }},
         {{"-ck", "99999999999", "m"}, "m", "", [] { EXPECT_EQ(op0.prop, PROPNONE); }},
@@ -271,6 +273,25 @@ TEST(Options, LongArgumentsAreFatal)
     for (auto &words : fit) {
         CommandLine cl(words);
         EXPECT_STREQ(walk(cl).model, "m") << words[1];
+    }
+}
+
+// A bound option that is no bound ends the run with an error naming it;
+// "-bound" second to last takes the model path, which is no number.
+TEST(Options, BoundOptionsAreChecked)
+{
+    const struct {
+        std::vector<std::string> words;
+        const char *message;
+    } rows[] = {
+        {{"-bound", "m"}, "^-bound: m is not a number\nbound option error\n$"},
+        {{"-bound", "-3", "m"}, "^-bound: -3 is negative\nbound option error\n$"},
+        {{"-lbound", "4", "-bound", "3", "m"}, "^-lbound: 4 is greater than the last bound 3\nbound option error\n$"},
+        {{"-bound", "16777217", "m"}, "^-bound: 16777217 is past the largest bound, 16777216\nbound option error\n$"},
+    };
+    for (const auto &r : rows) {
+        CommandLine cl(r.words);
+        EXPECT_EXIT(walk(cl), ::testing::ExitedWithCode(0), r.message) << r.words[1];
     }
 }
 
