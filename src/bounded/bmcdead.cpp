@@ -320,6 +320,21 @@ struct eliminator {
 
 }  // namespace
 
+// True when f names a definition atom (past 2n): an atom that stands for a
+// formula over the current and the next state, not a free variable.
+bool namesdefinitions(const tree *f, int n)
+{
+    bool defs = false;
+    if (f)
+        treeeach(f, [&](const tree *x) {
+            int a = atomnum(x);
+            if (a < 0 || a > 2 * n)
+                defs = true;
+            return !defs;
+        });
+    return defs;
+}
+
 tree *deadcondition(const tree *trans, int n)
 {
     if (!trans)
@@ -550,6 +565,11 @@ int deadpathqbf(const tree *program, int n, int J)
 // shortest such path found.
 int deadreachable(const tree *program, int n, int J, int *steps, bool quantified)
 {
+    // Neither form of the question reads definition atoms: the elimination
+    // would take them for free atoms of the current state, and the
+    // quantified form has no frame binding them.  Undecided then.
+    if (namesdefinitions(sectionof(program, 1), n) || namesdefinitions(sectionof(program, 2), n))
+        return -1;
     tree *dead = quantified ? nullptr : deadcondition(sectionof(program, 2), n);
     if (!dead) {
         // Without the condition, the quantified formula: first at the full
