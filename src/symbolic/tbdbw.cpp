@@ -154,11 +154,10 @@ tbd TBDsprn(tbd x, const unsigned char *map)
     return sprn(x, map, mapof(map));
 }
 
-// TBDsprn with a map of the labels 0 .. 2n.
-static tbd sprnof(tbd x, const unsigned char *map, int n)
+// The map of the labels 0 .. 2n as the renamings know it, its last renamed
+// label found on first use.
+static const mapinfo &mapofn(const unsigned char *map, int n)
 {
-    if (TBDisterm(x))
-        return x;
     mapinfo &m = mapof(map);
     if (m.last == INT32_MAX) {
         m.last = 0;
@@ -166,7 +165,58 @@ static tbd sprnof(tbd x, const unsigned char *map, int n)
             if (map[p] == 0)
                 m.last = p;
     }
-    return sprn(x, map, m);
+    return m;
+}
+
+// The functional image step TBDrp(TBDsprn(x, map), y, 1, 0) without building
+// the renamed copy of x: the renaming maps the nodes of a state set one to
+// one, keeps the order of the labels and commutes with the constructor, the
+// negation and the conjunction, so the product can split x itself at its
+// renamed top label and recurse on x's own cofactors; every node it builds
+// is the one the product of the copy builds. Below the last renamed label x
+// is its own copy and the plain product takes over. Cached under a code of
+// the map.
+static tbd rpmap(tbd x, tbd y, const unsigned char *map, const mapinfo &m)
+{
+    if (x == F || y == F)
+        return F;
+    if (x == T || var(TBDnd(x).label) > m.last)
+        return TBDrp(x, y, 1, 0);
+    if (y == T)
+        return TBDrp(sprn(x, map, m), T, 1, 0);
+    const int32_t code = TBDOPrpmap | (int32_t)m.id;
+    tbd r = TBDmmgetc(code, x, y);
+    if (r != TBDnone)
+        return r;
+
+    const tbdnode X = TBDnd(x);
+    int32_t vx = var(X.label);
+    if (map[vx] == 0)
+        vx++;
+    int32_t vy = var(TBDnd(y).label);
+    int32_t v = vx < vy ? vx : vy;
+    tbd x0 = x, x1 = x, y0, y1;
+    if (vx == v) {
+        x0 = TBDcn(X.c0, X.c2);
+        x1 = TBDcn(X.c1, X.c2);
+        if (X.label < 0) {
+            x0 = TBDng(x0);
+            x1 = TBDng(x1);
+        }
+    }
+    split(y, v, y0, y1);
+    tbd lo = rpmap(x0, y0, map, m);
+    if ((v & 1) == 0) {
+        if (lo == T)
+            r = T;
+        else
+            r = TBDds(lo, rpmap(x1, y1, map, m));
+    } else {
+        tbd hi = rpmap(x1, y1, map, m);
+        r = TBDnewnode(v, lo, hi, T);
+    }
+    TBDmmputc(code, x, y, r);
+    return r;
 }
 
 // Not kept in the operation cache (it runs only while a program is built); a
@@ -216,9 +266,19 @@ static tbd trsimage(const tbdtrs &t, tbd S, bool defer, bool *stopped)
     if (ggt->functional && t.frel != TBDnone) {
         if (X == F)
             return F;
-        return TBDrp(sprnof(X, t.map, ggt->nvars), t.frel, 1, 0);
+        return rpmap(X, t.frel, t.map, mapofn(t.map, ggt->nvars));
     }
     return TBDrn(TBDrp(X, t.rel, 1, 1));
+}
+
+tbd TBDfwtrs(int i, tbd S)
+{
+    const tbdtrs &t = ggt->trs[i];
+    if (t.guard == F)
+        return F;
+    tbdmmheld hold; // a procedure call must not collect the sets of the image
+    bool stopped = false;
+    return trsimage(t, S, false, &stopped);
 }
 
 tbd TBDfw(tbd S)
@@ -239,6 +299,20 @@ tbd TBDfw(tbd S)
 }
 
 static int bwcount = 0; // backward images of the run
+
+tbd TBDbwtrs(int i, tbd S)
+{
+    const tbdtrs &t = ggt->trs[i];
+    if (t.brel == TBDnone)
+        return F;
+    if (t.proc == nullptr)
+        return TBDrn(TBDrp(S, t.brel, 1, 1));
+    tbdmmheld hold; // a procedure call must not collect the sets of the image
+    tbd after = TBDrn(TBDrp(S, t.brelpart, 1, 1));
+    if (TBDmp(after))
+        return F;
+    return TBDcn(t.guard, pc2tbdback(ggt, t.proc, after));
+}
 
 tbd TBDbwimage(tbd S)
 {
@@ -262,11 +336,16 @@ tbd TBDbwimage(tbd S)
     return R;
 }
 
-tbd TBDbw(tbd S)
+void TBDbwcount()
 {
     bwcount++;
     reportprogress(1, bwcount);
     reportprogress(0, bwcount);
+}
+
+tbd TBDbw(tbd S)
+{
+    TBDbwcount();
     return TBDbwimage(S);
 }
 
