@@ -86,6 +86,40 @@ tbd TBDrp(tbd x, tbd y, int q, int b)
     return r;
 }
 
+// TBDrn(TBDrp(x, y, 1, 1)) in one pass. The product leaves even labels only,
+// and lowering them by one maps its nodes one to one, keeps the order of the
+// labels and commutes with the constructor, the negation and the
+// conjunction: every node the product would build is built at once with its
+// lowered label, and the nodes of the product itself are never made.
+tbd TBDrprn(tbd x, tbd y)
+{
+    if (x == F || y == F)
+        return F;
+    if (x == T || y == T)
+        return TBDrn(TBDrp(x, y, 1, 1));
+    tbd r = TBDmmgetc(TBDOPrprn, x, y);
+    if (r != TBDnone)
+        return r;
+
+    int32_t vx = var(TBDnd(x).label), vy = var(TBDnd(y).label);
+    int32_t v = vx < vy ? vx : vy;
+    tbd x0, x1, y0, y1;
+    split(x, v, x0, x1);
+    split(y, v, y0, y1);
+    tbd lo = TBDrprn(x0, y0);
+    if (v & 1) {
+        if (lo == T)
+            r = T;
+        else
+            r = TBDds(lo, TBDrprn(x1, y1));
+    } else {
+        tbd hi = TBDrprn(x1, y1);
+        r = TBDnewnode(v - 1, lo, hi, T);
+    }
+    TBDmmputc(TBDOPrprn, x, y, r);
+    return r;
+}
+
 // ---------------------------------------------------------------------------
 // Renamings
 
@@ -268,7 +302,7 @@ static tbd trsimage(const tbdtrs &t, tbd S, bool defer, bool *stopped)
             return F;
         return rpmap(X, t.frel, t.map, mapofn(t.map, ggt->nvars));
     }
-    return TBDrn(TBDrp(X, t.rel, 1, 1));
+    return TBDrprn(X, t.rel);
 }
 
 tbd TBDfwtrs(int i, tbd S)
@@ -306,9 +340,9 @@ tbd TBDbwtrs(int i, tbd S)
     if (t.brel == TBDnone)
         return F;
     if (t.proc == nullptr)
-        return TBDrn(TBDrp(S, t.brel, 1, 1));
+        return TBDrprn(S, t.brel);
     tbdmmheld hold; // a procedure call must not collect the sets of the image
-    tbd after = TBDrn(TBDrp(S, t.brelpart, 1, 1));
+    tbd after = TBDrprn(S, t.brelpart);
     if (TBDmp(after))
         return F;
     return TBDcn(t.guard, pc2tbdback(ggt, t.proc, after));
@@ -323,12 +357,12 @@ tbd TBDbwimage(tbd S)
         if (t.brel == TBDnone)
             continue;
         if (t.proc == nullptr) {
-            R = TBDds(R, TBDrn(TBDrp(S, t.brel, 1, 1)));
+            R = TBDds(R, TBDrprn(S, t.brel));
             continue;
         }
         // A call: the states after the call from which the body leads into
         // S, then the calling states that can end the call in them.
-        tbd after = TBDrn(TBDrp(S, t.brelpart, 1, 1));
+        tbd after = TBDrprn(S, t.brelpart);
         if (TBDmp(after))
             continue;
         R = TBDds(R, TBDcn(t.guard, pc2tbdback(ggt, t.proc, after)));
@@ -378,7 +412,7 @@ tbd TBDbwSelectOne(tbd Tset, tbd S, int *out)
         const tbdtrs &t = ggt->trs[i];
         if (t.guard == F || t.proc != nullptr)
             continue;
-        tbd P = t.brel != TBDnone ? TBDrn(TBDrp(Tset, t.brel, 1, 1)) : F;
+        tbd P = t.brel != TBDnone ? TBDrprn(Tset, t.brel) : F;
         P = TBDcn(P, S);
         if (!TBDmp(P)) {
             *out = i;
@@ -404,7 +438,7 @@ tbd TBDbwSelectOne(tbd Tset, tbd S, int *out)
                     continue;
                 tree *call = t.proc == lastcall ? nullptr : t.proc;
                 lastcall = t.proc;
-                tbd D = TBDcn(TBDrn(TBDrp(pc2tbd(ggt, call, X), t.rel, 1, 1)), Tset);
+                tbd D = TBDcn(TBDrprn(pc2tbd(ggt, call, X), t.rel), Tset);
                 if (!TBDmp(D)) {
                     C = C1;
                     fixed = true;

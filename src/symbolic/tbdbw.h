@@ -19,8 +19,9 @@
 // operand and TBDsprn with the id of its map (never 0).
 constexpr int32_t TBDOPrpmode(int q, int b) { return TBDOPrp | (q ? 1 << 16 : 0) | (b ? 1 << 17 : 0); }
 // The functional image's product over a renamed operand: this code plus the
-// id of the renaming map.
+// id of the renaming map. The relational image's product with its renaming.
 constexpr int32_t TBDOPrpmap = 1 << 30;
+constexpr int32_t TBDOPrprn = TBDOPrp | 1 << 18;
 
 // 1 while the reachability search defers procedure calls: the forward image
 // then stops at the first transition that calls a procedure. Set by the
@@ -37,6 +38,10 @@ tbd pc2tbdback(tbdprg *prog, tree *call, tbd T);
 // The relational product Q(x & y): Q eliminates every label of parity b (1 odd,
 // 0 even), existentially for q = 1 and universally for q = 0. Memoised per mode.
 tbd TBDrp(tbd x, tbd y, int q, int b);
+// TBDrn(TBDrp(x, y, 1, 1)), the very same node, computed in one pass: the
+// states with a successor in x (x over the odd labels, y a relation whose
+// odd labels are the other end) as a state set.
+tbd TBDrprn(tbd x, tbd y);
 // Every label lowered by one (l - 1 for l > 0, l + 1 for l < 0): next-state
 // labels 2k become current-state labels 2k - 1. For diagrams over even labels.
 tbd TBDrn(tbd x);

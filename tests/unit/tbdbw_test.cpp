@@ -80,6 +80,8 @@ TEST_F(ImageTest, RelationalProductAgreesWithTruthTablesAndItsRecursion)
                 ASSERT_EQ(truth(r), quantified(tx & ty, q, b)) << "pair " << i << " q " << q << " b " << b;
                 ASSERT_EQ(r, refrp(x, y, q, b)) << "pair " << i << " q " << q << " b " << b;
             }
+        // The product with its renaming in one pass builds the same node.
+        ASSERT_EQ(TBDrprn(x, y), TBDrn(TBDrp(x, y, 1, 1))) << "pair " << i;
         EXPECT_EQ(truth(TBDrp(T, y, 1, 1)), quantified(ty, 1, 1));
         EXPECT_EQ(TBDrp(x, F, 1, 1), F);
         EXPECT_EQ(TBDrp(F, y, 0, 0), F);
