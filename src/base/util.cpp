@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+static int fatalstatus = 0;
+
+void setfatalstatus(int status) { fatalstatus = status; }
+
 void stoprun()
 {
     std::fflush(stdout);
@@ -20,7 +24,7 @@ void fatal(const char *tag)
 {
     std::fflush(stdout);
     std::fprintf(stderr, "%s error\n", tag);
-    stoprun();
+    std::exit(fatalstatus);
 }
 
 void fatalname(const char *tag, const char *what, const std::string &text)

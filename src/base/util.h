@@ -11,9 +11,14 @@
 #include <string>
 #include <vector>
 
-// Prints "<tag> error" on standard error and ends the run with status 0.
-// Standard output and every open log stream are flushed first (exit does it).
+// Prints "<tag> error" on standard error and ends the run with status 0
+// (or the status set with setfatalstatus).  Standard output and every open
+// log stream are flushed first (exit does it).
 [[noreturn]] void fatal(const char *tag);
+// The exit status of a fatal error from now on: an overflow-check run of
+// the integer-width probe ends with its own status, so that the probe can
+// tell an error apart from a width that does not fit.
+void setfatalstatus(int status);
 // The same for an error a piece of the model causes: "<what>: <text>" goes
 // to standard error first, so that the user sees which word to change.
 [[noreturn]] void fatalname(const char *tag, const char *what, const std::string &text);

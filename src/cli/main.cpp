@@ -24,8 +24,10 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 ggbdata *ggb;
 
@@ -97,6 +99,19 @@ static int boundedroad(tree *property, const char *model)
     return r;
 }
 
+// The names the command line defines as macros ("-Dname=value" and
+// "-Dname"), which a KRC program's assertions may use.
+static std::vector<std::string> macronames(int argc, char **argv)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i + 1 < argc; i++)
+        if (argv[i] && std::strncmp(argv[i], "-D", 2) == 0) {
+            std::string word = argv[i] + 2;
+            names.push_back(word.substr(0, word.find('=')));
+        }
+    return names;
+}
+
 int tamelmain(int argc, char **argv)
 {
     // Work files: an empty text-layer log and the main log.
@@ -115,12 +130,20 @@ int tamelmain(int argc, char **argv)
     repinit();
     char *model = mainparameters(argc, argv);
     overflowrun = op0.prop == -3;
+    // The integer-width probe tells a fatal error of an overflow-check run
+    // apart from a width that does not fit by its exit status.
+    if (overflowrun)
+        setfatalstatus(INTPROBEFATAL);
 
     // With "-c" the KRC program is translated first and the model it wrote
     // becomes the model path; a program that cannot be translated stops here.
+    // An assertion that the model cannot check where it stands has been
+    // named; the run ends undecided rather than give a verdict without it.
     static std::string translated;
+    c2kresult translation = C2KDONE;
     if (op0.cfile) {
-        if (!c2k(op0.cfile, op0.sp, op0.fsp))
+        translation = c2k(op0.cfile, op0.sp, op0.fsp, macronames(argc, argv));
+        if (translation == C2KFAILED)
             return 0;
         translated = gfilename(op0.cfile) + ".krm";
         model = translated.data();
@@ -128,6 +151,10 @@ int tamelmain(int argc, char **argv)
 
     if (PAR_debug == 6)
         return 0;
+    if (translation == C2KUNCHECKED) {
+        reportresult(0, -2);
+        return 0;
+    }
 
     std::printf("FILE:       %s\n", model ? model : "(null)");
     // A run without a model path is reported like a missing file.

@@ -329,8 +329,9 @@ ggbdata *f2p0(char *path, int selector, char *name, char **argv, int argc)
     //    is itself a probe run).
     std::printf("INFO:       int=i%i\n", intprobe(text, path, argv, argc, selector));
 
-    // 3. Modules.
+    // 3. Modules; a procedure that can call itself would never be done.
     textmodule *modules = PROGtxt2modules(text, &sections);
+    PROCrecursion(modules);
 
     // 4. For-guards below each module's VAR list.
     for (textmodule *m = modules; m; m = m->next)

@@ -295,17 +295,44 @@ void ireplacestring(std::string &text, int w);
 // begins with "-D", "-f" or "-O" in order ("-c", "-sp" and "-fsp" skipped
 // with the word after them), then the model path.
 std::vector<std::string> intprobewords(char **argv, int argc, const char *path, int w);
+// Exit statuses of an overflow-check run ("-ck iN"), which the probe reads
+// back besides the verdicts 1 (no overflow can be reached: the width fits)
+// and 255 (an overflow can be reached: it does not fit).  Status 0 is the
+// run whose width cannot hold a constant of the model ("INFO:
+// CONSTANT=%i"): it does not fit either.
+//   INTPROBEFATAL       a fatal error ended the run; its text is on the
+//                       run's standard error.
+//   INTPROBEASSUMPTION  the check stopped at a call outside a procedure's
+//                       assumption: nothing past it can be explored, so the
+//                       width counts as one that fits, and the run with it
+//                       reports the violation itself.
+// Every other end (another status, a signal, a run that cannot be started)
+// stops the probe.
+constexpr int INTPROBEFATAL = 2;
+constexpr int INTPROBEASSUMPTION = 3;
+
+// How one probe run ended.
+struct intproberun {
+    enum ending { FITS, NOFIT, FATAL, OTHER };
+    ending end;
+    std::string err;   // what the run wrote to standard error (its last 64 KB)
+    std::string why;   // OTHER: how it ended, in words
+};
 // Starts the program `exe` with exactly these words as its argument vector
 // (no shell), its standard output the file ".log<w>.tmp" of the current
-// directory, and waits for it.  Returns 1 when it exited normally with
-// status 1 (the width holds), else 0 (also when it cannot be started).
-int intprobeexec(const char *exe, const std::vector<std::string> &words, int w);
+// directory and its standard error captured, and waits for it.
+intproberun intprobeexec(const char *exe, const std::vector<std::string> &words, int w);
 // Step 2 of the loader: when the text declares int variables and the run is
 // not itself a probe run (selector -3), runs this program (/proc/self/exe)
 // for w = 1 .. 31 until one accepts the width, rewrites the text with it and
-// returns it; no width is the fatal "int too big" error.  Returns 0 without
-// running anything otherwise.  The children rewrite the work files; the
-// main log is cut back to what this run had written before them.
+// returns it; no width is the fatal "int too big" error.  A probe run that
+// ends on a fatal error stops the probe: its error text is passed on to
+// this run's standard error once and this run ends with the same fatal
+// error; a run that ends in any other unexpected way is the fatal "int
+// probe" error.  The probe runs' standard error is kept off this run's
+// otherwise.  Returns 0 without running anything when there is no int.
+// The children rewrite the work files; the main log is cut back to what
+// this run had written before them.
 int intprobe(std::string &text, const char *path, char **argv, int argc, int selector);
 
 // The overflow-check flag `name` : 0..1 joined to the end of VAR, name = 0
@@ -352,6 +379,14 @@ int intcheckcstprog(const tree *body);
 // loader): procedure programs then get the overflow transitions too.
 extern int PROCintcheck;
 
+// A PROCEDURE of the modules that can reach a call of itself, directly or
+// through a chain of calls, is the fatal "recursion" error, with
+// "recursive procedure: <name>" on standard error first (the first such
+// procedure in module order): each call builds a new instance, so a
+// recursive procedure would never be done.  A call is a ":" node of a
+// procedure's TRANS section whose left operand is a leaf naming a
+// PROCEDURE.
+void PROCrecursion(textmodule *modules);
 // The program tree of a new instance for the call ":"(f, actuals) made from
 // a caller with the variable list V.  Mode -1, or a procedure whose last
 // part is not "#"(assumptions, guarantees): the normal form

@@ -6,8 +6,10 @@
 // overflows, by running this very program once per candidate width with
 // "-ck iw": the child reads int as iw, adds an error flag err_x_ and an
 // error transition per transition (and one for INIT) that sets it where a
-// value may leave its variable's range, and checks A G (err_x_ = 0).  Only
-// the child's exit status is read back: 1 (the property holds) accepts w.
+// value may leave its variable's range, and checks A G (err_x_ = 0).  The
+// child's exit status tells how the width did (f2p.h lists the statuses);
+// its standard error is captured and passed on only when it ends on an
+// error, so the children's diagnostics stay off this run's standard error.
 //
 // The child is started directly (posix_spawn of /proc/self/exe), never
 // through a shell: its argument vector holds exactly the composed words, so
@@ -106,7 +108,29 @@ std::vector<std::string> intprobewords(char **argv, int argc, const char *path, 
     return words;
 }
 
-int intprobeexec(const char *exe, const std::vector<std::string> &words, int w)
+// What a probe run wrote to its standard error, read until the run closes
+// it; only the last part is kept.
+static std::string readall(int fd)
+{
+    constexpr size_t keep = 65536;
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buf, static_cast<size_t>(n));
+        if (text.size() > 2 * keep)
+            text.erase(0, text.size() - keep);
+    }
+    if (text.size() > keep)
+        text.erase(0, text.size() - keep);
+    return text;
+}
+
+intproberun intprobeexec(const char *exe, const std::vector<std::string> &words, int w)
 {
     char out[32];
     std::snprintf(out, sizeof out, ".log%i.tmp", w);
@@ -115,30 +139,69 @@ int intprobeexec(const char *exe, const std::vector<std::string> &words, int w)
         args.push_back(const_cast<char *>(s.c_str()));
     args.push_back(nullptr);
 
+    intproberun run{intproberun::OTHER, "", "could not be started"};
+    int err[2];
+    if (pipe(err) != 0)
+        return run;
     posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0)
-        return 0;
-    int status = 0;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        close(err[0]);
+        close(err[1]);
+        return run;
+    }
     pid_t pid = 0;
     int failed = posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (!failed)
+        failed = posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    if (!failed)
+        failed = posix_spawn_file_actions_addclose(&actions, err[0]);
+    if (!failed)
+        failed = posix_spawn_file_actions_addclose(&actions, err[1]);
     if (!failed) {
         // Anything still buffered would otherwise be lost to a failed start.
         std::fflush(nullptr);
         failed = posix_spawn(&pid, exe, &actions, nullptr, args.data(), environ);
     }
     posix_spawn_file_actions_destroy(&actions);
-    if (failed)
-        return 0;
+    close(err[1]);
+    if (failed) {
+        close(err[0]);
+        return run;
+    }
+    run.err = readall(err[0]);
+    close(err[0]);
+    int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR)
-            return 0;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 1 ? 1 : 0;
+            return run;
+    if (WIFSIGNALED(status)) {
+        run.why = "was ended by signal " + std::to_string(WTERMSIG(status));
+        return run;
+    }
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    switch (code) {
+    case 1:
+    case INTPROBEASSUMPTION:
+        run.end = intproberun::FITS;
+        break;
+    case 0:
+    case 255:
+        run.end = intproberun::NOFIT;
+        break;
+    case INTPROBEFATAL:
+        run.end = intproberun::FATAL;
+        break;
+    default:
+        run.why = "ended with status " + std::to_string(code);
+        break;
+    }
+    return run;
 }
 
 // Starts this program: the running executable itself where the system
 // names it, else the program word as it was started (a word without "/"
 // looked up in the directories of PATH, as the shell would find it).
-static int runself(const std::vector<std::string> &words, int w)
+static intproberun runself(const std::vector<std::string> &words, int w)
 {
     if (access("/proc/self/exe", X_OK) == 0)
         return intprobeexec("/proc/self/exe", words, w);
@@ -156,9 +219,30 @@ static int runself(const std::vector<std::string> &words, int w)
                 return intprobeexec(candidate.c_str(), words, w);
             from = end + 1;
         }
-        return 0;
+        return {intproberun::OTHER, "", "could not be started: " + program + " not found"};
     }
     return intprobeexec(program.c_str(), words, w);
+}
+
+// A probe run that ended on a fatal error: its error text goes to this
+// run's standard error once, and this run ends with the same error (the
+// tag of its last line, "<tag> error").
+[[noreturn]] static void probefatal(const std::string &err, int w)
+{
+    std::string text = err;
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    size_t line = text.rfind('\n');
+    std::string last = line == std::string::npos ? text : text.substr(line + 1);
+    const std::string tail = " error";
+    if (last.size() > tail.size() && last.compare(last.size() - tail.size(), tail.size(), tail) == 0) {
+        if (line != std::string::npos)
+            std::fprintf(stderr, "%s\n", text.substr(0, line).c_str());
+        fatal(last.substr(0, last.size() - tail.size()).c_str());
+    }
+    std::fputs(err.c_str(), stderr);
+    fatalname("int probe", "integer-width probe",
+              "the run for width " + std::to_string(w) + " stopped on an error without a message");
 }
 
 int intprobe(std::string &text, const char *path, char **argv, int argc, int selector)
@@ -170,12 +254,25 @@ int intprobe(std::string &text, const char *path, char **argv, int argc, int sel
     long logged = -1;
     if (qeblog && std::fflush(qeblog) == 0)
         logged = std::ftell(qeblog);
+    auto restorelog = [logged]() {
+        if (qeblog && logged >= 0 && ftruncate(fileno(qeblog), logged) != 0)
+            std::clearerr(qeblog);
+    };
     int width = 0;
-    for (int w = 1; w <= 31 && !width; w++)
-        if (runself(intprobewords(argv, argc, path, w), w))
+    for (int w = 1; w <= 31 && !width; w++) {
+        intproberun run = runself(intprobewords(argv, argc, path, w), w);
+        if (run.end == intproberun::FITS) {
             width = w;
-    if (qeblog && logged >= 0 && ftruncate(fileno(qeblog), logged) != 0)
-        std::clearerr(qeblog);
+        } else if (run.end == intproberun::FATAL) {
+            restorelog();
+            probefatal(run.err, w);
+        } else if (run.end == intproberun::OTHER) {
+            restorelog();
+            std::fputs(run.err.c_str(), stderr);
+            fatalname("int probe", "integer-width probe", "the run for width " + std::to_string(w) + " " + run.why);
+        }
+    }
+    restorelog();
     if (!width)
         fatal("int too big");
     ireplacestring(text, width);

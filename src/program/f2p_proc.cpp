@@ -14,7 +14,8 @@
 // list, and prog2prg puts them in the caller's final order before numbering.
 //
 // Called by the procedure calls of the symbolic engine (dmc_proc.cpp); the
-// loader sets PROCintcheck.
+// loader sets PROCintcheck and rejects recursive procedures
+// (PROCrecursion) before anything is built from them.
 #include "program/f2p.h"
 
 #include "base/util.h"
@@ -51,6 +52,43 @@ static tree *makelist(const std::vector<tree *> &v)
 static const char *declname(const tree *d)
 {
     return islabel(d, ":") && d->left ? d->left->label : nullptr;
+}
+
+/* ---------------------------------------------------------------------
+   Recursion
+   --------------------------------------------------------------------- */
+
+void PROCrecursion(textmodule *modules)
+{
+    // The procedures each procedure calls, by module.
+    std::vector<textmodule *> procs;
+    for (textmodule *m = modules; m; m = m->next)
+        if (m->TYPE == 'P' && m->PAR && m->PAR->left)
+            procs.push_back(m);
+    std::unordered_map<textmodule *, std::vector<textmodule *>> calls;
+    for (textmodule *m : procs) {
+        tree **trans = PROGsection(m->PROG, 2);
+        treeeach(trans ? *trans : nullptr, [&](const tree *t) {
+            if (islabel(t, ":") && t->left && !t->left->left && !t->left->right)
+                if (textmodule *callee = isnodeprocedure(t->left->label, modules))
+                    calls[m].push_back(callee);
+            return true;
+        });
+    }
+    // Depth-first from each procedure in module order: does a chain of
+    // calls lead back to it?
+    for (textmodule *start : procs) {
+        std::unordered_set<textmodule *> seen;
+        std::vector<textmodule *> todo(calls[start].begin(), calls[start].end());
+        while (!todo.empty()) {
+            textmodule *m = todo.back();
+            todo.pop_back();
+            if (m == start)
+                fatalname("recursion", "recursive procedure", start->PAR->left->label);
+            if (seen.insert(m).second)
+                todo.insert(todo.end(), calls[m].begin(), calls[m].end());
+        }
+    }
 }
 
 /* ---------------------------------------------------------------------

@@ -65,12 +65,13 @@ void pc2tbdinit(textmodule *m) { modules = m; }
 void DMCend(int status) { throw DMCstop{status}; }
 
 // A call from states outside the procedure's assumption: the run ends
-// undecided.
+// undecided.  An overflow-check run ends with the status that tells the
+// integer-width probe so.
 [[noreturn]] static void violation()
 {
     std::printf("INFO:       ASSUMPTION violation\n");
     reportresult(0, -2);
-    DMCend(0);
+    DMCend(PROCintcheck ? INTPROBEASSUMPTION : 0);
 }
 
 /* ---------------------------------------------------------------------

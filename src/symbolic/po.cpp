@@ -6,6 +6,31 @@
 // (DMCmixag) runs TBDpo or TBDrsetckerrorpo by the thousands digit of the
 // algorithm code. Name lists and equation texts are std::string and
 // vectors, so no name or text length is limited here.
+//
+// Why a state s may fire the steps of one process alone. The reduced
+// search reaches a state that breaks an invariant whenever the full search
+// does, because the steps fired from every state (its ample set) meet:
+//   C0 non-empty: s fires none only when no step can be taken from s.
+//      ampleset gives s to its first transition that has a successor
+//      there (prepare: the guard and the body, not the guard alone).
+//   C1 closed under dependency: no step outside the ample set that
+//      depends on one inside can happen before one inside does. The ample
+//      set is a group (groups): the enabled steps of one process at the
+//      value its counter has in s; the process's other steps need another
+//      value. A safe group shares no variable with any step of another
+//      process (the token and the counters count like any variable), so
+//      no such step can enable, disable or change a member, and only a
+//      member moves the counter.
+//   C2 invisible: no member changes what a property reads (visiblestep).
+//   C3 cycle condition: every cycle of the reduced search holds a state
+//      expanded with all its steps: a step into a state already reached,
+//      the current frontier included, expands that state fully (TBDfwpo,
+//      given the frontier in its reached set by both searches), so no
+//      step is postponed for ever around a loop.
+// Whatever is not shown safe is expanded fully: transitions the process
+// table does not hold, processes whose guards do not all fix one counter,
+// models with procedure calls, programs whose cone of influence removed a
+// group's counter (prepare).
 #include "symbolic/po.h"
 
 #include "base/report.h"
@@ -21,10 +46,12 @@
 #include "symbolic/tbdop.h"
 
 #include <algorithm>
-#include <set>
-#include <utility>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
+#include <utility>
 
 static constexpr tbd T = TBDtau;
 static constexpr tbd F = TBDomg;
@@ -38,8 +65,17 @@ char **POenable = nullptr;
 static ggbdata *model;          // the loaded model (its integer program)
 static std::vector<tree *> pceq; // per transition: a copy of its guard's pc equation, or NULL
 static std::vector<tbd> pcset;   // per transition: getPCTBD's set once made, TBDnone before
-static std::vector<int> group;   // per transition: the first transition of its process at its counter value, -1: none
-static std::vector<char> safe;   // per transition: its group may be fired alone (see ampleset)
+static std::vector<int> group;   // per transition: the first transition of its group, -1: none (see groups)
+static std::vector<char> safe;   // per transition: its group may be fired alone
+static std::vector<std::string> counter; // per transition: the counter that keys its group, "" none
+
+// What the symbolic program in use allows (see prepare).
+static struct {
+    tbdprg *prog = nullptr;   // the program it was made for
+    std::vector<char> safe;   // per transition: safe, and its counter still a variable
+    std::vector<tbd> first;   // per transition: where it is the first with a successor
+    bool any = false;         // some transition is safe
+} ready;
 
 /* ---------------------------------------------------------------------
    Names and equations of the transitions as loaded
@@ -226,6 +262,35 @@ std::vector<char> getRelatedTrs(const std::vector<tree *> &trans, const std::vec
     return block;
 }
 
+// The names of a list as the tables count them, with the token added when
+// the tree writes it (body: an equation whose left operand is the token) or
+// reads it (any leaf): a step that takes or gives back the token depends on
+// every step that tests it.
+static std::vector<std::string> withtoken(std::vector<std::string> names, const tree *t, bool written)
+{
+    bool token = false;
+    std::vector<const tree *> todo;
+    if (t)
+        todo.push_back(t);
+    while (!todo.empty() && !token) {
+        const tree *n = todo.back();
+        todo.pop_back();
+        if (written && islabel(n, "=")) {
+            token = islabel(n->left, "krmtoken");
+            continue;
+        }
+        if (!written && !n->left && !n->right)
+            token = std::strcmp(n->label, "krmtoken") == 0;
+        if (n->right)
+            todo.push_back(n->right);
+        if (n->left)
+            todo.push_back(n->left);
+    }
+    if (token)
+        names.emplace_back("krmtoken");
+    return names;
+}
+
 int dependent(const std::vector<tree *> &trans, const std::vector<char> &atomic,
               const std::vector<std::vector<char>> &blocks, int i, int j)
 {
@@ -235,12 +300,12 @@ int dependent(const std::vector<tree *> &trans, const std::vector<char> &atomic,
     for (size_t k = 0; k < trans.size(); k++) {
         if (!blocks[a][k])
             continue;
-        std::vector<std::string> W = writevarPO(bodyof(trans[k]));
+        std::vector<std::string> W = withtoken(writevarPO(bodyof(trans[k])), bodyof(trans[k]), true);
         for (size_t m = 0; m < trans.size(); m++) {
             if (!blocks[b][m])
                 continue;
-            std::vector<std::string> read = m == b ? dependentvar(bodyof(trans[m])) : dependentvar(trans[m]);
-            if (meets(read, W))
+            const tree *r = m == b ? bodyof(trans[m]) : trans[m];
+            if (meets(withtoken(dependentvar(r), r, false), W))
                 return 1;
         }
     }
@@ -253,29 +318,176 @@ int enable(const std::vector<tree *> &trans, const std::vector<char> &atomic,
     const size_t a = static_cast<size_t>(i), b = static_cast<size_t>(j);
     if (!atomic[a] || !atomic[b] || getPC(trans[a]) == getPC(trans[b]))
         return 0;
-    std::vector<std::string> G = dependentvar(guardof(trans[b]));
+    std::vector<std::string> G = withtoken(dependentvar(guardof(trans[b])), guardof(trans[b]), false);
     for (size_t k = 0; k < trans.size(); k++)
-        if (blocks[a][k] && meets(writevarPO(bodyof(trans[k])), G))
+        if (blocks[a][k] && meets(withtoken(writevarPO(bodyof(trans[k])), bodyof(trans[k]), true), G))
             return 1;
     return 0;
+}
+
+/* ---------------------------------------------------------------------
+   What a step reads and writes, what the properties see
+   --------------------------------------------------------------------- */
+
+static bool special(const std::string &name) { return strIsPC(name.c_str()) || name == "krmtoken"; }
+static bool isnumber(const tree *t) { return t && !t->left && !t->right && t->label[0] >= '0' && t->label[0] <= '9'; }
+static bool isleaf(const tree *t) { return t && !t->left && !t->right; }
+
+// A number label without its leading zeros, so that "07" and "7" compare
+// equal.
+static std::string number(const char *label)
+{
+    while (label[0] == '0' && label[1] >= '0' && label[1] <= '9')
+        label++;
+    return label;
+}
+
+// The variable names in a leaf label: the label itself, or for an array
+// reference a[...] the array and every name in its index. The first name
+// is the variable the label stands for when the label begins with it.
+static std::vector<std::string> labelnames(const char *label)
+{
+    std::vector<std::string> names;
+    auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
+    for (const char *p = label; *p;) {
+        if (!letter(*p)) {
+            // A number (and its tail, as in "2x") is no name.
+            if (std::isdigit(static_cast<unsigned char>(*p)))
+                while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_' || *p == '.')
+                    p++;
+            else
+                p++;
+            continue;
+        }
+        const char *q = p;
+        while (std::isalnum(static_cast<unsigned char>(*q)) || *q == '_' || *q == '.')
+            q++;
+        const std::string name(p, q);
+        names.push_back(name);
+        // A generated element or counter name (a_x_2, c_x_) also names
+        // the array or channel it belongs to.
+        if (size_t at = name.find("_x_"); at != std::string::npos && at > 0)
+            names.push_back(name.substr(0, at));
+        p = q;
+    }
+    return names;
+}
+
+// Relations, whose left operand a body assigns or constrains ("?" and "@"
+// are the receive and send of a channel).
+static bool isrelation(const tree *t)
+{
+    static const char *const ops[] = {"=", "<", ">", "B", "{", "}", "?", "@"};
+    for (const char *op : ops)
+        if (islabel(t, op))
+            return true;
+    return false;
+}
+
+// One variable a body may change, with the number it assigns ("?" when it
+// assigns no number or only constrains the variable).
+struct written {
+    std::string name, to;
+};
+
+// Every variable a body may change, counted generously: the left operand
+// of every relation met without entering a relation (an assignment x := e,
+// a constraint x < e or x := * on the next value, under "&", "|" or
+// anything else), every variable of a channel operation, the array of an
+// indexed target.
+static std::vector<written> writesof(const tree *body)
+{
+    std::vector<written> w;
+    std::vector<const tree *> todo;
+    if (body)
+        todo.push_back(body);
+    while (!todo.empty()) {
+        const tree *n = todo.back();
+        todo.pop_back();
+        if (islabel(n, "?") || islabel(n, "@")) {
+            eachnode(n, [&w](const tree *x) {
+                if (isleaf(x))
+                    for (const std::string &name : labelnames(x->label))
+                        w.push_back({name, "?"});
+            });
+            continue;
+        }
+        if (isrelation(n)) {
+            if (isleaf(n->left) && !isnumber(n->left)) {
+                std::vector<std::string> names = labelnames(n->left->label);
+                if (!names.empty())
+                    w.push_back({names[0], islabel(n, "=") && isnumber(n->right) ? number(n->right->label) : "?"});
+            }
+            continue;
+        }
+        if (n->right)
+            todo.push_back(n->right);
+        if (n->left)
+            todo.push_back(n->left);
+    }
+    return w;
+}
+
+// Every variable a tree names (written ones included), the token and the
+// program counters among them.
+static void readsof(const tree *t, std::set<std::string> &reads)
+{
+    eachnode(t, [&reads](const tree *n) {
+        if (isleaf(n))
+            for (const std::string &name : labelnames(n->label))
+                reads.insert(name);
+    });
+}
+
+// The equations "name = number" among the conjuncts of a guard (the guard
+// holds only where they hold), in text order; numbers without leading
+// zeros.
+static std::vector<std::pair<std::string, std::string>> conjuncts(const tree *guard)
+{
+    std::vector<std::pair<std::string, std::string>> eqs;
+    std::vector<const tree *> todo;
+    if (guard)
+        todo.push_back(guard);
+    while (!todo.empty()) {
+        const tree *n = todo.back();
+        todo.pop_back();
+        if (islabel(n, "&")) {
+            if (n->right)
+                todo.push_back(n->right);
+            if (n->left)
+                todo.push_back(n->left);
+        } else if (islabel(n, "=")) {
+            const tree *a = n->left, *b = n->right;
+            if (isnumber(a))
+                std::swap(a, b);
+            if (isleaf(a) && !isnumber(a) && isnumber(b))
+                eqs.emplace_back(a->label, number(b->label));
+        }
+    }
+    return eqs;
+}
+
+// The value a guard's conjuncts give `name`, "" when they give none.
+static std::string conjunctvalue(const tree *guard, const std::string &name)
+{
+    for (const auto &[var, value] : conjuncts(guard))
+        if (var == name)
+            return value;
+    return "";
 }
 
 // What the properties read: their variables, and of the program counters
 // and the token either the values they compare them with ("p.pc = 3") or,
 // for any other use, the whole value.
 struct observed {
-    std::vector<std::string> vars;                          // as dependentvar
+    std::set<std::string> vars;                             // other variables
     std::set<std::string> whole;                            // counters or token read as a whole
     std::set<std::pair<std::string, std::string>> values;  // (counter or token, number) compared
 };
 
-static bool special(const char *name) { return strIsPC(name) || std::strcmp(name, "krmtoken") == 0; }
-static bool isnumber(const tree *t) { return t && !t->left && !t->right && t->label[0] >= '0' && t->label[0] <= '9'; }
-
 static observed observe(const tree *spec)
 {
     observed o;
-    o.vars = dependentvar(spec);
     std::vector<const tree *> todo;
     if (spec)
         todo.push_back(spec);
@@ -286,13 +498,14 @@ static observed observe(const tree *spec)
             const tree *a = n->left, *b = n->right;
             if (isnumber(a))
                 std::swap(a, b);
-            if (!a->left && !a->right && special(a->label) && isnumber(b)) {
-                o.values.insert({a->label, b->label});
+            if (isleaf(a) && special(a->label) && isnumber(b)) {
+                o.values.insert({a->label, number(b->label)});
                 continue;
             }
         }
-        if (!n->left && !n->right && special(n->label))
-            o.whole.insert(n->label);
+        if (isleaf(n))
+            for (const std::string &name : labelnames(n->label))
+                (special(name) ? o.whole : o.vars).insert(name);
         if (n->right)
             todo.push_back(n->right);
         if (n->left)
@@ -301,42 +514,30 @@ static observed observe(const tree *spec)
     return o;
 }
 
-// The value a tree's equation gives the counter or token `name`, "" when it
-// has none, "?" when it is no number.
-static std::string valueof(const tree *t, const std::string &name)
+// Whether a step changes something the properties see: a variable they
+// read, a program counter or the token read as a whole, or a counter or
+// the token moved from or to a value they compare it with (a move from a
+// value the guard does not fix, or to one the body does not fix, counts).
+static bool visiblestep(const tree *t, const observed &o)
 {
-    std::string v;
-    eachnode(t, [&](const tree *n) {
-        if (islabel(n, "=") && n->left && name == n->left->label)
-            v = isnumber(n->right) ? n->right->label : "?";
-    });
-    return v;
-}
-
-// Whether transition t writes a program counter or the token in a way the
-// properties can tell: a value read as a whole, or a move from or to a
-// value they compare it with (from an unknown value counts as both).
-static bool changesobserved(const tree *t, const observed &o)
-{
-    bool seen = false;
-    eachnode(bodyof(t), [&](const tree *n) {
-        if (seen || !islabel(n, "=") || !n->left || !special(n->left->label))
-            return;
-        const std::string name = n->left->label;
+    for (const written &w : writesof(bodyof(t))) {
+        if (!special(w.name)) {
+            if (o.vars.count(w.name))
+                return true;
+            continue;
+        }
+        if (o.whole.count(w.name))
+            return true;
         bool compared = false;
         for (const auto &[c, v] : o.values)
-            compared = compared || c == name;
-        if (o.whole.count(name)) {
-            seen = true;
-            return;
-        }
+            compared = compared || c == w.name;
         if (!compared)
-            return;
-        const std::string to = isnumber(n->right) ? n->right->label : "?";
-        const std::string from = valueof(guardof(t), name);
-        seen = to == "?" || from.empty() || from == "?" || o.values.count({name, to}) || o.values.count({name, from});
-    });
-    return seen;
+            continue;
+        const std::string from = conjunctvalue(guardof(t), w.name);
+        if (w.to == "?" || from.empty() || o.values.count({w.name, w.to}) || o.values.count({w.name, from}))
+            return true;
+    }
+    return false;
 }
 
 static char *chars(size_t n)
@@ -347,67 +548,33 @@ static char *chars(size_t n)
     return p;
 }
 
-// Whether the token is used only as a token: tested for 0 in guards and
-// set to numbers in bodies. Blocks then exclude each other and the token
-// needs no place among the variables the processes share.
-static bool tokenonly(const std::vector<tree *> &trans)
-{
-    bool only = true;
-    for (const tree *t : trans)
-        for (int part = 0; part < 2; part++) {
-            const tree *f = part ? bodyof(t) : guardof(t);
-            eachnode(f, [&](const tree *n) {
-                if (islabel(n, "=") && n->left && !std::strcmp(n->left->label, "krmtoken"))
-                    only = only && (part ? isnumber(n->right) : islabel(n->right, "0"));
-                else if (n->right && !std::strcmp(n->right->label, "krmtoken") && !n->right->left)
-                    only = false;
-            });
-        }
-    return only;
-}
+/* ---------------------------------------------------------------------
+   Groups: the steps one state may fire alone
+   --------------------------------------------------------------------- */
 
-// The names a transition writes (left operands of its body's equations)
-// and reads (every name of guard and body), program counters included.
-struct access {
-    std::set<std::string> writes, reads;
-};
-
-static access accessof(const tree *t, bool token)
+// The process of every transition, from the process table (the table's
+// transitions are the TRANS list's nodes); a transition the table does not
+// hold counts as a process of its own. Also whether any step calls a
+// procedure.
+static std::vector<int> processes(const ggbdata *m, const std::vector<tree *> &trans, bool &calls)
 {
-    access a;
-    auto keep = [token](const char *name) {
-        return static_cast<unsigned char>(name[0]) > '9' && (token || std::strcmp(name, "krmtoken") != 0);
-    };
-    eachnode(bodyof(t), [&](const tree *n) {
-        if (islabel(n, "=") && n->left && keep(n->left->label))
-            a.writes.insert(n->left->label);
-    });
-    eachnode(t, [&](const tree *n) {
-        if (!n->left && !n->right && keep(n->label))
-            a.reads.insert(n->label);
-    });
-    return a;
-}
-
-// The counter equation "name=value" among the conjuncts of a guard (the
-// guard holds only at that value), "" when there is none.
-static std::string conjunctpc(const tree *guard)
-{
-    std::string eq;
-    std::vector<const tree *> todo;
-    if (guard)
-        todo.push_back(guard);
-    while (!todo.empty()) {
-        const tree *n = todo.back();
-        todo.pop_back();
-        if (islabel(n, "&")) {
-            todo.push_back(n->right);
-            todo.push_back(n->left);
-        } else if (islabel(n, "=") && n->left && strIsPC(n->left->label) && isnumber(n->right)) {
-            eq = std::string(n->left->label) + "=" + n->right->label;
+    const size_t n = trans.size();
+    std::vector<int> owner(n);
+    std::map<const tree *, size_t> at;
+    for (size_t i = 0; i < n; i++) {
+        owner[i] = -1 - static_cast<int>(i);
+        at[trans[i]] = i;
+    }
+    calls = false;
+    for (int k = 0; m->prg->procs && k < m->prg->PRCNT && m->prg->procs[k]; k++) {
+        const proc *p = m->prg->procs[k];
+        for (int i = 0; i < p->ntrans; i++) {
+            calls = calls || (p->calls && p->calls[i]);
+            if (auto it = at.find(p->trans[i]); it != at.end())
+                owner[it->second] = k;
         }
     }
-    return eq;
+    return owner;
 }
 
 static bool disjoint(const std::set<std::string> &a, const std::set<std::string> &b)
@@ -418,56 +585,90 @@ static bool disjoint(const std::set<std::string> &a, const std::set<std::string>
     return true;
 }
 
-// Groups: the transitions of one process at one value of its counter (the
-// equation of their guards). A group is safe when every member is atomic
-// and, with its block, invisible and sharing no variable with any
-// transition of another process: no other process reads what it writes or
-// writes what it reads (a counter read by another process counts).
-static void groups(const std::vector<tree *> &trans, const std::vector<char> &atomic,
+// Groups: the transitions of one process at one value of the process's
+// counter, a program counter that every one of its guards fixes with a
+// conjunct. In a state where the counter has that value the group holds
+// every step of the process that can fire.
+//
+// A group is safe, and a state may fire its enabled members alone, when
+// every member is atomic and, together with its block, invisible to the
+// properties and shares no variable with any transition of another
+// process: no other process writes what it reads (its counter, its guard
+// and the token included) or reads what it writes. No step of another
+// process can then enable, disable or be changed by a member, and the
+// process cannot leave the counter value but through a member. A model
+// with procedure calls has no safe group (a call may change anything).
+static void groups(const ggbdata *m, const std::vector<tree *> &trans, const std::vector<char> &atomic,
                    const std::vector<std::vector<char>> &blocks, const observed &seen)
 {
     const size_t n = trans.size();
-    const bool token = !tokenonly(trans);
-    std::vector<access> acc(n);
-    std::vector<std::string> pc(n), eq(n);
+    bool calls = false;
+    const std::vector<int> owner = processes(m, trans, calls);
+    std::vector<std::set<std::string>> reads(n), writes(n);
+    std::vector<char> visible(n);
     for (size_t i = 0; i < n; i++) {
-        acc[i] = accessof(trans[i], token);
-        pc[i] = getPC(trans[i]);
-        eq[i] = conjunctpc(guardof(trans[i]));
+        readsof(trans[i], reads[i]);
+        for (const written &w : writesof(bodyof(trans[i])))
+            writes[i].insert(w.name);
+        visible[i] = visiblestep(trans[i], seen);
     }
-    std::vector<char> alone(n, 0);
-    for (size_t u = 0; u < n; u++) {
-        access b;
-        bool visible = false;
-        for (size_t k = 0; k < n; k++) {
-            if (!(k == u || (atomic[u] && blocks[u][k])))
+
+    // The counter of every process: the first program counter that a
+    // conjunct of each of its guards fixes.
+    std::vector<std::string> key(n);
+    counter.assign(n, "");
+    std::map<int, std::vector<size_t>> members;
+    for (size_t i = 0; i < n; i++)
+        if (owner[i] >= 0)
+            members[owner[i]].push_back(i);
+    for (const auto &[process, mine] : members) {
+        const size_t i = mine.front();
+        std::string chosen;
+        for (const auto &[var, value] : conjuncts(guardof(trans[i]))) {
+            if (!strIsPC(var.c_str()))
                 continue;
-            b.writes.insert(acc[k].writes.begin(), acc[k].writes.end());
-            b.reads.insert(acc[k].reads.begin(), acc[k].reads.end());
-            visible = visible || meets(writevarPO(bodyof(trans[k])), seen.vars) || changesobserved(trans[k], seen);
+            bool everywhere = true;
+            for (size_t j : mine)
+                everywhere = everywhere && !conjunctvalue(guardof(trans[j]), var).empty();
+            if (everywhere) {
+                chosen = var;
+                break;
+            }
         }
-        bool ok = atomic[u] && !visible && !eq[u].empty();
+        if (chosen.empty())
+            continue;
+        for (size_t j : mine) {
+            counter[j] = chosen;
+            key[j] = conjunctvalue(guardof(trans[j]), chosen);
+        }
+    }
+
+    std::vector<char> alone(n, 0);
+    for (size_t u = 0; u < n && !calls; u++) {
+        if (!atomic[u] || counter[u].empty())
+            continue;
+        std::set<std::string> r, w;
+        bool ok = true;
+        for (size_t k = 0; k < n && ok; k++) {
+            if (!(k == u || blocks[u][k]))
+                continue;
+            r.insert(reads[k].begin(), reads[k].end());
+            w.insert(writes[k].begin(), writes[k].end());
+            ok = !visible[k];
+        }
         for (size_t j = 0; j < n && ok; j++)
-            if (pc[j] != pc[u])
-                ok = disjoint(b.writes, acc[j].reads) && disjoint(acc[j].writes, b.reads);
+            if (owner[j] != owner[u])
+                ok = disjoint(w, reads[j]) && disjoint(writes[j], r);
         alone[u] = ok;
     }
-    // A process with a transition that is not tied to one counter value
-    // may take it anywhere: none of its groups is safe.
-    std::set<std::string> loose;
-    for (size_t i = 0; i < n; i++)
-        if (eq[i].empty())
-            loose.insert(pc[i]);
-    for (size_t i = 0; i < n; i++)
-        if (loose.count(pc[i]))
-            alone[i] = 0;
+
     group.assign(n, -1);
     safe.assign(n, 0);
     for (size_t i = 0; i < n; i++) {
-        if (eq[i].empty())
+        if (counter[i].empty())
             continue;
         for (size_t j = 0; j <= i; j++)
-            if (pc[j] == pc[i] && eq[j] == eq[i]) {
+            if (owner[j] == owner[i] && key[j] == key[i]) {
                 group[i] = static_cast<int>(j);
                 break;
             }
@@ -499,8 +700,7 @@ void invPOinit(ggbdata *m)
     for (size_t i = 0; i < n; i++)
         blocks[i] = getRelatedTrs(trans, atomic, static_cast<int>(i));
 
-    // 3. Visible: a member of the block writes a variable of a property, or
-    //    changes what a property says of a program counter or the token.
+    // 3. Visible: a member of the block changes what a property sees.
     tree **spec = PROGsection(program, 4);
     const observed seen = observe(spec ? *spec : nullptr);
     atomicTrs = chars(n);
@@ -508,7 +708,7 @@ void invPOinit(ggbdata *m)
     for (size_t i = 0; i < n; i++) {
         atomicTrs[i] = atomic[i];
         for (size_t k = 0; k < n && atomic[i] && !POvisibleTrs[i]; k++)
-            if (blocks[i][k] && (meets(writevarPO(bodyof(trans[k])), seen.vars) || changesobserved(trans[k], seen)))
+            if (blocks[i][k] && visiblestep(trans[k], seen))
                 POvisibleTrs[i] = 1;
     }
 
@@ -527,19 +727,33 @@ void invPOinit(ggbdata *m)
     }
 
     // The guards' program-counter equations, kept for getPCTBD (the guards
-    // themselves are rewritten by the passes that follow).
+    // themselves are rewritten by the passes that follow), and the groups.
     pceq.assign(n, nullptr);
     pcset.assign(n, TBDnone);
-    groups(trans, atomic, blocks, seen);
+    groups(m, trans, atomic, blocks, seen);
     for (size_t i = 0; i < n; i++)
         if (const tree *e = pcequation(guardof(trans[i])))
             pceq[i] = treecopy(e);
+    ready.prog = nullptr;
 }
 
 /* ---------------------------------------------------------------------
    Ample sets
    --------------------------------------------------------------------- */
 
+// Whether a name is declared in the program's final VAR list (the cone of
+// influence may have removed it).
+static bool declared(const std::string &name)
+{
+    std::string text = name;
+    tree *t = string2tree(text.data());
+    if (!t)
+        return false;
+    PROGaddvc(t, *PROGsection(model->prg->PROG, 0));
+    const bool ok = isleaf(t) && t->label[0] == 'V';
+    treefree(t);
+    return ok;
+}
 
 tbd getPCTBD(int t)
 {
@@ -581,36 +795,57 @@ std::vector<trspo> enableset(tbd X)
     return map;
 }
 
-// The states where transition t is the first enabled one: its guard and
-// none of the guards before it (made once per program, kept).
-static tbd firstenabled(int t)
+// Made once per symbolic program: which transitions may be fired alone in
+// it, and where each transition is the first one with a successor.
+static void prepare()
 {
-    static tbdprg *made = nullptr;
-    static std::vector<tbd> first;
-    if (made != ggt) {
-        made = ggt;
-        first.assign(static_cast<size_t>(ggt->ntrs), F);
-        tbd before = F;
-        for (int j = 0; j < ggt->ntrs; j++) {
-            const tbd g = ggt->trs[j].guard;
-            first[static_cast<size_t>(j)] = TBDcn(g, TBDng(before));
-            TBDkp(first[static_cast<size_t>(j)]);
-            before = TBDds(before, g);
-        }
+    if (ready.prog == ggt)
+        return;
+    ready.prog = ggt;
+    const size_t n = static_cast<size_t>(ggt->ntrs);
+    ready.safe.assign(n, 0);
+    ready.first.assign(n, F);
+    ready.any = false;
+    // The tables speak of the loaded transitions; a program that does not
+    // hold them one to one, or has lost a group's counter (the cone of
+    // influence drops variables and makes their tests true), is searched
+    // without reduction.
+    if (n != static_cast<size_t>(POcount) || safe.size() != n)
+        return;
+    std::map<std::string, bool> known;
+    for (size_t j = 0; j < n; j++) {
+        if (!safe[j])
+            continue;
+        auto it = known.find(counter[j]);
+        if (it == known.end())
+            it = known.emplace(counter[j], declared(counter[j])).first;
+        ready.safe[j] = it->second;
+        ready.any = ready.any || it->second;
     }
-    return first[static_cast<size_t>(t)];
+    if (!ready.any)
+        return;
+    // A guard that holds where the body has no successor (a value past its
+    // variable's range) does not make a step: the partition goes by the
+    // states that have one.
+    tbd before = F;
+    for (size_t j = 0; j < n; j++) {
+        const tbdtrs &t = ggt->trs[j];
+        const tbd domain = t.guard == F ? F : TBDrp(t.guard, t.rel, 1, 0);
+        ready.first[j] = TBDcn(domain, TBDng(before));
+        TBDkp(ready.first[j]);
+        before = TBDds(before, domain);
+    }
 }
 
-// The ample map. Each state of X goes to its first enabled transition t.
-// When t's group (its process at its counter value) is safe, the state
-// fires the transitions of that group alone: they see and change nothing
-// that another process or a property sees, and the process cannot leave
-// its counter value otherwise, so every other order of the steps leads to
-// the same states as far as the properties can tell. Every other state is
-// expanded fully.
+// The ample map. Each state of X goes to its first transition t that has a
+// successor there. When t's group is safe, the state fires the members of
+// that group alone; every other state is expanded fully.
 std::vector<trspo> ampleset(tbd X)
 {
+    prepare();
     const int n = ggt->ntrs;
+    if (!ready.any)
+        return enableset(X);
     std::vector<trspo> map(static_cast<size_t>(n), trspo{0, F});
     auto add = [&map](int j, tbd D) {
         if (TBDmp(D))
@@ -619,16 +854,15 @@ std::vector<trspo> ampleset(tbd X)
         r.set = r.flag ? TBDds(r.set, D) : D;
         r.flag = 1;
     };
-    tbd full = F;
+    tbd full = X;
     for (int t = 0; t < n; t++) {
-        tbd own = TBDcn(X, firstenabled(t));
+        if (!ready.safe[static_cast<size_t>(t)])
+            continue;
+        tbd own = TBDcn(X, ready.first[static_cast<size_t>(t)]);
         if (TBDmp(own))
             continue;
-        if (static_cast<size_t>(t) >= safe.size() || !safe[static_cast<size_t>(t)]) {
-            full = TBDds(full, own);
-            continue;
-        }
-        for (int j = 0; j < n && static_cast<size_t>(j) < group.size(); j++)
+        full = TBDcn(full, TBDng(own));
+        for (int j = 0; j < n; j++)
             if (group[static_cast<size_t>(j)] == group[static_cast<size_t>(t)])
                 add(j, TBDcn(own, ggt->trs[j].guard));
     }
@@ -689,6 +923,9 @@ static void releasepairs()
     POenable = nullptr;
 }
 
+// The reached set R already holds the frontier X when the image is taken,
+// so a step back into the frontier or within one layer closes a cycle as
+// any other step into R does.
 tbd TBDpo(tbd I, int alg)
 {
     (void)alg;
@@ -699,10 +936,7 @@ tbd TBDpo(tbd I, int alg)
         if (TBDmp(X))
             break;
         progresspair(k);
-        S = TBDpost(X, ampleset(X));
-        tbd D = TBDcn(S, R);
-        if (!TBDmp(D))
-            S = TBDds(S, TBDpost(D, enableset(D)));
+        S = TBDfwpo(X, R);
         X = TBDcn(S, TBDng(R));
         DMCgcpoint({R, S, X});
     }
@@ -725,7 +959,9 @@ tbd TBDrsetckerrorpo(tbd I, tbd B, int alg)
     tbd S = I;
     for (int k = 1;; k++) {
         progresspair(k);
-        tbd Y = TBDfwpo(TBDcn(S, TBDng(R)), R);
+        // The frontier counts as reached before: a step back into it
+        // closes a cycle.
+        tbd Y = TBDfwpo(TBDcn(S, TBDng(R)), TBDds(R, S));
         R = TBDds(R, S);
         CEXreg(ggt->cex, Y, 1);
 

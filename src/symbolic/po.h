@@ -12,20 +12,23 @@
 //                       properties (all SPEC properties of the model)
 //   POdependent[i][j]   i, j atomic, of different processes, and i's block
 //                       writes a variable read by j's block (j itself: its
-//                       body only)
+//                       body only); the token counts
 //   POenable[i][j]      i, j atomic, of different processes, and i's block
-//                       writes a variable of j's guard
+//                       writes a variable of j's guard; the token counts
 // Index i is the position in the TRANS list, which is also the position of
 // the transition in the symbolic program.
 //
 // The reduced search fires, per state, an ample set of transitions: each
-// frontier state belongs to the candidate of its first enabled transition t;
-// a candidate whose t is visible or not atomic is expanded fully, otherwise
-// it fires t, the transitions dependent on t and, transitively, the enablers
-// of those that wait at their program-counter value. Successors that were
-// reached before are expanded fully (no transition is postponed for ever
-// around a cycle). The work is done for whole sets of states at once: every
-// transition receives the subset of the frontier from which it is fired.
+// frontier state goes to its first transition t that has a successor
+// there; when t's group (the steps of its process at the value the
+// process's counter has) is atomic, invisible to the properties and shares
+// no variable (the token included) with another process, the state fires
+// that group alone, and otherwise every enabled transition. A successor
+// already reached, the current frontier included, is expanded fully (no
+// transition is postponed for ever around a cycle). The work is done for
+// whole sets of states at once: every transition receives the subset of
+// the frontier from which it is fired. The tables describe the blocks; the
+// search decides by the groups (po.cpp says why that is safe).
 #pragma once
 
 #include "base/tree.h"
@@ -85,7 +88,7 @@ struct trspo {
 
 // Every transition enabled somewhere in X, fired from where it is enabled.
 std::vector<trspo> enableset(tbd X);
-// The ample map of X.
+// The ample map of X (of ggt's transitions).
 std::vector<trspo> ampleset(tbd X);
 // The union over the fired transitions j of the image of X & guard(j) &
 // set(j), calls stepped through as in the forward image, always with the
@@ -94,8 +97,8 @@ tbd TBDpost(tbd X, const std::vector<trspo> &map);
 // The states of the program-counter equation of transition t's guard; the
 // set of all states when it has none.
 tbd getPCTBD(int t);
-// The reduced image of X; R is the set reached before (successors in it are
-// expanded fully).
+// The reduced image of X; R is every state reached so far, the frontier X
+// included (successors in it are expanded fully).
 tbd TBDfwpo(tbd X, tbd R);
 // The two reduced searches TBDpo and TBDrsetckerrorpo are declared with
 // the invariance check that calls them (dmc.h).

@@ -116,18 +116,36 @@ std::string spput(const std::string &program, const std::vector<spentry> &entrie
     return copy;
 }
 
-bool c2k(const char *program, const char *sp, const char *fsp)
+std::vector<c2kmark> spmarks(const std::string &program, const std::vector<spentry> &entries)
+{
+    std::vector<size_t> starts;
+    for (size_t p = 0; p < program.size();) {
+        starts.push_back(p);
+        size_t e = program.find('\n', p);
+        p = e == std::string::npos ? program.size() : e + 1;
+    }
+    std::vector<c2kmark> marks;
+    for (size_t i = 0; i < entries.size(); i++) {
+        int line = entries[i].line;
+        if (line >= 1 && static_cast<size_t>(line) <= starts.size())
+            marks.push_back({starts[line - 1], static_cast<int>(i)});
+    }
+    std::stable_sort(marks.begin(), marks.end(), [](const c2kmark &a, const c2kmark &b) { return a.offset < b.offset; });
+    return marks;
+}
+
+c2kresult c2k(const char *program, const char *sp, const char *fsp, const std::vector<std::string> &macros)
 {
     std::string text, sptext, fsptext;
     if (!readinput(program, text) || (sp && !readinput(sp, sptext)) || (fsp && !readinput(fsp, fsptext)))
-        return false;
+        return C2KFAILED;
 
     std::string path = program;
     if (endswith(path, ".krc")) {
         std::printf("ERROR:      %s: the listing of a KRC program is written to its name with .krc, "
                     "so programs are written as .c files\n",
                     program);
-        return false;
+        return C2KFAILED;
     }
     std::string base = gfilename(path);
     std::string krm = base + ".krm", krc = base + ".krc";
@@ -145,24 +163,48 @@ bool c2k(const char *program, const char *sp, const char *fsp)
         for (const std::string &in : inputs)
             if (samefile(in, out)) {
                 std::printf("ERROR:      %s would be overwritten by the translation (%s)\n", in.c_str(), out.c_str());
-                return false;
+                return C2KFAILED;
             }
 
     if (!writeoutput("c2k.log", ""))
-        return false;
-    if (sp) {
-        text = spput(text, spget(sptext));
-        if (!writeoutput(krc, text))
-            return false;
-    }
-    std::vector<fun *> entries = fsp ? file2fsp(fsptext) : std::vector<fun *>{};
-    // The parser reads the text as the file utilities give it, without a
-    // final line feed.
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    file2fun(text);
-
+        return C2KFAILED;
+    // The entries of the assertion file: the copy of the program with a
+    // call before each line that an entry names is written where the
+    // listing goes; the program itself is parsed with each entry attached
+    // where its line stands, so that an entry before a statement that is
+    // the whole body of a loop or branch stays inside it.
     c2kout out;
-    c2fun(gff, entries, out);
-    return writeoutput(krm, out.krm) && writeoutput(krc, out.krc) && writeoutput("c2k.log", out.log);
+    std::vector<c2kmark> marks;
+    if (sp) {
+        std::vector<spentry> entries = spget(sptext);
+        if (!writeoutput(krc, spput(text, entries)))
+            return C2KFAILED;
+        for (const spentry &e : entries)
+            out.assertions.push_back({e.formula, e.line, ""});
+        marks = spmarks(text, entries);
+        std::vector<bool> marked(entries.size(), false);
+        for (const c2kmark &m : marks)
+            marked[m.id] = true;
+        for (size_t i = 0; i < entries.size(); i++)
+            if (!marked[i])
+                out.assertions[i].unchecked = "the program has no line " + std::to_string(entries[i].line);
+    }
+    // The parser reads the texts as the file utilities give them, without a
+    // final line feed.
+    for (std::string *t : {&text, &fsptext})
+        if (!t->empty() && t->back() == '\n')
+            t->pop_back();
+    std::vector<fun *> entries = fsp ? file2fsp(fsptext) : std::vector<fun *>{};
+    file2fun(text, marks);
+
+    c2fun(gff, entries, out, macros);
+    if (!writeoutput(krm, out.krm) || !writeoutput(krc, out.krc) || !writeoutput("c2k.log", out.log))
+        return C2KFAILED;
+    bool all = true;
+    for (const c2kassertion &a : out.assertions)
+        if (!a.unchecked.empty()) {
+            std::printf("INFO:       assertion %s:%i not checked: %s\n", program, a.line, a.unchecked.c_str());
+            all = false;
+        }
+    return all ? C2KDONE : C2KUNCHECKED;
 }

@@ -28,6 +28,12 @@ struct stm {
     std::string text;    // condition with its parentheses, case label, expression, ...
     stm *left = nullptr; // loop, switch, case body; then-branch; sequence element
     stm *right = nullptr;// else-branch; rest of a sequence
+    int line = 0;        // the source line the statement begins on
+    // The assertions of the assertion file (their numbers) that stand right
+    // before the statement; on the empty node that ends a block, those at
+    // the end of the block.  `inner`: those whose line falls inside the
+    // statement's own text (a condition or expression over several lines).
+    std::vector<int> pre, inner;
 };
 
 // One function, or one entry of a function-specification file.
@@ -39,6 +45,23 @@ struct fun {
     std::vector<var> specs;  // assertions registered by the translation (first record)
     stm *body = nullptr;
     fun *next = nullptr;     // the list ends with an empty record (no next)
+    std::vector<int> outside;// first record: assertions that stand outside every function
+};
+
+// One assertion to check: an entry of the assertion file, or a
+// tamel_assertion call written in the program.  The translation places it
+// at the counter value of main where it is checked, or says why it cannot.
+struct c2kassertion {
+    std::string formula;
+    int line = 0;            // the source line it stands before (a call: its own line)
+    std::string unchecked;   // why it is not checked; empty when it is
+};
+
+// An assertion-file entry at its place in the program text: the offset of
+// the start of its line and its number in the assertion list.
+struct c2kmark {
+    size_t offset;
+    int id;
 };
 
 // New zero-filled records; they live until the process ends.
@@ -75,8 +98,12 @@ constexpr int C2KDEPTH = 1000;      // statements nested in each other
 // the rest of the text from the error on standard output and ends the run
 // with status 0 (2: a declaration item followed by neither ',' nor ';';
 // 3: a function name not followed by '('; 4: a parameter followed by neither
-// ',' nor ')').
-fun *file2fun(const std::string &text);
+// ',' nor ')').  With marks (in text order) every assertion is attached
+// where its line stands: to the statement that begins at or after it (pre),
+// to the end of the block it closes, to an else-branch when it stands
+// before the "else", to the statement whose text it falls inside (inner),
+// or to the first record's outside list.
+fun *file2fun(const std::string &text, const std::vector<c2kmark> &marks = {});
 // The top level of a program text into the first record (globals into its
 // vars, functions linked from it in order).
 void gfunlist(const std::string &text, fun *first);
@@ -92,22 +119,38 @@ std::vector<fun *> file2fsp(const std::string &text);
 
 // ---- Translation (c2k_write.cpp) --------------------------------------------
 
-// What one translation writes: the model, the listing and the log.
+// What one translation writes: the model, the listing and the log; and the
+// assertions, those of the assertion file given in (by number, as the
+// marks name them), the calls written in the program added, each with why
+// it is not checked when it is not.
 struct c2kout {
     std::string krm;
     std::string krc;
     std::string log;
+    std::vector<c2kassertion> assertions;
 };
 
-// The count of counter values of a statement.  With reg, every assertion met
-// inside is registered at value P in first's specs and then cleared, so that
-// it is never registered or counted again.
-int kk(stm *node, int P, bool reg, fun *first);
+// The count of counter values of a statement.
+int kk(const stm *node);
 // Translates every function of the list that starts at first (the program's
 // first record) in order: main becomes the model's main section, every other
 // function a PROCEDURE followed by the sections of its first specification
-// entry.  Main's SPEC section holds the assertions of all functions.
-void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out);
+// entry.
+//
+// Each assertion is checked where it stands: at the counter value of the
+// statement it stands before, in whatever block that statement lies; at a
+// loop or a branch without counter values of its own, at the test, under
+// the condition that enters it; at the end of main, at main's end value.
+// Main's SPEC section holds one line AG(!(pc=P)|(formula)) for each.  An
+// assertion that the model cannot check where it stands gets its reason in
+// out.assertions instead: one in another function (main's SPEC speaks of
+// main's counter only), outside every function, at the end of any other
+// block, inside a statement's text, inside or past a statement that is not
+// translated, or naming a name that is no variable of main (nor one of
+// `macros` or TRUE and FALSE).  A function that can reach a call of itself
+// is the translator error "recursive function: <name>".
+void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out,
+           const std::vector<std::string> &macros = {});
 // Replaces every whole identifier equal to name in text by replacement
 // (identifier characters: letters, digits, '_'); an empty name changes
 // nothing.
@@ -127,10 +170,20 @@ std::vector<spentry> spget(const std::string &text);
 // The program text with one line tamel_assertion("formula"); before each line
 // that an entry names, in entry order.
 std::string spput(const std::string &program, const std::vector<spentry> &entries);
+// The marks of the assertion-file entries in a program text: the offset
+// of the start of each entry's line, in text order (the entries of one line
+// in file order); entries whose line the program does not have get none.
+std::vector<c2kmark> spmarks(const std::string &program, const std::vector<spentry> &entries);
+// How a translation ended.
+enum c2kresult { C2KFAILED, C2KDONE, C2KUNCHECKED };
 // Translates the program at path (with the optional assertion and
 // specification files; NULL for none) into <base>.krm, the listing
-// <base>.krc and "c2k.log".  Returns false with a message on standard
+// <base>.krc and "c2k.log".  Returns C2KFAILED with a message on standard
 // output when a file is missing or the translation would write over one of
 // its inputs (nothing is written then), or when an output cannot be
-// written.
-bool c2k(const char *program, const char *sp, const char *fsp);
+// written.  Every assertion that cannot be checked is named on a line
+// "INFO:       assertion <program>:<line> not checked: <why>" and the
+// result is C2KUNCHECKED (an entry for a line the program does not have
+// too).  `macros` are the names the command line defines ("-D"), which
+// assertions may use.
+c2kresult c2k(const char *program, const char *sp, const char *fsp, const std::vector<std::string> &macros = {});

@@ -6,6 +6,7 @@
 
 #include "base/util.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -15,6 +16,46 @@ fun *gff;
 // The records live until the process ends; the pools keep them reachable.
 static std::deque<stm> stmpool;
 static std::deque<fun> funpool;
+
+/* ---------------------------------------------------------------------
+   Where the text is: source lines and assertion marks
+
+   While a program is parsed, the marks of its assertion-file entries are
+   handed out in text order: each parse step takes the marks that stand at
+   or before the position it has reached.  The case bodies are parsed from
+   a copy of their text, where positions are not the program's: no marks
+   are taken there, and their statements get the line of the case.
+   --------------------------------------------------------------------- */
+
+static std::vector<size_t> linestarts;   // offsets where the lines begin
+static const std::vector<c2kmark> *marks;
+static size_t nextmark;
+static int copyline;                     // nonzero while a copy is parsed
+
+static int lineat(size_t p)
+{
+    if (copyline || linestarts.empty())
+        return copyline;
+    return static_cast<int>(std::upper_bound(linestarts.begin(), linestarts.end(), p) - linestarts.begin());
+}
+
+// The numbers of the marks not yet taken whose offset is at most p.
+static std::vector<int> take(size_t p)
+{
+    std::vector<int> ids;
+    for (; marks && !copyline && nextmark < marks->size() && (*marks)[nextmark].offset <= p; nextmark++)
+        ids.push_back((*marks)[nextmark].id);
+    return ids;
+}
+
+static void append(std::vector<int> &to, const std::vector<int> &ids) { to.insert(to.end(), ids.begin(), ids.end()); }
+
+// The marks inside a statement's own text, which ends before e.
+static void takeinner(stm *node, size_t e)
+{
+    if (e > 0)
+        append(node->inner, take(e - 1));
+}
 
 stm *newstm() { return &stmpool.emplace_back(); }
 fun *newfun() { return &funpool.emplace_back(); }
@@ -241,6 +282,9 @@ static size_t gfun(const std::string &t, size_t p, fun *rec)
     limited(rec->name, "name", C2KNAME);
     p = gparlist(t, p, rec);
     rec->body = newstm();
+    // Assertions between the header and the body stand before the body's
+    // first statement (as do those on its declaration lines).
+    rec->body->pre = take(p);
     if (p >= t.size() || t[p] != '{')
         return getfunstm(t, p, rec->body);
     p = skipspace(t, p + 1);
@@ -274,6 +318,7 @@ void gfunlist(const std::string &t, fun *first)
     fun *current = first;
     size_t p = skipspace(t, 0);
     while (p < t.size()) {
+        append(first->outside, take(p));
         std::string type = typeword(t, p);
         p = skipspace(t, p);
         if (isvar(t, p)) {
@@ -287,12 +332,20 @@ void gfunlist(const std::string &t, fun *first)
             p = skip2c(t, p, ';');
         }
     }
+    append(first->outside, take(std::string::npos));
 }
 
-fun *file2fun(const std::string &text)
+fun *file2fun(const std::string &text, const std::vector<c2kmark> &m)
 {
+    linestarts = {0};
+    for (size_t p = text.find('\n'); p != std::string::npos; p = text.find('\n', p + 1))
+        linestarts.push_back(p + 1);
+    marks = &m;
+    nextmark = 0;
     gff = newfun();
     gfunlist(text, gff);
+    marks = nullptr;
+    linestarts.clear();
     return gff;
 }
 
@@ -311,6 +364,9 @@ static size_t getfunstmlist(const std::string &t, size_t p, stm *node)
         node->right = newstm();
         node = node->right;
     }
+    // The node that ends the block holds the assertions at its end.
+    node->line = lineat(p);
+    append(node->pre, take(p));
     return p;
 }
 
@@ -338,7 +394,10 @@ static size_t gcase(const std::string &t, size_t p, const char *stop2, stm *node
     std::string block = "{" + t.substr(s, p - s) + "}";
     if (block.size() + 1 > C2KBLOCK)
         c2klimit("case body or specification entry with its braces", C2KBLOCK - 1, block);
+    int outer = copyline;
+    copyline = lineat(s) ? lineat(s) : 1;
     gblock(block, 0, node);
+    copyline = outer;
     return skipspace(t, p);
 }
 
@@ -358,6 +417,8 @@ struct nesting {
 size_t getfunstm(const std::string &t, size_t p, stm *node)
 {
     nesting guard;
+    node->line = lineat(p);
+    append(node->pre, take(p));
     if (p < t.size() && t[p] == '{')
         return gblock(t, p, node);
 
@@ -366,12 +427,18 @@ size_t getfunstm(const std::string &t, size_t p, stm *node)
             continue;
         node->kw = kw;
         p = skipstring(t, p, kw);
-        if (p < t.size() && t[p] == '(')
-            p = skipspace(t, gcond(t, p, node->text));
+        if (p < t.size() && t[p] == '(') {
+            p = gcond(t, p, node->text);
+            takeinner(node, p);
+            p = skipspace(t, p);
+        }
         node->left = newstm();
         p = getfunstm(t, p, node->left);
         if (node->kw == "if" && iskey(t, p, "else")) {
+            // Assertions between the then-branch and the "else" stand
+            // before the else-branch.
             node->right = newstm();
+            node->right->pre = take(p);
             p = getfunstm(t, skipstring(t, p, "else"), node->right);
         }
         return p;
@@ -384,20 +451,26 @@ size_t getfunstm(const std::string &t, size_t p, stm *node)
         if (p < t.size())
             p = skipspace(t, p + 1);
         node->left = newstm();
-        return gcase(t, p, "default", node->left);
+        p = gcase(t, p, "default", node->left);
+        takeinner(node, p);
+        return p;
     }
     for (const char *kw : {"break", "continue"}) {
         if (!iskey(t, p, kw))
             continue;
         node->kw = kw;
         p = skipstring(t, p, kw);
-        return p < t.size() && t[p] == ';' ? skipspace(t, p + 1) : p;
+        if (p < t.size() && t[p] == ';')
+            p++;
+        takeinner(node, p);
+        return skipspace(t, p);
     }
     for (const char *kw : {"return", "tamel_assertion"}) {
         if (!iskey(t, p, kw))
             continue;
         node->kw = kw;
         p = g2stm(t, skipstring(t, p, kw), ";", node->text);
+        takeinner(node, p);
         return p < t.size() ? skipspace(t, p + 1) : p;
     }
     for (const char *kw : {"ASSUMPTION", "GUARANTEE"}) {
@@ -408,6 +481,7 @@ size_t getfunstm(const std::string &t, size_t p, stm *node)
     }
     node->kw = "=";
     p = g2stm(t, p, ";}", node->text);
+    takeinner(node, p);
     return p < t.size() && t[p] == ';' ? skipspace(t, p + 1) : p;
 }
 

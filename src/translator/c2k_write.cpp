@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -133,58 +135,189 @@ void c2init(var &v, std::string &out)
             put(out, "\t%s[%li]=%s;\n", ident.c_str(), k, ktharrayvalue(v, k).c_str());
 }
 
-// The translation of one function.
-struct c2kctx {
-    fun *first;   // holds the registered assertions
-    bool inmain;
-    c2kout &out;
+/* ---------------------------------------------------------------------
+   Where assertions are checked
+
+   The translation walks each function once.  Besides the model lines it
+   keeps, per function, the control graph of the counter values (the
+   targets of each value's transitions), the statements it does not
+   translate (control that reaches them stays there, while the program goes
+   on past them), and the calls it makes.  Each assertion is carried along
+   until the walk reaches the first statement that has a counter value of
+   its own; it is placed at that value (with the condition of the branch or
+   loop body it stands in, when that has no value of its own).  After the
+   walk, the assertions of main whose value the model may reach by another
+   way than the program does are taken back, with the reason.
+   --------------------------------------------------------------------- */
+
+using ids = std::vector<int>;
+
+// An assertion placed at a counter value of main, checked there unless the
+// excuse (empty: none) holds.
+struct placed {
+    int id;
+    int P;
+    std::string excuse;  // the condition under which the check is void, or ""
 };
 
-void registerat(c2kctx &c, stm *n, int P) { kk(n, P, true, c.first); }
+// A statement that is not translated at value P; the program goes on at
+// next, the model does not.
+struct untranslated {
+    int P, next, line;
+};
 
-void c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret);
+// A call at value P that goes on at next.
+struct callsite {
+    int P, next, line;
+    std::string callee;
+};
 
-// A sequence of cells from n at P.  Elements that need no counter value have
-// their assertions registered where the next statement starts; the last
-// statement that needs one goes on to next, and assertions after it are
-// registered at its start.
-void c2seq(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret)
+// What the walk of one function leaves.
+struct fungraph {
+    std::string name;
+    std::vector<std::vector<int>> succ;  // targets per counter value 0..N
+    std::vector<untranslated> skipped;
+    std::vector<callsite> calls;
+    bool hasreturn = false;
+};
+
+// The translation of one function.
+struct c2kctx {
+    bool inmain;
+    c2kout &out;
+    fungraph &g;
+    std::vector<placed> &at;   // main's placed assertions, in order
+};
+
+std::string trimmed(const std::string &s)
 {
-    for (; n && n->kw == ";" && kk(n->left, P, false, c.first) == 0; n = n->right)
-        registerat(c, n->left, P);
-    if (!n || n->kw != ";") {
-        c2stm(c, n, P, cont, brk, next, ret);
+    size_t b = s.find_first_not_of(" \t\n\r\v\f");
+    if (b == std::string::npos)
+        return "";
+    size_t e = s.find_last_not_of(" \t\n\r\v\f");
+    return s.substr(b, e - b + 1);
+}
+
+void edge(c2kctx &c, int P, int target)
+{
+    if (P >= 0 && static_cast<size_t>(P) < c.g.succ.size())
+        c.g.succ[P].push_back(target);
+}
+
+// Records why an assertion is not checked (the first reason given).  Every
+// assertion of a function other than main has the same one: main's
+// properties speak of main's counter, not of the function's.
+void unchecked(c2kctx &c, int id, const std::string &why)
+{
+    std::string &u = c.out.assertions[id].unchecked;
+    if (!u.empty())
         return;
+    u = c.inmain ? why : "it stands in function " + trimmed(c.g.name) + ", and only the assertions of main are checked";
+}
+
+void unchecked(c2kctx &c, const ids &v, const std::string &why)
+{
+    for (int id : v)
+        unchecked(c, id, why);
+}
+
+void place(c2kctx &c, const ids &v, int P, const std::string &excuse = "")
+{
+    for (int id : v) {
+        if (c.inmain)
+            c.at.push_back({id, P, excuse});
+        else
+            unchecked(c, id, "");
     }
+}
+
+// A tamel_assertion call written in the program becomes an assertion of its
+// own: the call's text is ("formula"), the formula is what stands between
+// the parenthesis and quote on each side.
+int callassertion(c2kctx &c, stm *n)
+{
+    std::string t = trimmed(n->text);
+    c.out.assertions.push_back({t.size() >= 4 ? t.substr(2, t.size() - 4) : "", n->line, ""});
+    n->kw.clear();
+    return static_cast<int>(c.out.assertions.size()) - 1;
+}
+
+// Moves every assertion inside a statement to `to`, in text order; those
+// inside a statement's own text are not checked, unless `all` takes them
+// too.
+void collect(c2kctx &c, stm *n, ids &to, bool all = false)
+{
+    for (; n; n = n->kw == ";" ? n->right : nullptr) {
+        to.insert(to.end(), n->pre.begin(), n->pre.end());
+        n->pre.clear();
+        if (all)
+            to.insert(to.end(), n->inner.begin(), n->inner.end());
+        else
+            unchecked(c, n->inner, "it stands inside the text of a statement");
+        n->inner.clear();
+        if (n->kw == "tamel_assertion")
+            to.push_back(callassertion(c, n));
+        collect(c, n->left, to, all);
+        if (n->kw != ";")
+            collect(c, n->right, to, all);
+    }
+}
+
+ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids before);
+
+// A sequence of cells from n at P, with the assertions that stand before
+// it.  Elements that need no counter value pass their assertions on to the
+// next statement; the last statement that needs one goes on to next.
+// Returns the assertions at the end of the sequence.
+ids c2seq(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids pend)
+{
+    for (; n && n->kw == ";" && kk(n->left) == 0; n = n->right) {
+        pend.insert(pend.end(), n->pre.begin(), n->pre.end());
+        n->pre.clear();
+        collect(c, n->left, pend);
+    }
+    if (!n || n->kw != ";")
+        return c2stm(c, n, P, cont, brk, next, ret, std::move(pend));
     put(c.out.krc, "\t{\n");
     int V = P;
-    int rest = kk(n, P, false, c.first);
+    int rest = kk(n);
     for (; n && n->kw == ";"; n = n->right) {
+        pend.insert(pend.end(), n->pre.begin(), n->pre.end());
+        n->pre.clear();
         stm *S = n->left;
-        int k = kk(S, V, false, c.first);
+        int k = kk(S);
         rest -= k;
         if (k == 0) {
-            registerat(c, S, V);
+            collect(c, S, pend);
         } else if (rest == 0) {
-            registerat(c, n->right, V);
-            c2stm(c, S, V, cont, brk, next, ret);
-            break;
+            pend = c2stm(c, S, V, cont, brk, next, ret, std::move(pend));
+            collect(c, n->right, pend);
+            put(c.out.krc, "\t}\n");
+            return pend;
         } else {
-            c2stm(c, S, V, cont, brk, V + k, ret);
+            pend = c2stm(c, S, V, cont, brk, V + k, ret, std::move(pend));
             V += k;
         }
     }
     put(c.out.krc, "\t}\n");
+    collect(c, n, pend);
+    return pend;
 }
 
-void c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret)
+// Translates the statement n that starts at value P, with the assertions
+// that stand before it; returns those that stand after the last statement
+// inside n that has a counter value (a block's end, or all of them when n
+// has none).
+ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids before)
 {
     if (!n)
-        return;
-    if (n->kw == ";") {
-        c2seq(c, n, P, cont, brk, next, ret);
-        return;
-    }
+        return before;
+    before.insert(before.end(), n->pre.begin(), n->pre.end());
+    n->pre.clear();
+    unchecked(c, n->inner, "it stands inside the text of a statement");
+    n->inner.clear();
+    if (n->kw == ";")
+        return c2seq(c, n, P, cont, brk, next, ret, std::move(before));
     std::string written = n->text;
     cleanline(n->text);
     const std::string &kw = n->kw;
@@ -192,24 +325,42 @@ void c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret)
     std::string &M = c.out.krm, &L = c.out.krc;
 
     if (kw == "while") {
+        place(c, before, P);
         // A body without counter values is run at the test itself: the loop
-        // stays at P while the condition holds.
-        int b = kk(n->left, P, false, c.first);
-        if (b == 0)
-            registerat(c, n->left, P);
+        // stays at P while the condition holds, and the body's assertions
+        // are checked there when it holds.
+        int b = kk(n->left);
+        if (b == 0) {
+            ids body;
+            collect(c, n->left, body);
+            place(c, body, P, "!(" + n->text + ")");
+        }
         put(L, "pc=%i:\t%s (%s)\n", P, kw.c_str(), text);
         put(M, "\tpc=%i&(%s):\t(pc):=(%i);\n", P, text, b == 0 ? P : P + 1);
-        c2stm(c, n->left, P + 1, P, next, P, ret);
+        edge(c, P, b == 0 ? P : P + 1);
+        ids end = c2stm(c, n->left, P + 1, P, next, P, ret, {});
+        unchecked(c, end, "it stands at the end of a loop body, which has no counter value of its own");
         put(M, "\tpc=%i&!(%s):\t(pc):=(%i);\n", P, text, next);
+        edge(c, P, next);
     } else if (kw == "for" || kw == "switch" || kw == "case" || kw == "default") {
-        // Not translated: control that reaches P stays there, and the
-        // assertions inside are checked there.
+        // Not translated: control that reaches P stays there, while the
+        // program would go on through the statement and past it.
+        place(c, before, P);
         put(c.out.log, "IGNORED: %s\n", kw.c_str());
-        registerat(c, n, P);
+        ids inside = n->inner;
+        n->inner.clear();
+        collect(c, n->left, inside, true);
+        collect(c, n->right, inside, true);
+        unchecked(c, inside,
+                  "it stands inside a " + std::string(kw == "for" ? "for" : "switch") + " statement, which is not translated");
+        c.g.skipped.push_back({P, next, n->line});
     } else if (kw == "break" || kw == "continue") {
+        place(c, before, P);
         put(L, "pc=%i:\t%s;\n", P, kw.c_str());
         put(M, "\tpc=%i:\t(pc):=(%i);\n", P, kw == "break" ? brk : cont);
+        edge(c, P, kw == "break" ? brk : cont);
     } else if (kw == "return") {
+        place(c, before, P);
         put(L, "pc=%i:\t%s %s;\n", P, kw.c_str(), text);
         // Main's return ends the program; main has no result to assign.
         if (c.inmain)
@@ -218,33 +369,54 @@ void c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret)
             put(M, "\tpc=%i:\t(pc):=(%i)&RETURN;\n", P, ret);
         else
             put(M, "\tpc=%i:\t(pc,return_val):=(%i,%s)&RETURN;\n", P, ret, text);
+        edge(c, P, ret);
+        c.g.hasreturn = true;
     } else if (kw == "if") {
+        place(c, before, P);
         // A branch without counter values is passed at the test: it goes
-        // straight to next, and its assertions are checked at P.
-        int t = kk(n->left, P, false, c.first);
-        if (t == 0)
-            registerat(c, n->left, P);
+        // straight to next, and its assertions are checked at P when the
+        // branch is taken.
+        int t = kk(n->left);
+        if (t == 0) {
+            ids branch;
+            collect(c, n->left, branch);
+            place(c, branch, P, "!(" + n->text + ")");
+        }
         put(M, "\tpc=%i&(%s):\t(pc):=(%i);\n", P, text, t == 0 ? next : P + 1);
+        edge(c, P, t == 0 ? next : P + 1);
         put(L, "pc=%i:\t%s (%s)\n", P, kw.c_str(), text);
-        c2stm(c, n->left, P + 1, cont, brk, next, ret);
+        ids end = c2stm(c, n->left, P + 1, cont, brk, next, ret, {});
+        unchecked(c, end, "it stands at the end of a branch, which has no counter value of its own");
         if (!n->right) {
             put(M, "\tpc=%i&!(%s):\t(pc):=(%i);\n", P, text, next);
+            edge(c, P, next);
         } else {
             int E = P + 1 + t;
-            int r = kk(n->right, P, false, c.first);
-            if (r == 0)
-                registerat(c, n->right, P);
+            int r = kk(n->right);
+            if (r == 0) {
+                ids branch;
+                collect(c, n->right, branch);
+                place(c, branch, P, n->text);
+            }
             put(M, "\tpc=%i&!(%s):\t(pc):=(%i);\n", P, text, r == 0 ? next : E);
+            edge(c, P, r == 0 ? next : E);
             put(L, "pc=%i:\telse \t\t\t/* !(%s) */\n", P, written.c_str());
-            c2stm(c, n->right, E, cont, brk, next, ret);
+            end = c2stm(c, n->right, E, cont, brk, next, ret, {});
+            unchecked(c, end, "it stands at the end of a branch, which has no counter value of its own");
         }
     } else if (kw == "=") {
+        place(c, before, P);
         put(L, "pc=%i:\t%s;\n", P, text);
+        edge(c, P, next);
         size_t eq = n->text.find('=');
         if (eq == std::string::npos) {
             put(c.out.log, "IGNORED: %s\n", text);
             put(M, "\tpc=%i:\t(pc):=(%i);\n", P, next);
-            return;
+            // An empty statement does nothing; any other expression (a call,
+            // an increment) does something the model leaves out.
+            if (!trimmed(n->text).empty())
+                c.g.skipped.push_back({P, next, n->line});
+            return {};
         }
         std::string lhs = n->text.substr(0, eq), rhs = n->text.substr(eq + 1);
         if (!isfun(rhs)) {
@@ -252,6 +424,7 @@ void c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret)
         } else if (rhs.size() > 4 && rhs.compare(0, 4, "getc") == 0 && rhs[4] == '(') {
             put(M, "\tpc=%i:\t(pc,%s):=(%i,*);\n", P, lhs.c_str(), next);
         } else {
+            c.g.calls.push_back({P, next, n->line, rhs.substr(0, rhs.find('('))});
             // The call takes the assigned variable as its last argument.
             size_t open = rhs.find('('), close = rhs.find(')');
             if (close != std::string::npos) {
@@ -264,8 +437,13 @@ void c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret)
             put(M, "\tpc=%i:\t%s%s)&(pc):=(%i);\n", P, rhs.c_str(), lhs.c_str(), next);
         }
     } else if (kw == "tamel_assertion") {
-        registerat(c, n, P);
+        before.push_back(callassertion(c, n));
+        return before;
+    } else {
+        // ASSUMPTION, GUARANTEE, an empty node: nothing to translate.
+        return before;
     }
+    return {};
 }
 
 // Applies a whole-identifier replacement to every statement text of a
@@ -309,36 +487,25 @@ void checkfsp(fun *f, const std::vector<fun *> &entries, std::string &M)
 
 } // namespace
 
-int kk(stm *n, int P, bool reg, fun *first)
+int kk(const stm *n)
 {
     int count = 0;
     for (; n; n = n->right) {
         const std::string &kw = n->kw;
         if (kw == ";") {
-            count += kk(n->left, P, reg, first);
+            count += kk(n->left);
             continue;
         }
         if (kw == "while" || kw == "switch")
-            count += 1 + kk(n->left, P, reg, first);
+            count += 1 + kk(n->left);
         else if (kw == "for")
-            count += 3 + kk(n->left, P, reg, first);
+            count += 3 + kk(n->left);
         else if (kw == "case" || kw == "default")
-            count += kk(n->left, P, reg, first);
+            count += kk(n->left);
         else if (kw == "break" || kw == "continue" || kw == "return" || kw == "=")
             count += 1;
         else if (kw == "if")
-            count += 1 + kk(n->left, P, reg, first) + (n->right ? 1 + kk(n->right, P, reg, first) : 0);
-        else if (kw == "tamel_assertion" && reg) {
-            // The call's text is ("formula"): the formula without the
-            // parenthesis and quote on each side.
-            size_t s = n->text.find_first_not_of(" \t\n\r\v\f");
-            std::string t = s == std::string::npos ? "" : n->text.substr(s);
-            var a;
-            a.type = std::to_string(P);
-            a.value = t.size() >= 4 ? t.substr(2, t.size() - 4) : "";
-            first->specs.push_back(std::move(a));
-            n->kw.clear();
-        }
+            count += 1 + kk(n->left) + (n->right ? 1 + kk(n->right) : 0);
         break;
     }
     return count;
@@ -366,13 +533,189 @@ void replacestring(std::string &text, const std::string &name, const std::string
     text = std::move(out);
 }
 
-void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out)
+namespace {
+
+// The counter values reachable from the given ones.
+std::vector<bool> reachable(const fungraph &g, const std::vector<int> &from)
+{
+    std::vector<bool> seen(g.succ.size(), false);
+    std::vector<int> todo;
+    for (int v : from)
+        if (v >= 0 && static_cast<size_t>(v) < seen.size() && !seen[v]) {
+            seen[v] = true;
+            todo.push_back(v);
+        }
+    while (!todo.empty()) {
+        int v = todo.back();
+        todo.pop_back();
+        for (int w : g.succ[v])
+            if (w >= 0 && static_cast<size_t>(w) < seen.size() && !seen[w]) {
+                seen[w] = true;
+                todo.push_back(w);
+            }
+    }
+    return seen;
+}
+
+// The functions by name.
+struct program {
+    std::vector<fungraph> funs;
+    const fungraph *find(const std::string &name) const
+    {
+        for (const fungraph &g : funs)
+            if (trimmed(g.name) == trimmed(name))
+                return &g;
+        return nullptr;
+    }
+};
+
+// A function whose translation may get stuck where the program would go
+// on: the model reaches a statement it does not translate, or calls such a
+// function (or one the program does not define).  Gives the line of that
+// statement (the call's line for an undefined function), or 0 when the
+// function runs as the program does.  There is no recursion here: it is
+// refused before.
+int stuckline(const program &p, const fungraph &g, std::unordered_map<const fungraph *, int> &memo)
+{
+    auto known = memo.find(&g);
+    if (known != memo.end())
+        return known->second;
+    int line = 0;
+    std::vector<bool> live = reachable(g, {0});
+    for (const untranslated &u : g.skipped)
+        if (!line && live[u.P])
+            line = u.line;
+    for (const callsite &k : g.calls) {
+        if (line || !live[k.P])
+            continue;
+        const fungraph *callee = p.find(k.callee);
+        line = callee ? stuckline(p, *callee, memo) : k.line;
+    }
+    memo[&g] = line;
+    return line;
+}
+
+// A function that can reach a call of itself is refused: each call makes a
+// new instance of the procedure, so the model would never be done.
+void norecursion(const program &p)
+{
+    for (const fungraph &start : p.funs) {
+        std::vector<const fungraph *> todo = {&start};
+        std::unordered_set<const fungraph *> seen;
+        while (!todo.empty()) {
+            const fungraph *g = todo.back();
+            todo.pop_back();
+            for (const callsite &k : g->calls) {
+                const fungraph *callee = p.find(k.callee);
+                if (callee == &start)
+                    c2kerror("recursive function: " + trimmed(start.name));
+                if (callee && seen.insert(callee).second)
+                    todo.push_back(callee);
+            }
+        }
+    }
+}
+
+// The first name of a formula that is not among `visible`, or "".
+std::string invisible(const std::string &f, const std::unordered_set<std::string> &visible)
+{
+    for (size_t i = 0; i < f.size();) {
+        char ch = f[i];
+        if (ch == '\'' || ch == '"') {
+            size_t e = f.find(ch, i + 1);
+            i = e == std::string::npos ? f.size() : e + 1;
+        } else if (isdigitc(ch)) {
+            while (i < f.size() && isnamec(f[i]))
+                i++;
+        } else if (isnamec(ch)) {
+            size_t b = i;
+            while (i < f.size() && isnamec(f[i]))
+                i++;
+            std::string name = f.substr(b, i - b);
+            if (!visible.count(name))
+                return name;
+        } else {
+            i++;
+        }
+    }
+    return "";
+}
+
+// The SPEC lines of main's assertions that the model checks where they
+// stand; the others get their reason.
+std::string mainspecs(const program &p, const fungraph &m, const fun *mainfun, fun *first, std::vector<placed> &at,
+                      c2kout &out, const std::vector<std::string> &macros)
+{
+    // The values the model may reach by another way than the program does:
+    // those after a statement it does not translate, or after a call of a
+    // function that may get stuck.
+    std::unordered_map<const fungraph *, int> memo;
+    std::vector<int> tainted(m.succ.size(), 0);  // the line of the cause, 0: none
+    auto taint = [&](int from, int line) {
+        std::vector<bool> r = reachable(m, {from});
+        for (size_t v = 0; v < r.size(); v++)
+            if (r[v] && !tainted[v])
+                tainted[v] = line;
+    };
+    for (const untranslated &u : m.skipped)
+        taint(u.next, u.line);
+    for (const callsite &k : m.calls) {
+        const fungraph *callee = p.find(k.callee);
+        if (int line = callee ? stuckline(p, *callee, memo) : k.line)
+            taint(k.next, line);
+    }
+
+    std::unordered_set<std::string> visible = {"TRUE", "FALSE"};
+    visible.insert(macros.begin(), macros.end());
+    for (const var &v : mainfun->vars)
+        visible.insert(trimmed(v.name.substr(0, v.name.find('['))));
+
+    std::string spec;
+    for (const placed &a : at) {
+        c2kassertion &x = out.assertions[a.id];
+        if (!x.unchecked.empty())
+            continue;
+        if (a.P >= 0 && static_cast<size_t>(a.P) < tainted.size() && tainted[a.P]) {
+            x.unchecked = "control can get there past a statement that is not translated (line " +
+                          std::to_string(tainted[a.P]) + ")";
+            continue;
+        }
+        std::string name = invisible(x.formula, visible);
+        if (!name.empty()) {
+            x.unchecked = "it names " + name + ", which is not a variable of main";
+            continue;
+        }
+        if (a.excuse.empty())
+            put(spec, "\tAG(!(pc=%i)|(%s));\n", a.P, x.formula.c_str());
+        else
+            put(spec, "\tAG(!(pc=%i)|%s|(%s));\n", a.P, a.excuse.c_str(), x.formula.c_str());
+        // The registered assertion, as the first record keeps it.
+        var v;
+        v.type = std::to_string(a.P);
+        v.value = x.formula;
+        first->specs.push_back(std::move(v));
+    }
+    return spec;
+}
+
+} // namespace
+
+void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std::vector<std::string> &macros)
 {
     std::string &M = out.krm;
     size_t specat = std::string::npos;
+    program p;
+    std::vector<placed> at;
+    const fun *mainfun = nullptr;
+    size_t mainindex = 0;
     for (fun *f = first; f && f->next; f = f->next) {
-        c2kctx c{first, f->name == "main", out};
+        p.funs.emplace_back();
+        fungraph &g = p.funs.back();
+        g.name = f->name;
+        c2kctx c{f->name == "main", out, g, at};
         if (c.inmain) {
+            mainfun = f;
+            mainindex = p.funs.size() - 1;
             put(M, "KRM\t%s\n", f->name.c_str());
         } else {
             put(M, "\nPROCEDURE %s(", f->name.c_str());
@@ -384,7 +727,8 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out)
         }
         put(out.krc, "/**********************************************/\n");
         put(out.krc, "\t%s %s()\n", f->type.c_str(), f->name.c_str());
-        int N = kk(f->body, 0, false, first);
+        int N = kk(f->body);
+        g.succ.assign(static_cast<size_t>(N) + 1, {});
 
         put(M, "VAR\n");
         if (!c.inmain)
@@ -403,7 +747,13 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out)
         put(M, "\t%s=%i;\n", "pc", 0);
 
         put(M, "TRANS\n");
-        c2stm(c, f->body, 0, 0, 0, N, N);
+        ids end = c2stm(c, f->body, 0, 0, 0, N, N, {});
+        // The end of main is its end value, unless a return reaches it too.
+        if (c.inmain && !g.hasreturn)
+            place(c, end, N);
+        else
+            unchecked(c, end, "it stands at the end of main, which a return statement reaches too");
+        edge(c, N, N);
         if (c.inmain) {
             put(M, "\tpc=%i:\t(pc):=(%i);\n", N, N);
             put(M, "SPEC\n");
@@ -414,12 +764,12 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out)
             checkfsp(f, entries, M);
         }
     }
-    // Main's SPEC section holds the assertions of every function, also of
-    // those translated after main.
-    if (specat != std::string::npos) {
-        std::string spec;
-        for (const var &a : first->specs)
-            put(spec, "\tAG(!(pc=%s)|(%s));\n", a.type.c_str(), a.value.c_str());
-        M.insert(specat, spec);
-    }
+    for (int id : first->outside)
+        if (out.assertions[id].unchecked.empty())
+            out.assertions[id].unchecked = "it stands outside every function";
+    norecursion(p);
+    // Main's SPEC section: its assertions that the model checks where they
+    // stand, in the order they were placed.
+    if (specat != std::string::npos && mainfun)
+        M.insert(specat, mainspecs(p, p.funs[mainindex], mainfun, first, at, out, macros));
 }

@@ -158,3 +158,106 @@ TEST(C2k, ExampleProgramHolds)
     EXPECT_EQ(lastline(r.out), "CONCLUSION: TRUE");
     EXPECT_EQ(r.status, 1);
 }
+
+namespace {
+
+// A KRC fixture program, with its assertion file (and function
+// specifications), run with "-c".
+RunResult krc(const std::string &program, const std::string &sp, const std::string &fsp = "")
+{
+    std::vector<std::pair<std::string, std::string>> files = {{program + ".c", testData("models/krc/" + program + ".c")}};
+    std::vector<std::string> args = {"-c", program + ".c"};
+    if (!sp.empty()) {
+        files.push_back({sp, testData("models/krc/" + sp)});
+        args.insert(args.end(), {"-sp", sp});
+    }
+    if (!fsp.empty()) {
+        files.push_back({fsp, testData("models/krc/" + fsp)});
+        args.insert(args.end(), {"-fsp", fsp});
+    }
+    args.push_back("x");
+    return runTamel(RunSpec{args, files, {}, ""});
+}
+
+} // namespace
+
+TEST(C2k, AssertionsAreCheckedWhereTheyStand)
+{
+    // Before the statement that is the whole then-branch (never run): the
+    // branch keeps its statement, and the assertion is checked there.
+    RunResult br2 = krc("br2", "br2.sp");
+    EXPECT_NE(br2.out.find("PROPERTY:   A G (! (pc = 2 )| (y = 7 ))\n"), std::string::npos) << br2.out;
+    EXPECT_EQ(lastline(br2.out), "CONCLUSION: TRUE");
+    EXPECT_EQ(br2.status, 1);
+    const std::string model = br2.file("br2.krm");
+    EXPECT_NE(model.find("\tpc=1&((x < 3)):\t(pc):=(2);\n\tpc=2:\t(pc,y):=(3,1);\n\tpc=1&!((x < 3)):\t(pc):=(3);\n"),
+              std::string::npos)
+        << model;
+    // Inside a while body, where x is 5.
+    RunResult loop = krc("whilebody", "whilebody.sp");
+    EXPECT_EQ(lastline(loop.out), "CONCLUSION: TRUE") << loop.out;
+    EXPECT_EQ(loop.status, 1);
+}
+
+TEST(C2k, AssertionsTheModelCannotCheckAreNamed)
+{
+    struct {
+        const char *program, *sp, *lines;
+    } cases[] = {
+        // a for is not translated: its body is never reached in the model
+        {"forbody", "forbody.sp",
+         "INFO:       assertion forbody.c:6 not checked: it stands inside a for statement, which is not translated\n"},
+        // main's properties speak of main's counter only
+        {"calls", "calls.sp",
+         "INFO:       assertion calls.c:12 not checked: it stands in function f, and only the assertions of main are "
+         "checked\n"},
+        {"calls", "callslocal.sp",
+         "INFO:       assertion calls.c:12 not checked: it stands in function f, and only the assertions of main are "
+         "checked\n"
+         "INFO:       assertion calls.c:7 not checked: it names t, which is not a variable of main\n"},
+    };
+    for (auto &c : cases) {
+        RunResult r = krc(c.program, c.sp);
+        EXPECT_EQ(r.out, VERSION + c.lines + "CONCLUSION: UNKNOWN\n") << c.sp;
+        EXPECT_EQ(r.err, "") << c.sp;
+        EXPECT_EQ(r.status, 0);
+        // the model and listing are written all the same
+        EXPECT_TRUE(r.exists(std::string(c.program) + ".krm"));
+        EXPECT_TRUE(r.exists(std::string(c.program) + ".krc"));
+    }
+    // An entry for a line the program does not have.
+    RunResult none = runTamel(RunSpec{{"-c", "w.c", "-sp", "w.sp", "x"}, {{"w.c", W}, {"w.sp", "40: x < 9\n"}}, {}, ""});
+    EXPECT_EQ(none.out, VERSION + "INFO:       assertion w.c:40 not checked: the program has no line 40\n"
+                                  "CONCLUSION: UNKNOWN\n");
+}
+
+TEST(C2k, AViolatedAssumptionInAnIntProgram)
+{
+    RunResult r = krc("assume", "assume.sp", "assume.fsp");
+    EXPECT_NE(r.out.find("INFO:       int=i2\n"), std::string::npos) << r.out;
+    const std::string tail = "----------  \nINFO:       ASSUMPTION violation\nCONCLUSION: UNKNOWN\n";
+    EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), tail.size())), tail);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(C2k, RecursiveFunctionsAreRefused)
+{
+    for (const char *program : {"recursive", "mutual"}) {
+        RunResult r = krc(program, "");
+        EXPECT_EQ(r.out, VERSION + "ERROR:      recursive function: f\n") << program;
+        EXPECT_EQ(r.err, "c2k error\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_FALSE(r.exists(std::string(program) + ".krm"));
+    }
+}
+
+TEST(C2k, SpecificationFileSyntaxErrorEndsItsLine)
+{
+    RunResult r = runTamel(RunSpec{{"-c", "w.c", "-fsp", "w.fsp", "x"},
+                                   {{"w.c", W}, {"w.fsp", "FUNCTION r f(x) ASSUMPTION x>0;\n"}},
+                                   {},
+                                   ""});
+    EXPECT_EQ(r.out, VERSION + "UNKNOWN 7 (x) ASSUMPTION x>0;\n");
+    EXPECT_EQ(r.status, 0);
+}

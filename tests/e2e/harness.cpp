@@ -61,7 +61,9 @@ std::vector<std::string> RunResult::files() const
 
 std::string testData(const std::string &rel) { return slurp(fs::path(TAMEL_TEST_DIR) / "e2e" / rel); }
 
-RunResult runTamel(const RunSpec &spec)
+RunResult runTamel(const RunSpec &spec) { return runProgram(TAMEL_BIN, spec); }
+
+RunResult runProgram(const std::string &program, const RunSpec &spec)
 {
     RunResult r;
     std::string tmpl = (fs::temp_directory_path() / "tamel-e2e-XXXXXX").string();
@@ -83,7 +85,7 @@ RunResult runTamel(const RunSpec &spec)
     fs::create_directory(io);
     spit(fs::path(io) / "in", spec.input);
 
-    std::vector<std::string> words{TAMEL_BIN};
+    std::vector<std::string> words{program};
     words.insert(words.end(), spec.args.begin(), spec.args.end());
     std::vector<char *> argv;
     for (auto &w : words)

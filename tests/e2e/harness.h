@@ -36,6 +36,8 @@ struct RunSpec {
 
 // Runs tamel once, in a new directory, with a 60 s safety limit.
 RunResult runTamel(const RunSpec &spec);
+// The same with another build of tamel (the path of its program).
+RunResult runProgram(const std::string &program, const RunSpec &spec);
 inline RunResult runArgs(std::vector<std::string> args) { return runTamel(RunSpec{std::move(args), {}, {}, {}}); }
 
 // The first line of every run's standard output, and the loader's line for

@@ -87,11 +87,26 @@ TEST(Probe, OverflowCheckRun)
 TEST(Probe, AnOverflowCheckRunNeverProbes)
 {
     // The definition keeps int in the text of an overflow-check run: still
-    // no probe runs.
+    // no probe runs.  The type int is then unknown: a fatal error, which
+    // an overflow-check run ends with status 2.
     RunResult r = runTamel(
         RunSpec{{"-d", "-d", "-d", "-d", "-Dint=int", "-ck", "i3", "intcount.krm"}, {}, {"intcount.krm"}, ""});
     EXPECT_EQ(r.out, VERSION + "FILE:       intcount.krm\nINFO:       int=i0\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "unknown type: int\ntype error\n");
+    EXPECT_EQ(r.status, 2);
     for (const std::string &f : r.files())
         EXPECT_EQ(f.rfind(".log", 0), std::string::npos) << f;
+}
+
+TEST(Probe, AFatalErrorOfAProbeRunStopsTheProbe)
+{
+    // Widths 1 and 2 cannot hold the constant 3; the run for width 3 meets
+    // the undeclared name: reported once, with its own text, and no other
+    // width is tried.
+    RunResult r = runModel({"intundeclared.krm"}, "proc/intundeclared.krm");
+    EXPECT_EQ(r.out, VERSION + "FILE:       intundeclared.krm\n");
+    EXPECT_EQ(r.err, "undeclared name: y\nundeclared error\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.exists(".log3.tmp"));
+    EXPECT_FALSE(r.exists(".log4.tmp"));
 }

@@ -165,6 +165,41 @@ TEST(Procedures, CallsOutsideTheAssumptionEndUndecided)
     EXPECT_EQ(tail(check), "INFO:       A/G=1\nCONCLUSION: TRUE\n") << check.out;
 }
 
+TEST(Procedures, AnIntModelWithAViolatedAssumption)
+{
+    // The probe runs stop at the same violation: the width 2 (the first
+    // that holds the constant 1) counts as one that fits, and the run with
+    // it reports the violation.
+    RunResult r = runModel({"assume.krm"}, "proc/assume.krm");
+    EXPECT_EQ(r.out, VERSION + "FILE:       assume.krm\nINFO:       int=i2\nPROPERTY:   A G (x { 1 )\n"
+                               "check:   0  \n----------  \ncheck:   1  \n----------  \n"
+                               "INFO:       ASSUMPTION violation\nCONCLUSION: UNKNOWN\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.exists(".log3.tmp"));
+}
+
+TEST(Procedures, RecursionIsRefusedBeforeAnythingIsBuilt)
+{
+    // A procedure calling itself, and two calling each other (with an int
+    // variable: the probe's first run meets the error, which is reported
+    // once), in the symbolic and the bounded modes.
+    struct {
+        const char *model, *err;
+    } cases[] = {
+        {"proc/recself.krm", "recursive procedure: q\nrecursion error\n"},
+        {"proc/recmutual.krm", "recursive procedure: p\nrecursion error\n"},
+    };
+    for (auto &c : cases)
+        for (std::vector<std::string> args : {std::vector<std::string>{}, {"-ck", "df"}, {"-ag"}, {"-po"}, {"-SAT"}}) {
+            args.push_back(fixtureName(c.model));
+            RunResult r = runModel(args, c.model);
+            EXPECT_EQ(r.err, c.err) << c.model << " " << (args.empty() ? "" : args[0]);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out.find("CONCLUSION"), std::string::npos) << r.out;
+        }
+}
+
 // The states of a counterexample file as (x, y, pc) and its transitions.
 struct trace {
     std::vector<std::vector<int>> states;

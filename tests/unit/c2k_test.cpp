@@ -160,18 +160,16 @@ TEST(C2kTranslate, ModelLines)
          "VAR\n\tv[0..2]:\tint;\n\ts[0..2]:\tchar;\n\tt[0..3]:\tchar;\n\tu[0..-1]:\tint;\n\tpc:\t0..0;\nINIT\n"
          "\tv[0]=4;\n\tv[1]=0;\n\tv[2]=0;\n\ts[0]=0;\n\ts[1]=0;\n\ts[2]=0;\n\tt[0]='a';\n\tt[1]='b';\n\tt[2]=0;\n"
          "\tt[3]=0;\n\tpc=0;\n"},
-        {"int main() { tamel_assertion(\"x=0\"); x = 1; }", "\tpc=1:\t(pc):=(1);\nSPEC\n\tAG(!(pc=0)|(x=0));\n"},
-        // every assertion is registered: bare bodies and branches at the
-        // test, loops that are not translated at their value, assertions
-        // after the last statement at its start, and those of functions
-        // after main
-        {"int main() { while (a) tamel_assertion(\"w\"); if (b) tamel_assertion(\"t\"); "
-         "else tamel_assertion(\"e\"); for (;;) tamel_assertion(\"f\"); x = 1; tamel_assertion(\"end\"); }\n"
-         "int f() { x = 2; tamel_assertion(\"p\"); }",
+        {"int main() { int x; tamel_assertion(\"x=0\"); x = 1; }", "\tpc=1:\t(pc):=(1);\nSPEC\n\tAG(!(pc=0)|(x=0));\n"},
+        // assertion calls that are the whole body of a loop or branch are
+        // checked at the test when it enters them; one inside a for, or
+        // past it, and one in another function are not checked
+        {"int x;\nint main() { while (a) tamel_assertion(\"x<1\"); if (b) tamel_assertion(\"x<2\"); "
+         "else tamel_assertion(\"x<3\"); for (;;) tamel_assertion(\"x<4\"); x = 1; tamel_assertion(\"x<5\"); }\n"
+         "int f() { x = 2; tamel_assertion(\"x<6\"); }",
          "\tpc=0&((a)):\t(pc):=(0);\n\tpc=0&!((a)):\t(pc):=(1);\n\tpc=1&((b)):\t(pc):=(3);\n"
          "\tpc=1&!((b)):\t(pc):=(3);\n\tpc=6:\t(pc,x ):=(7, 1);\n\tpc=7:\t(pc):=(7);\nSPEC\n"
-         "\tAG(!(pc=0)|(w));\n\tAG(!(pc=1)|(t));\n\tAG(!(pc=1)|(e));\n\tAG(!(pc=3)|(f));\n"
-         "\tAG(!(pc=6)|(end));\n\tAG(!(pc=0)|(p));\n\n"
+         "\tAG(!(pc=0)|!((a))|(x<1));\n\tAG(!(pc=1)|!((b))|(x<2));\n\tAG(!(pc=1)|(b)|(x<3));\n\n"
          "PROCEDURE f(return_val)\n"},
     };
     for (auto &c : cases) {
@@ -256,6 +254,130 @@ TEST(C2kAssertions, CopyWithAssertions)
     // the copy's assertion sits at the counter value of the line it precedes
     std::string model = translated(spput("int main() {\nint a=1; int x;\nx=a;\n}\n", spget("3: a==1"))).krm;
     EXPECT_NE(model.find("SPEC\n\tAG(!(pc=0)|(a=1));\n"), std::string::npos) << model;
+}
+
+namespace {
+
+// A program translated with the entries of an assertion-file text attached
+// where their lines stand: main's SPEC lines, and "line: reason" for each
+// assertion that is not checked.
+struct placement {
+    std::string model, spec;
+    std::vector<std::string> unchecked;
+};
+
+placement withsp(const std::string &program, const std::string &sp, const std::vector<std::string> &macros = {})
+{
+    std::vector<spentry> e = spget(sp);
+    c2kout out;
+    for (const spentry &x : e)
+        out.assertions.push_back({x.formula, x.line, ""});
+    c2fun(file2fun(program, spmarks(program, e)), {}, out, macros);
+    placement r;
+    r.model = out.krm;
+    size_t at = out.krm.find("SPEC\n");
+    size_t end = at == std::string::npos ? at : out.krm.find("\nPROCEDURE", at);
+    if (at != std::string::npos)
+        r.spec = out.krm.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5);
+    for (const c2kassertion &a : out.assertions)
+        if (!a.unchecked.empty())
+            r.unchecked.push_back(std::to_string(a.line) + ": " + a.unchecked);
+    return r;
+}
+
+} // namespace
+
+TEST(C2kAssertions, CheckedWhereTheyStand)
+{
+    // An entry before the statement that is the whole then-branch stays in
+    // the branch: the model is the one of the program without it.
+    const std::string br = "int main()\n{\n  int x=5; int y=0;\n  y=0;\n  if (x < 3)\n    y=1;\n  y=y+0;\n}\n";
+    placement a = withsp(br, "6: y == 7");
+    EXPECT_EQ(a.spec, "\tAG(!(pc=2)|(y=7));\n");
+    EXPECT_TRUE(a.unchecked.empty());
+    EXPECT_EQ(a.model.substr(0, a.model.find("SPEC")), translated(br).krm.substr(0, translated(br).krm.find("SPEC")));
+
+    // Every kind of place in one program: 0..1 the loop, 2 the if (3 then,
+    // 4 else), 6 the last statement, 7 the end of main.
+    const std::string p = "int g=0;\n"            // 1
+                          "int main()\n"          // 2
+                          "{\n"                   // 3
+                          "  int x=0;\n"          // 4
+                          "  while (x < 2) {\n"   // 5
+                          "    x=x+1;\n"          // 6
+                          "  }\n"                 // 7
+                          "  if (x == 2)\n"       // 8
+                          "    g=1;\n"            // 9
+                          "  else\n"              // 10
+                          "    g=2;\n"            // 11
+                          "  g=g+0;\n"            // 12
+                          "}\n"                   // 13
+                          "int f(int v)\n"        // 14
+                          "{\n"                   // 15
+                          "  return v;\n"         // 16
+                          "}\n";                  // 17
+    placement b = withsp(p,
+                         "3: x == 0\n4: x < 3\n6: x < 2\n7: x <= 2\n10: g == 0\n11: x == 2\n13: g > 0\n"
+                         "1: g == 0\n2: g == 0\n14: v == 0\n16: v > 0\n12: t == 0\n12: N > 0\n5: TRUE\n",
+                         {"N"});
+    EXPECT_EQ(b.spec, "\tAG(!(pc=0)|(x=0));\n\tAG(!(pc=0)|(x<3));\n\tAG(!(pc=0)|(TRUE));\n\tAG(!(pc=1)|(x<2));\n"
+                      "\tAG(!(pc=4)|(g=0));\n\tAG(!(pc=4)|(x=2));\n\tAG(!(pc=6)|(N>0));\n\tAG(!(pc=7)|(g>0));\n");
+    EXPECT_EQ(b.unchecked,
+              (std::vector<std::string>{
+                  "7: it stands at the end of a loop body, which has no counter value of its own",
+                  "1: it stands outside every function", "2: it stands outside every function",
+                  "14: it stands outside every function",
+                  "16: it stands in function f, and only the assertions of main are checked",
+                  "12: it names t, which is not a variable of main"}));
+
+    // The end of a branch, and the end of main when a return reaches it
+    // too, have no value of their own; nor has a line inside a statement.
+    placement c = withsp("int main()\n{\n  int x=0;\n  if (x < 1) {\n    x=1;\n  } else {\n    return 0;\n  }\n"
+                         "  x = x +\n      1;\n  while (x <\n    9) x=x+1;\n}\n",
+                         "6: x == 1\n13: x > 0\n10: x > 0\n12: x > 0\n11: x > 0\n");
+    EXPECT_EQ(c.spec, "\tAG(!(pc=5)|(x>0));\n");
+    EXPECT_EQ(c.unchecked,
+              (std::vector<std::string>{"6: it stands at the end of a branch, which has no counter value of its own",
+                                        "13: it stands at the end of main, which a return statement reaches too",
+                                        "10: it stands inside the text of a statement",
+                                        "12: it stands inside the text of a statement"}));
+}
+
+TEST(C2kAssertions, NotCheckedPastWhatIsNotTranslated)
+{
+    // Before a for its value is checked; inside it and past it the model
+    // stays where the program goes on.
+    placement a = withsp("int main()\n{\n  int x=0;\n  x=1;\n  for (x=0; x<2; x=x+1)\n    x=x+1;\n  x=2;\n}\n",
+                         "5: x == 1\n6: x > 0\n7: x == 2\n");
+    EXPECT_EQ(a.spec, "\tAG(!(pc=1)|(x=1));\n");
+    EXPECT_EQ(a.unchecked, (std::vector<std::string>{
+                               "6: it stands inside a for statement, which is not translated",
+                               "7: control can get there past a statement that is not translated (line 5)"}));
+    // A call that is not translated (it assigns nothing), in a loop: its
+    // effect reaches back to the loop's start.
+    placement b = withsp("int main()\n{\n  int x=0;\n  while (x < 2) {\n    x=x+1;\n    g(x);\n  }\n}\n", "5: x < 2\n");
+    EXPECT_EQ(b.spec, "");
+    EXPECT_EQ(b.unchecked, (std::vector<std::string>{
+                               "5: control can get there past a statement that is not translated (line 6)"}));
+    // A called function that can reach a switch taints what follows its
+    // call; an empty statement does not.
+    placement c = withsp("int main()\n{\n  int x=0;\n  x=1;\n  ;\n  x=h(x);\n  x=2;\n}\n"
+                         "int h(int v)\n{\n  switch (v) { case 1: v=2; }\n  return v;\n}\n",
+                         "6: x == 1\n7: x == 2\n");
+    EXPECT_EQ(c.spec, "\tAG(!(pc=2)|(x=1));\n");
+    EXPECT_EQ(c.unchecked, (std::vector<std::string>{
+                               "7: control can get there past a statement that is not translated (line 11)"}));
+}
+
+TEST(C2kAssertions, RecursionIsRefused)
+{
+    EXPECT_FATAL(translated("int main() { int a; a=f(a); }\nint f(int v) { int t; t=f(v); return t; }"),
+                 "^ERROR:      recursive function: f\n" + fatalre("c2k"));
+    EXPECT_FATAL(translated("int main() { int a; a=f(a); }\nint f(int v) { v=g(v); return v; }\n"
+                            "int g(int w) { w=f(w); return w; }"),
+                 "^ERROR:      recursive function: f\n" + fatalre("c2k"));
+    // a call that is not translated makes no recursion in the model
+    EXPECT_NE(translated("int main() { }\nint f(int v) { f(v); }").krm.find("PROCEDURE f"), std::string::npos);
 }
 
 TEST(C2kLimits, RecordTextsAndNesting)

@@ -105,24 +105,39 @@ TEST(F2pInt, ProbeRunsWithoutAShell)
     // every word reaches the program as it is, one per argument, and the
     // output goes to .log<w>.tmp; nothing else runs
     std::vector<std::string> w = {"printf", "[%s]", "a b;touch x", "$(touch y)", "`touch z`", "'q' \"r\""};
-    EXPECT_EQ(intprobeexec("/usr/bin/printf", w, 4), 0);
+    EXPECT_EQ(intprobeexec("/usr/bin/printf", w, 4).end, intproberun::NOFIT);
     EXPECT_EQ(s.read(".log4.tmp"), "[a b;touch x][$(touch y)][`touch z`]['q' \"r\"]");
     EXPECT_EQ(s.files(), std::vector<std::string>{".log4.tmp"});
 
-    // a width is accepted only for a normal exit with status 1
+    // The exit status says how the width did: 1 and the assumption
+    // violation fit, 255 and 0 (a constant too large) do not, the fatal
+    // status and any other end stop the probe; standard error is captured.
     struct {
-        std::vector<std::string> words;
-        int accepted;
+        std::string script;
+        intproberun::ending end;
+        std::string err, why;
     } cases[] = {
-        {{"sh", "-c", "exit 1"}, 1},
-        {{"sh", "-c", "exit 0"}, 0},
-        {{"sh", "-c", "exit 255"}, 0},
-        {{"sh", "-c", "kill -TERM $$"}, 0},
+        {"exit 1", intproberun::FITS, "", ""},
+        {"exit 3", intproberun::FITS, "", ""},
+        {"echo warned >&2; exit 255", intproberun::NOFIT, "warned\n", ""},
+        {"exit 0", intproberun::NOFIT, "", ""},
+        {"echo 'undeclared name: t' >&2; echo 'undeclared error' >&2; exit 2", intproberun::FATAL,
+         "undeclared name: t\nundeclared error\n", ""},
+        {"exit 7", intproberun::OTHER, "", "ended with status 7"},
+        {"kill -TERM $$", intproberun::OTHER, "", "was ended by signal 15"},
     };
-    for (auto &c : cases)
-        EXPECT_EQ(intprobeexec("/bin/sh", c.words, 5), c.accepted) << c.words[2];
-    // a program that cannot be started rejects the width too
-    EXPECT_EQ(intprobeexec("/nonexistent/tamel", {"tamel"}, 6), 0);
+    for (auto &c : cases) {
+        intproberun run = intprobeexec("/bin/sh", {"sh", "-c", c.script}, 5);
+        EXPECT_EQ(run.end, c.end) << c.script;
+        EXPECT_EQ(run.err, c.err) << c.script;
+        if (c.end == intproberun::OTHER) {
+            EXPECT_EQ(run.why, c.why) << c.script;
+        }
+    }
+    // a program that cannot be started stops the probe too
+    intproberun missing = intprobeexec("/nonexistent/tamel", {"tamel"}, 6);
+    EXPECT_EQ(missing.end, intproberun::OTHER);
+    EXPECT_EQ(missing.why, "could not be started");
     // the output file is rewritten by each run
     intprobeexec("/usr/bin/printf", {"printf", "new"}, 4);
     EXPECT_EQ(s.read(".log4.tmp"), "new");

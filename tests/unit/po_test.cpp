@@ -108,8 +108,9 @@ TEST(PartialOrder, TablesOfTransitionLists)
     // writes x, read by 0's body; 2 writes z, which b never reads; the same
     // process is never dependent.
     const char *dep[] = {"000100", "000000", "000000", "100000", "000000", "000000"};
-    // Enabling: 0's block writes y, which 3's guard reads.
-    const char *en[] = {"000100", "000000", "000000", "000000", "000000", "000000"};
+    // Enabling: 0's block writes y, which 3's guard reads; 3's block gives
+    // the token back, which the guards of 0 and 2 test.
+    const char *en[] = {"000100", "000000", "000000", "101000", "000000", "000000"};
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(row(POdependent[i], 6), dep[i]) << i;
         EXPECT_EQ(row(POenable[i], 6), en[i]) << i;
@@ -183,16 +184,16 @@ ggbdata *counters(int procs)
     return symbolic(text);
 }
 
-// Two processes with one atomic step each on variables of their own, then
-// a stay; property `spec`.
-ggbdata *independent(const std::string &guard, const std::string &spec)
+// Two processes with one atomic step each on variables of their own (a's
+// step doing `abody`), then a stay; property `spec`.
+ggbdata *independent(const std::string &guard, const std::string &spec, const std::string &abody = "x := 1")
 {
     std::string text = "KRM t\nVAR\n  krmtoken : 0..3;\n  x : 0..1;\n  y : 0..1;\n"
                        "INIT\n  krmtoken = 0 & x = 0 & y = 0\nPROC\n  a : ma();\n  b : mb();\nSPEC\n  " +
                        spec + "\n";
     for (const char *m : {"ma", "mb"})
         text += std::string("MODULE ") + m + "()\nVAR\n  pc : 0..1;\nINIT\n  pc = 0\nTRANS\n  pc = 0" + guard +
-                " : " + (m[1] == 'a' ? "x" : "y") + " := 1 & pc := 1;\n  pc = 1 : pc := 1;\n";
+                " : " + (m[1] == 'a' ? abody : "y := 1") + " & pc := 1;\n  pc = 1 : pc := 1;\n";
     return symbolic(text);
 }
 
@@ -234,6 +235,21 @@ TEST(PartialOrder, AmpleMapsAndReducedImages)
     EXPECT_EQ(fired(ampleset(ggt->init)), "1010");
     independent(" & krmtoken = 0", "AG(x = 0)");
     EXPECT_EQ(fired(ampleset(ggt->init)), "1010");
+
+    // a's step in the initial state, by what it does: one that takes the
+    // token disables b's, so both fire; one whose value does not fit x has
+    // no successor, and the state goes to b's step, fired alone.
+    struct acase {
+        const char *abody, *fired;
+    };
+    for (const acase &c : std::vector<acase>{
+             {"x := 1", "1000"},
+             {"x := 1 & krmtoken := 1", "1010"},
+             {"x := x + 2", "0010"},
+         }) {
+        independent(" & krmtoken = 0", "AG(krmtoken <= 3)", c.abody);
+        EXPECT_EQ(fired(ampleset(ggt->init)), c.fired) << c.abody;
+    }
 }
 
 // The reduced searches collect at their collection points: with a cache of
