@@ -19,6 +19,11 @@
 #
 #   bench/families.sh [family[=N,N,...] ...]     (default: all four)
 #
+# BEFORE=path/to/family_run (a build of another revision, from its own
+# tree) runs every size with that binary too, right after this tree's run,
+# on a line of its own marked "before" in the build column (this tree's
+# lines say "after"): a before/after comparison under the same load.
+#
 # Extra options for every run come from TAMEL_OPTS;
 # LIMIT is the time limit of one run in seconds (default 600); a run that
 # passes it prints "limit". Runs happen in a scratch directory.
@@ -28,6 +33,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$root" -B "$root/build-bench" -DTAMEL_BENCH=ON -DTAMEL_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build-bench" -j4 --target family_run >/dev/null
 run=$root/build-bench/family_run
+
+builds=(after)
+declare -A runs=([after]="$run")
+if [ -n "${BEFORE:-}" ]; then
+    [ -x "$BEFORE" ] || { echo "BEFORE is not an executable: $BEFORE" >&2; exit 2; }
+    builds+=(before)
+    runs[before]=$(realpath "$BEFORE")
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -45,47 +58,49 @@ args=("$@")
 [ ${#args[@]} -gt 0 ] || args=(ring fairring phil hanoi)
 read -r -a orders <<<"${ORDERS:-plain -Ovord}"
 
-printf '%-9s %3s %-6s %-8s %9s %9s %8s %10s %10s %11s %10s %7s %4s %9s %11s\n' \
-    family N order verdict seconds cpu peakMB live peaknodes created cache B/node gc reached ratio
+printf '%-9s %3s %-6s %-6s %-8s %9s %9s %8s %10s %10s %11s %10s %7s %4s %9s %11s\n' \
+    family N order build verdict seconds cpu peakMB live peaknodes created cache B/node gc reached ratio
 for a in "${args[@]}"; do
     fam=${a%%=*}
     [ -n "${sizes[$fam]:-}" ] || { echo "unknown family: $fam" >&2; exit 2; }
     ns=${sizes[$fam]}
     [ "$a" = "$fam" ] || ns=${a#*=}
     for order in "${orders[@]}"; do
-        prevt="" prevr=""
+        declare -A prevt=() prevr=()
         ord=()
         [ "$order" = plain ] || ord=("$order")
         for n in ${ns//,/ }; do
             "$root/bench/models.sh" "$fam" "$n" >"$work/$fam$n.krm"
-            set +e
-            # shellcheck disable=SC2086 # TAMEL_OPTS may hold several words
-            (cd "$work" && timeout "$limit" "$run" ${TAMEL_OPTS:-} "${ord[@]}" -ck "${checks[$fam]}" "$fam$n.krm" >"$work/out" 2>"$work/err")
-            status=$?
-            set -e
-            case $status in
-            1) verdict=TRUE ;;
-            255) verdict=FALSE ;;
-            124) verdict=limit ;;
-            *) verdict=UNKNOWN ;;
-            esac
-            line=$(grep '^FIGURES ' "$work/err" || true)
-            if [ -z "$line" ]; then
-                printf '%-9s %3s %-6s %-8s\n' "$fam" "$n" "$order" "$verdict"
-                continue
-            fi
-            # shellcheck disable=SC2086 # the figures are key=value words
-            eval "${line#FIGURES }"
-            ratio="-"
-            if [ -n "$prevt" ]; then
-                ratio=$(awk -v t="$cpu" -v pt="$prevt" -v r="$reached" -v pr="$prevr" \
-                    'BEGIN { printf "%.1f/%.1f", (pt > 0 ? t / pt : 0), (pr > 0 ? r / pr : 0) }')
-            fi
-            printf '%-9s %3s %-6s %-8s %9s %9s %8s %10s %10s %11s %10s %7s %4s %9s %11s\n' "$fam" "$n" "$order" "$verdict" \
-                "$seconds" "$cpu" "$peakMB" "$live" "$peaknodes" "$created" "$cache" \
-                "$(awk -v b="$storeMB" -v n="$peaknodes" 'BEGIN { printf "%.1f", (n > 0 ? b * 1048576 / n : 0) }')" \
-                "$collections" "$reached" "$ratio"
-            prevt=$cpu prevr=$reached
+            for build in "${builds[@]}"; do
+                set +e
+                # shellcheck disable=SC2086 # TAMEL_OPTS may hold several words
+                (cd "$work" && timeout "$limit" "${runs[$build]}" ${TAMEL_OPTS:-} "${ord[@]}" -ck "${checks[$fam]}" "$fam$n.krm" >"$work/out" 2>"$work/err")
+                status=$?
+                set -e
+                case $status in
+                1) verdict=TRUE ;;
+                255) verdict=FALSE ;;
+                124) verdict=limit ;;
+                *) verdict=UNKNOWN ;;
+                esac
+                line=$(grep '^FIGURES ' "$work/err" || true)
+                if [ -z "$line" ]; then
+                    printf '%-9s %3s %-6s %-6s %-8s\n' "$fam" "$n" "$order" "$build" "$verdict"
+                    continue
+                fi
+                # shellcheck disable=SC2086 # the figures are key=value words
+                eval "${line#FIGURES }"
+                ratio="-"
+                if [ -n "${prevt[$build]:-}" ]; then
+                    ratio=$(awk -v t="$cpu" -v pt="${prevt[$build]}" -v r="$reached" -v pr="${prevr[$build]}" \
+                        'BEGIN { printf "%.1f/%.1f", (pt > 0 ? t / pt : 0), (pr > 0 ? r / pr : 0) }')
+                fi
+                printf '%-9s %3s %-6s %-6s %-8s %9s %9s %8s %10s %10s %11s %10s %7s %4s %9s %11s\n' "$fam" "$n" "$order" "$build" "$verdict" \
+                    "$seconds" "$cpu" "$peakMB" "$live" "$peaknodes" "$created" "$cache" \
+                    "$(awk -v b="$storeMB" -v n="$peaknodes" 'BEGIN { printf "%.1f", (n > 0 ? b * 1048576 / n : 0) }')" \
+                    "$collections" "$reached" "$ratio"
+                prevt[$build]=$cpu prevr[$build]=$reached
+            done
         done
     done
 done
