@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
-# The three scalable families of the symbolic engine's figures, run at
+# The scalable families of the symbolic engine's figures, run at
 # growing N (models from models.sh):
 #   ring      token ring, "-ck 1" (pairwise mutual exclusion)     N = 8..40
 #   fairring  ring with FAIRNESS running, "-ck 1" (response)      N = 6..16
 #   phil      philosophers, all chopsticks first, "-ck df"        N = 8..24
-# One run per line: family, N, verdict, wall seconds of the run, CPU
+#   hanoi     the N-disc puzzle, "-ck 1" (false after 2^N - 1       N = 8..13
+#             steps: a search of thousands of layers)
+# Every size runs twice, in the declaration order and with "-Ovord" (the
+# order column; ORDERS="plain" or ORDERS="-Ovord" keeps one of them).
+# One run per line: family, N, order, verdict, wall seconds of the run, CPU
 # seconds (user and system; on a loaded machine the fairer figure), peak
 # resident MB, live nodes at the end, peak live nodes, nodes created,
 # operation-cache entries at the end, store bytes per peak live node, the
 # collections that ran, and the nodes of the reached-state diagram (computed
 # after the run, not timed). "ratio" is the CPU time of this N over the CPU
 # time of the N before it, beside the same ratio of the reached-state
-# diagrams.
+# diagrams, in the same order.
 #
-#   bench/families.sh [family[=N,N,...] ...]     (default: all three)
+#   bench/families.sh [family[=N,N,...] ...]     (default: all four)
 #
-# Extra options for every run come from TAMEL_OPTS (e.g. TAMEL_OPTS=-Ovord);
+# BEFORE=path/to/family_run (a build of another revision, from its own
+# tree) runs every size with that binary too, right after this tree's run,
+# on a line of its own marked "before" in the build column (this tree's
+# lines say "after"): a before/after comparison under the same load.
+#
+# Extra options for every run come from TAMEL_OPTS;
 # LIMIT is the time limit of one run in seconds (default 600); a run that
 # passes it prints "limit". Runs happen in a scratch directory.
 set -euo pipefail
@@ -25,6 +34,14 @@ cmake -S "$root" -B "$root/build-bench" -DTAMEL_BENCH=ON -DTAMEL_TESTS=OFF -DCMA
 cmake --build "$root/build-bench" -j4 --target family_run >/dev/null
 run=$root/build-bench/family_run
 
+builds=(after)
+declare -A runs=([after]="$run")
+if [ -n "${BEFORE:-}" ]; then
+    [ -x "$BEFORE" ] || { echo "BEFORE is not an executable: $BEFORE" >&2; exit 2; }
+    builds+=(before)
+    runs[before]=$(realpath "$BEFORE")
+fi
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 limit=${LIMIT:-600}
@@ -33,49 +50,57 @@ declare -A sizes=(
     [ring]="8 16 24 32 40"
     [fairring]="6 8 10 12 14 16"
     [phil]="8 12 16 20 24"
+    [hanoi]="8 10 11 12 13"
 )
-declare -A checks=([ring]="1" [fairring]="1" [phil]="df")
+declare -A checks=([ring]="1" [fairring]="1" [phil]="df" [hanoi]="1")
 
 args=("$@")
-[ ${#args[@]} -gt 0 ] || args=(ring fairring phil)
+[ ${#args[@]} -gt 0 ] || args=(ring fairring phil hanoi)
+read -r -a orders <<<"${ORDERS:-plain -Ovord}"
 
-printf '%-9s %3s %-8s %9s %9s %8s %10s %10s %11s %10s %7s %4s %9s %11s\n' \
-    family N verdict seconds cpu peakMB live peaknodes created cache B/node gc reached ratio
+printf '%-9s %3s %-6s %-6s %-8s %9s %9s %8s %10s %10s %11s %10s %7s %4s %9s %11s\n' \
+    family N order build verdict seconds cpu peakMB live peaknodes created cache B/node gc reached ratio
 for a in "${args[@]}"; do
     fam=${a%%=*}
     [ -n "${sizes[$fam]:-}" ] || { echo "unknown family: $fam" >&2; exit 2; }
     ns=${sizes[$fam]}
     [ "$a" = "$fam" ] || ns=${a#*=}
-    prevt="" prevr=""
-    for n in ${ns//,/ }; do
-        "$root/bench/models.sh" "$fam" "$n" >"$work/$fam$n.krm"
-        set +e
-        # shellcheck disable=SC2086 # TAMEL_OPTS may hold several words
-        (cd "$work" && timeout "$limit" "$run" ${TAMEL_OPTS:-} -ck "${checks[$fam]}" "$fam$n.krm" >"$work/out" 2>"$work/err")
-        status=$?
-        set -e
-        case $status in
-        1) verdict=TRUE ;;
-        255) verdict=FALSE ;;
-        124) verdict=limit ;;
-        *) verdict=UNKNOWN ;;
-        esac
-        line=$(grep '^FIGURES ' "$work/err" || true)
-        if [ -z "$line" ]; then
-            printf '%-9s %3s %-8s\n' "$fam" "$n" "$verdict"
-            continue
-        fi
-        # shellcheck disable=SC2086 # the figures are key=value words
-        eval "${line#FIGURES }"
-        ratio="-"
-        if [ -n "$prevt" ]; then
-            ratio=$(awk -v t="$cpu" -v pt="$prevt" -v r="$reached" -v pr="$prevr" \
-                'BEGIN { printf "%.1f/%.1f", (pt > 0 ? t / pt : 0), (pr > 0 ? r / pr : 0) }')
-        fi
-        printf '%-9s %3s %-8s %9s %9s %8s %10s %10s %11s %10s %7s %4s %9s %11s\n' "$fam" "$n" "$verdict" \
-            "$seconds" "$cpu" "$peakMB" "$live" "$peaknodes" "$created" "$cache" \
-            "$(awk -v b="$storeMB" -v n="$peaknodes" 'BEGIN { printf "%.1f", (n > 0 ? b * 1048576 / n : 0) }')" \
-            "$collections" "$reached" "$ratio"
-        prevt=$cpu prevr=$reached
+    for order in "${orders[@]}"; do
+        declare -A prevt=() prevr=()
+        ord=()
+        [ "$order" = plain ] || ord=("$order")
+        for n in ${ns//,/ }; do
+            "$root/bench/models.sh" "$fam" "$n" >"$work/$fam$n.krm"
+            for build in "${builds[@]}"; do
+                set +e
+                # shellcheck disable=SC2086 # TAMEL_OPTS may hold several words
+                (cd "$work" && timeout "$limit" "${runs[$build]}" ${TAMEL_OPTS:-} "${ord[@]}" -ck "${checks[$fam]}" "$fam$n.krm" >"$work/out" 2>"$work/err")
+                status=$?
+                set -e
+                case $status in
+                1) verdict=TRUE ;;
+                255) verdict=FALSE ;;
+                124) verdict=limit ;;
+                *) verdict=UNKNOWN ;;
+                esac
+                line=$(grep '^FIGURES ' "$work/err" || true)
+                if [ -z "$line" ]; then
+                    printf '%-9s %3s %-6s %-6s %-8s\n' "$fam" "$n" "$order" "$build" "$verdict"
+                    continue
+                fi
+                # shellcheck disable=SC2086 # the figures are key=value words
+                eval "${line#FIGURES }"
+                ratio="-"
+                if [ -n "${prevt[$build]:-}" ]; then
+                    ratio=$(awk -v t="$cpu" -v pt="${prevt[$build]}" -v r="$reached" -v pr="${prevr[$build]}" \
+                        'BEGIN { printf "%.1f/%.1f", (pt > 0 ? t / pt : 0), (pr > 0 ? r / pr : 0) }')
+                fi
+                printf '%-9s %3s %-6s %-6s %-8s %9s %9s %8s %10s %10s %11s %10s %7s %4s %9s %11s\n' "$fam" "$n" "$order" "$build" "$verdict" \
+                    "$seconds" "$cpu" "$peakMB" "$live" "$peaknodes" "$created" "$cache" \
+                    "$(awk -v b="$storeMB" -v n="$peaknodes" 'BEGIN { printf "%.1f", (n > 0 ? b * 1048576 / n : 0) }')" \
+                    "$collections" "$reached" "$ratio"
+                prevt[$build]=$cpu prevr[$build]=$reached
+            done
+        done
     done
 done

@@ -35,10 +35,15 @@
 #                         (i, i+1), the last one (0, N-1); checked with
 #                         "-ck df" (deadlock-free). SPEC: chopstick 0 is
 #                         always 0 or 1 (true).
+#   models.sh hanoi N     the puzzle of N discs on three pegs: d[i] is the
+#                         peg of disc i (disc 0 the smallest); a disc moves
+#                         when every smaller disc lies on the third peg. SPEC:
+#                         AG(not every disc on peg 2), false, first reached
+#                         after 2^N - 1 moves (a search of 2^N - 1 layers).
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 mutex|philo|philoforks|counter|ring|fairring|phil|mulcounter N" >&2
+    echo "usage: $0 mutex|philo|philoforks|counter|ring|fairring|phil|mulcounter|hanoi N" >&2
     exit 2
 }
 
@@ -241,7 +246,39 @@ mulcounter() {
     echo "  AG(EF(x = 1))"
 }
 
+# One transition per disc and move (from peg a to peg b): the smaller discs
+# all lie on the third peg.
+hanoi() {
+    local i j a b c start=() goal=() g
+    echo "KRM hanoi$n"
+    echo "VAR"
+    echo "  d[0..$((n - 1))] : 0..2;"
+    for ((i = 0; i < n; i++)); do
+        start+=("d[$i] = 0")
+        goal+=("d[$i] = 2")
+    done
+    echo "INIT"
+    echo "  $(conj "${start[@]}")"
+    echo "TRANS"
+    for ((i = 0; i < n; i++)); do
+        for a in 0 1 2; do
+            for b in 0 1 2; do
+                [ "$a" != "$b" ] || continue
+                c=$((3 - a - b))
+                g=("d[$i] = $a")
+                for ((j = 0; j < i; j++)); do
+                    g+=("d[$j] = $c")
+                done
+                echo "  $(conj "${g[@]}") : d[$i] := $b;"
+            done
+        done
+    done
+    echo "SPEC"
+    echo "  AG(!($(conj "${goal[@]}")))"
+}
+
 case $kind in
+hanoi) hanoi ;;
 ring) ring ;;
 mulcounter) mulcounter ;;
 fairring) ring fair ;;

@@ -143,6 +143,60 @@ tbd TBDrset(tbd I)
     }
 }
 
+static bool nocalls()
+{
+    for (int i = 0; i < ggt->ntrs; i++)
+        if (ggt->trs[i].proc != nullptr)
+            return false;
+    return true;
+}
+
+// The states reachable from I in a program without procedure calls, for a
+// check that needs the set and not the diagram TBDrset would make of it.
+// Chained sweeps: the transitions take turns, each imaging the states found
+// so far in the sweep (the sweep's start set and what the turns before it
+// added); the next sweep starts from the states this one added.
+static tbd reachable(tbd I)
+{
+    tbd R = I;
+    tbd N = I;
+    for (;;) {
+        tbd added = F;
+        for (int i = 0; i < ggt->ntrs; i++) {
+            tbd Y = TBDcn(TBDfwtrs(i, N), TBDng(R));
+            if (!TBDmp(Y)) {
+                R = TBDds(R, Y);
+                N = TBDds(N, Y);
+                added = TBDds(added, Y);
+            }
+            DMCgcpoint({R, N, added});
+        }
+        if (TBDmp(added))
+            return R;
+        N = added;
+    }
+}
+
+// Deadlock-freeness without fairness sets and procedure calls, decided
+// without the backward image of the reachable states: the reachable set R
+// is closed under successors, so a state of R has a successor in R exactly
+// when some transition is enabled in it, and R & !pre(R) is empty exactly
+// when R & !pre1(T) & !pre2(T) & ... is, pre_i the backward image of
+// transition i alone. A transition with an equation table has a total body,
+// so it is enabled exactly where its guard holds.
+static bool deadlockfree(tbd I)
+{
+    tbd D = reachable(I);
+    for (int i = 0; i < ggt->ntrs; i++) {
+        const tbdtrs &t = ggt->trs[i];
+        if (t.brel == TBDnone)
+            continue;
+        D = TBDcn(D, TBDng(t.eqs != nullptr ? t.guard : TBDbwtrs(i, T)));
+        DMCgcpoint({D});
+    }
+    return TBDmp(D) != 0;
+}
+
 int dmcDFTT(int type)
 {
     tbdmmopened collecting;
@@ -151,6 +205,13 @@ int dmcDFTT(int type)
         fatal("dmcDFTT");
     tbd fair = DMCfairstates();
     if (type == 1) {
+        // Only the answer "no deadlock" comes from the shortcut (the one
+        // backward image it stands for is counted); a deadlock is looked for
+        // again by the full check, whose sets the counterexample is made of.
+        if (fair == T && nocalls() && deadlockfree(initset())) {
+            TBDbwcount();
+            return 1;
+        }
         tbd R = TBDrset(initset());
         tbd D = TBDcn(R, TBDng(TBDbw(TBDcn(R, fair))));
         if (TBDmp(D))

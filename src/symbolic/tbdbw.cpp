@@ -86,6 +86,40 @@ tbd TBDrp(tbd x, tbd y, int q, int b)
     return r;
 }
 
+// TBDrn(TBDrp(x, y, 1, 1)) in one pass. The product leaves even labels only,
+// and lowering them by one maps its nodes one to one, keeps the order of the
+// labels and commutes with the constructor, the negation and the
+// conjunction: every node the product would build is built at once with its
+// lowered label, and the nodes of the product itself are never made.
+tbd TBDrprn(tbd x, tbd y)
+{
+    if (x == F || y == F)
+        return F;
+    if (x == T || y == T)
+        return TBDrn(TBDrp(x, y, 1, 1));
+    tbd r = TBDmmgetc(TBDOPrprn, x, y);
+    if (r != TBDnone)
+        return r;
+
+    int32_t vx = var(TBDnd(x).label), vy = var(TBDnd(y).label);
+    int32_t v = vx < vy ? vx : vy;
+    tbd x0, x1, y0, y1;
+    split(x, v, x0, x1);
+    split(y, v, y0, y1);
+    tbd lo = TBDrprn(x0, y0);
+    if (v & 1) {
+        if (lo == T)
+            r = T;
+        else
+            r = TBDds(lo, TBDrprn(x1, y1));
+    } else {
+        tbd hi = TBDrprn(x1, y1);
+        r = TBDnewnode(v - 1, lo, hi, T);
+    }
+    TBDmmputc(TBDOPrprn, x, y, r);
+    return r;
+}
+
 // ---------------------------------------------------------------------------
 // Renamings
 
@@ -154,11 +188,10 @@ tbd TBDsprn(tbd x, const unsigned char *map)
     return sprn(x, map, mapof(map));
 }
 
-// TBDsprn with a map of the labels 0 .. 2n.
-static tbd sprnof(tbd x, const unsigned char *map, int n)
+// The map of the labels 0 .. 2n as the renamings know it, its last renamed
+// label found on first use.
+static const mapinfo &mapofn(const unsigned char *map, int n)
 {
-    if (TBDisterm(x))
-        return x;
     mapinfo &m = mapof(map);
     if (m.last == INT32_MAX) {
         m.last = 0;
@@ -166,7 +199,58 @@ static tbd sprnof(tbd x, const unsigned char *map, int n)
             if (map[p] == 0)
                 m.last = p;
     }
-    return sprn(x, map, m);
+    return m;
+}
+
+// The functional image step TBDrp(TBDsprn(x, map), y, 1, 0) without building
+// the renamed copy of x: the renaming maps the nodes of a state set one to
+// one, keeps the order of the labels and commutes with the constructor, the
+// negation and the conjunction, so the product can split x itself at its
+// renamed top label and recurse on x's own cofactors; every node it builds
+// is the one the product of the copy builds. Below the last renamed label x
+// is its own copy and the plain product takes over. Cached under a code of
+// the map.
+static tbd rpmap(tbd x, tbd y, const unsigned char *map, const mapinfo &m)
+{
+    if (x == F || y == F)
+        return F;
+    if (x == T || var(TBDnd(x).label) > m.last)
+        return TBDrp(x, y, 1, 0);
+    if (y == T)
+        return TBDrp(sprn(x, map, m), T, 1, 0);
+    const int32_t code = TBDOPrpmap | (int32_t)m.id;
+    tbd r = TBDmmgetc(code, x, y);
+    if (r != TBDnone)
+        return r;
+
+    const tbdnode X = TBDnd(x);
+    int32_t vx = var(X.label);
+    if (map[vx] == 0)
+        vx++;
+    int32_t vy = var(TBDnd(y).label);
+    int32_t v = vx < vy ? vx : vy;
+    tbd x0 = x, x1 = x, y0, y1;
+    if (vx == v) {
+        x0 = TBDcn(X.c0, X.c2);
+        x1 = TBDcn(X.c1, X.c2);
+        if (X.label < 0) {
+            x0 = TBDng(x0);
+            x1 = TBDng(x1);
+        }
+    }
+    split(y, v, y0, y1);
+    tbd lo = rpmap(x0, y0, map, m);
+    if ((v & 1) == 0) {
+        if (lo == T)
+            r = T;
+        else
+            r = TBDds(lo, rpmap(x1, y1, map, m));
+    } else {
+        tbd hi = rpmap(x1, y1, map, m);
+        r = TBDnewnode(v, lo, hi, T);
+    }
+    TBDmmputc(code, x, y, r);
+    return r;
 }
 
 // Not kept in the operation cache (it runs only while a program is built); a
@@ -216,9 +300,19 @@ static tbd trsimage(const tbdtrs &t, tbd S, bool defer, bool *stopped)
     if (ggt->functional && t.frel != TBDnone) {
         if (X == F)
             return F;
-        return TBDrp(sprnof(X, t.map, ggt->nvars), t.frel, 1, 0);
+        return rpmap(X, t.frel, t.map, mapofn(t.map, ggt->nvars));
     }
-    return TBDrn(TBDrp(X, t.rel, 1, 1));
+    return TBDrprn(X, t.rel);
+}
+
+tbd TBDfwtrs(int i, tbd S)
+{
+    const tbdtrs &t = ggt->trs[i];
+    if (t.guard == F)
+        return F;
+    tbdmmheld hold; // a procedure call must not collect the sets of the image
+    bool stopped = false;
+    return trsimage(t, S, false, &stopped);
 }
 
 tbd TBDfw(tbd S)
@@ -240,6 +334,20 @@ tbd TBDfw(tbd S)
 
 static int bwcount = 0; // backward images of the run
 
+tbd TBDbwtrs(int i, tbd S)
+{
+    const tbdtrs &t = ggt->trs[i];
+    if (t.brel == TBDnone)
+        return F;
+    if (t.proc == nullptr)
+        return TBDrprn(S, t.brel);
+    tbdmmheld hold; // a procedure call must not collect the sets of the image
+    tbd after = TBDrprn(S, t.brelpart);
+    if (TBDmp(after))
+        return F;
+    return TBDcn(t.guard, pc2tbdback(ggt, t.proc, after));
+}
+
 tbd TBDbwimage(tbd S)
 {
     tbdmmheld hold; // a procedure call must not collect the sets of the image
@@ -249,12 +357,12 @@ tbd TBDbwimage(tbd S)
         if (t.brel == TBDnone)
             continue;
         if (t.proc == nullptr) {
-            R = TBDds(R, TBDrn(TBDrp(S, t.brel, 1, 1)));
+            R = TBDds(R, TBDrprn(S, t.brel));
             continue;
         }
         // A call: the states after the call from which the body leads into
         // S, then the calling states that can end the call in them.
-        tbd after = TBDrn(TBDrp(S, t.brelpart, 1, 1));
+        tbd after = TBDrprn(S, t.brelpart);
         if (TBDmp(after))
             continue;
         R = TBDds(R, TBDcn(t.guard, pc2tbdback(ggt, t.proc, after)));
@@ -262,11 +370,16 @@ tbd TBDbwimage(tbd S)
     return R;
 }
 
-tbd TBDbw(tbd S)
+void TBDbwcount()
 {
     bwcount++;
     reportprogress(1, bwcount);
     reportprogress(0, bwcount);
+}
+
+tbd TBDbw(tbd S)
+{
+    TBDbwcount();
     return TBDbwimage(S);
 }
 
@@ -299,7 +412,7 @@ tbd TBDbwSelectOne(tbd Tset, tbd S, int *out)
         const tbdtrs &t = ggt->trs[i];
         if (t.guard == F || t.proc != nullptr)
             continue;
-        tbd P = t.brel != TBDnone ? TBDrn(TBDrp(Tset, t.brel, 1, 1)) : F;
+        tbd P = t.brel != TBDnone ? TBDrprn(Tset, t.brel) : F;
         P = TBDcn(P, S);
         if (!TBDmp(P)) {
             *out = i;
@@ -325,7 +438,7 @@ tbd TBDbwSelectOne(tbd Tset, tbd S, int *out)
                     continue;
                 tree *call = t.proc == lastcall ? nullptr : t.proc;
                 lastcall = t.proc;
-                tbd D = TBDcn(TBDrn(TBDrp(pc2tbd(ggt, call, X), t.rel, 1, 1)), Tset);
+                tbd D = TBDcn(TBDrprn(pc2tbd(ggt, call, X), t.rel), Tset);
                 if (!TBDmp(D)) {
                     C = C1;
                     fixed = true;

@@ -18,6 +18,10 @@
 // each, TBDOPrpmode(q, b); the renamings share TBDOPrn, TBDrn with no first
 // operand and TBDsprn with the id of its map (never 0).
 constexpr int32_t TBDOPrpmode(int q, int b) { return TBDOPrp | (q ? 1 << 16 : 0) | (b ? 1 << 17 : 0); }
+// The functional image's product over a renamed operand: this code plus the
+// id of the renaming map. The relational image's product with its renaming.
+constexpr int32_t TBDOPrpmap = 1 << 30;
+constexpr int32_t TBDOPrprn = TBDOPrp | 1 << 18;
 
 // 1 while the reachability search defers procedure calls: the forward image
 // then stops at the first transition that calls a procedure. Set by the
@@ -34,6 +38,10 @@ tbd pc2tbdback(tbdprg *prog, tree *call, tbd T);
 // The relational product Q(x & y): Q eliminates every label of parity b (1 odd,
 // 0 even), existentially for q = 1 and universally for q = 0. Memoised per mode.
 tbd TBDrp(tbd x, tbd y, int q, int b);
+// TBDrn(TBDrp(x, y, 1, 1)), the very same node, computed in one pass: the
+// states with a successor in x (x over the odd labels, y a relation whose
+// odd labels are the other end) as a state set.
+tbd TBDrprn(tbd x, tbd y);
 // Every label lowered by one (l - 1 for l > 0, l + 1 for l < 0): next-state
 // labels 2k become current-state labels 2k - 1. For diagrams over even labels.
 tbd TBDrn(tbd x);
@@ -45,12 +53,21 @@ tbd TBDsprn(tbd x, const unsigned char *map);
 // Every label whose absolute value p has map[p] = 1 lowered by one (sign kept).
 tbd TBDasrn(tbd x, const unsigned char *map);
 
+// The image of S under the transition at position i of ggt (F for a false
+// guard); a procedure call is imaged through pc2tbd.
+tbd TBDfwtrs(int i, tbd S);
 // The forward image of S over all transitions of ggt (the successors of S).
 tbd TBDfw(tbd S);
 // The backward image of S over all transitions of ggt (the states with a
 // successor in S). Prints the progress pair "check: %3i  " / "----------  "
 // numbered by a run-wide count from 1.
 tbd TBDbw(tbd S);
+// The states with a successor in S under the transition at position i of
+// ggt (F for a false guard), as TBDbwimage takes that transition.
+tbd TBDbwtrs(int i, tbd S);
+// Counts one backward image and prints its progress pair, as TBDbw does, for
+// a check that decides what the image would tell without computing it.
+void TBDbwcount();
 // The same image without progress lines. A transition with a procedure call
 // contributes its guard's states from which the call (pc2tbdback) ends in a
 // state whose body step leads into S.

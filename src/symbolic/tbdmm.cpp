@@ -97,10 +97,14 @@ static uint64_t cfilled = 0;   // entries in use
 static uint32_t ccap = 0;      // the test cap on the slots, 0 for none
 
 // Collection points (TBDmmgc): a collection runs once the live nodes pass
-// gclimit, which starts at GCFIRST and afterwards stays at least twice what
-// the last collection kept; none runs unless a check opened the points
-// and no image holds them, and every open one runs in eager mode (tests).
-static constexpr uint64_t GCFIRST = 1u << 21;
+// gclimit, which starts at GCFIRST and afterwards stays at least half as
+// much again as the last collection kept; none runs unless a check opened
+// the points and no image holds them, and every open one runs in eager mode
+// (tests). The limits are low on purpose: the nodes that the operations make
+// and drop again then stay within the processor's caches, and the pages
+// they would touch are never asked of the system, which more than pays for
+// the collections.
+static constexpr uint64_t GCFIRST = 1u << 17;
 static uint64_t gclimit = GCFIRST;
 static int gcopen = 0;  // checks that opened the collection points
 static int gchold = 0;  // images that hold them off
@@ -721,8 +725,8 @@ int TBDmmgcdue() { return gcopen > 0 && gchold == 0 && (gceager || nodelive > gc
 void TBDmmgc()
 {
     TBDcl();
-    if (gclimit < 2 * nodelive)
-        gclimit = 2 * nodelive;
+    if (gclimit < nodelive + nodelive / 2)
+        gclimit = nodelive + nodelive / 2;
 }
 
 void TBDmmhold(int delta) { gchold += delta; }

@@ -134,8 +134,9 @@ void TBDcl();
 // steps of their loops, at places where every diagram that they and their
 // callers still need is protected, tagged or reachable from such a diagram.
 // TBDmmgcdue answers whether a collection is due there: the points are open,
-// and the live nodes have passed a limit (2^21 at first, afterwards at least
-// twice what the last collection kept). TBDmmgc collects and moves the limit.
+// and the live nodes have passed a limit (2^17 at first, afterwards at least
+// half as much again as the last collection kept). TBDmmgc collects and moves
+// the limit.
 //
 // The points are open while at least one check has opened them
 // (TBDmmopen(+1) ... TBDmmopen(-1)) and no image holds them off

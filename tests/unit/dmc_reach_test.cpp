@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -339,6 +340,46 @@ TEST_F(DmcReachTest, DeadlockStore)
     EXPECT_EQ(dmcDFTT(2), 1);
     EXPECT_EQ(ggt->cex, nullptr);
     opDFTT = 0;
+}
+
+// Whether the deadlock check of a program without fairness finds the answer
+// by the full computation or by its shortcut, it counts one backward image (the
+// pair printed when progress lines are not silenced), and a failing check
+// stores the set the full computation makes: the reachable states without a
+// successor in the reachable states.
+TEST_F(DmcReachTest, DeadlockCheckCountsOneImageAndStoresTheFullComputation)
+{
+    struct dfcase {
+        const char *name;
+        boolprg::spec spec;
+        int df;
+    };
+    const dfcase cases[] = {
+        {"counter that stops", program(2, "!1&!2", "", counting(2, 3)), 0},
+        {"counter that wraps", program(2, "!1&!2", "", {"^:" + assign(2, {{1, "((1&!2)|(!1&2))"}, {2, "!2"}})}), 1},
+        // Bodies that choose (no equation table): from 00 to 01, 10 or 11;
+        // 10 and 11 have no successor in the first program.
+        {"choice that stops", program(2, "!1&!2", "", {"!1:3|4"}), 0},
+        {"choice that goes on", program(2, "!1&!2", "", {"^:3|4"}), 1},
+    };
+    for (const dfcase &c : cases) {
+        load(c.spec);
+        opDFTT = 0;
+        std::string out;
+        int got;
+        {
+            captured o;
+            got = dmcDFTT(1);
+            out = o.text();
+        }
+        EXPECT_EQ(got, c.df) << c.name;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << c.name << ": " << out;
+        if (got == 0) {
+            ASSERT_NE(ggt->cex, nullptr);
+            tbd R = TBDrset(ggt->init);
+            EXPECT_EQ(ggt->cex->items[0], TBDcn(R, TBDng(TBDbwimage(TBDcn(R, T))))) << c.name;
+        }
+    }
 }
 
 TEST_F(DmcReachTest, DeadlockAndTotalityOfRandomProgramsAgreeWithTheModel)

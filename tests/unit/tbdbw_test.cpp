@@ -80,6 +80,8 @@ TEST_F(ImageTest, RelationalProductAgreesWithTruthTablesAndItsRecursion)
                 ASSERT_EQ(truth(r), quantified(tx & ty, q, b)) << "pair " << i << " q " << q << " b " << b;
                 ASSERT_EQ(r, refrp(x, y, q, b)) << "pair " << i << " q " << q << " b " << b;
             }
+        // The product with its renaming in one pass builds the same node.
+        ASSERT_EQ(TBDrprn(x, y), TBDrn(TBDrp(x, y, 1, 1))) << "pair " << i;
         EXPECT_EQ(truth(TBDrp(T, y, 1, 1)), quantified(ty, 1, 1));
         EXPECT_EQ(TBDrp(x, F, 1, 1), F);
         EXPECT_EQ(TBDrp(F, y, 0, 0), F);
@@ -326,6 +328,40 @@ TEST_F(ImageTest, ImagesOfRandomProgramsMatchExplicitSuccessors)
     }
     EXPECT_GT(functional, 40);
     EXPECT_GT(relational, 40);
+}
+
+// The functional image builds, transition by transition, the very nodes of
+// the product over the renamed copy of the states (TBDsprn, then TBDrp),
+// and each transition's image alone (TBDfwtrs) is the one TBDfw unites.
+TEST_F(ImageTest, FunctionalImagesAreTheProductsOverTheRenamedStates)
+{
+    generator g(8005);
+    std::mt19937 rng(8006);
+    int checked = 0;
+    for (int round = 0; round < 300; round++) {
+        randomprg r = g.make();
+        tbdprg *p = prg2t(r.program);
+        ggt = p;
+        if (!p->functional)
+            continue;
+        for (int set = 0; set < 3; set++) {
+            tbd d = diagram(randomset(rng, r.spec.n), r.spec.n);
+            tbd want = F;
+            for (int i = 0; i < p->ntrs; i++) {
+                const tbdtrs &t = p->trs[i];
+                tbd image = F;
+                if (t.guard != F) {
+                    tbd X = TBDcn(d, t.guard);
+                    image = X == F ? F : TBDrp(TBDsprn(X, t.map), t.frel, 1, 0);
+                    want = TBDds(want, image);
+                }
+                ASSERT_EQ(TBDfwtrs(i, d), image) << "round " << round << " transition " << i;
+            }
+            ASSERT_EQ(TBDfw(d), want) << "round " << round << " set " << set;
+            checked++;
+        }
+    }
+    EXPECT_GT(checked, 60);
 }
 
 TEST_F(ImageTest, SelectionsOfRandomPrograms)

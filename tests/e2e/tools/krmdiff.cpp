@@ -28,6 +28,9 @@
 // to OUTDIR: the model as <seed>.krm and one line in
 // disagreements-<FIRSTSEED>.txt.  The counts per engine go to standard output
 // at the end.
+// On models without fairness, "-ck df" (plain, "-Ovord", "-Om") is compared
+// with the explicit search for a reachable state without successors, and its
+// file must show one such state.
 #include "../../unit/ctl_oracle.h"
 #include "../../unit/cmdboolean.h"
 #include "cli/main.h"
@@ -732,6 +735,35 @@ std::string checkcex(const model &m, const std::string &text, const form *bad)
     return "";
 }
 
+// The counterexample file of a failing deadlock check: one state, without
+// any successor.
+std::string checkdeadcex(const model &m, const std::string &text)
+{
+    if (text.empty()) return "no file";
+    std::vector<state> states;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("--- STATE", 0) == 0) states.emplace_back();
+        else if (!states.empty() && line.find("\t=") != std::string::npos) {
+            size_t t = line.find("\t=");
+            states.back()[line.substr(0, t)] = std::atoi(line.c_str() + t + 2);
+        }
+    }
+    if (states.size() != 1) return std::to_string(states.size()) + " states";
+    bool ok = true;
+    std::vector<int> s = tovec(m, states[0], ok);
+    if (!ok) return "a variable is missing";
+    std::vector<int> u(m.vars.size(), 0);
+    for (;;) {
+        if (linked(m, s, u)) return "the state has a successor";
+        size_t i = 0;
+        while (i < u.size() && u[i] == m.vars[i].top()) u[i++] = 0;
+        if (i == u.size()) return "";
+        u[i]++;
+    }
+}
+
 // The bounded counterexample file: "STATE p-j" blocks of "\tname =\tvalue".
 std::string checkbcex(const model &m, const std::string &text)
 {
@@ -894,6 +926,7 @@ int main(int argc, char **argv)
     fs::create_directories(base);
     std::ofstream dis(fs::path(outdir) / ("disagreements-" + std::to_string(first) + ".txt"), std::ios::app);
     std::vector<engine> es = engines(argc > 7 ? argv[7] : "all");
+    const std::vector<engine> dfengines = {{"df", {}, false}, {"df -Ovord", {"-Ovord"}, false}, {"df -Om", {"-Om"}, false}};
     std::map<std::string, tally> t;
     long models = 0, loadfail = 0, props = 0, fairmodels = 0, deadmodels = 0, callmodels = 0;
     const long budget = argc > 6 ? std::atol(argv[6]) : 0;
@@ -1013,11 +1046,45 @@ int main(int argc, char **argv)
                 }
             }
         }
+        // Deadlock-freeness, on models without fairness: it holds exactly
+        // when every reachable state has a successor; a failing check's file
+        // shows one state, which has none.
+        if (!m.fair)
+            for (const engine &e : dfengines) {
+                tally &c = t[e.name];
+                c.runs++;
+                std::vector<std::string> args = e.args;
+                args.insert(args.end(), {"-ck", "df"});
+                run r = runtamel(tamel, base, m.text, args, 30);
+                char v = verdictof(r);
+                std::string tag = e.name + ": ";
+                if (r.timeout) { c.timeout++; report(tag + "timeout"); continue; }
+                int want = v == 'T' ? 1 : v == 'F' ? 255 : 0;
+                if (v == '?' || v == 'U' || !r.err.empty() || r.status != want) {
+                    c.error++;
+                    report(tag + "no proper verdict, status " + std::to_string(r.status));
+                    continue;
+                }
+                if ((v == 'T') == dead) {
+                    c.wrong++;
+                    report(tag + "says " + (v == 'T' ? "TRUE" : "FALSE") + ", oracle " + (dead ? "FALSE" : "TRUE"));
+                }
+                if (v == 'F') {
+                    std::string why = checkdeadcex(m, r.cex);
+                    if (e.name == "df -Om" && why == "a variable is missing") why.clear();
+                    if (!why.empty()) {
+                        c.badcex++;
+                        report(tag + "counterexample file: " + why);
+                    }
+                }
+            }
     }
     std::error_code ec;
     fs::remove_all(base, ec);
     std::printf("models %ld (load failures %ld; with FAIRNESS %ld, with a reachable state without successor %ld, with procedure calls %ld) properties %ld\n",
                 models, loadfail, fairmodels, deadmodels, callmodels, props);
+    for (const engine &e : dfengines)
+        es.push_back(e);
     for (const engine &e : es) {
         const tally &c = t[e.name];
         std::printf("%-22s runs %6ld wrong %4ld (deadlock) %4ld unknown %6ld timeout %4ld error %4ld badcex %4ld\n", e.name.c_str(), c.runs,
