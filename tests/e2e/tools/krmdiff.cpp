@@ -28,7 +28,7 @@
 // to OUTDIR: the model as <seed>.krm and one line in
 // disagreements-<FIRSTSEED>.txt.  The counts per engine go to standard output
 // at the end.
-// On models without fairness, "-ck df" (plain, "-Ovord", "-Om") is compared
+// On models without fairness and calls, "-ck df" (plain, "-Ovord", "-Om") is compared
 // with the explicit search for a reachable state without successors, and its
 // file must show one such state.
 #include "../../unit/ctl_oracle.h"
@@ -1046,10 +1046,11 @@ int main(int argc, char **argv)
                 }
             }
         }
-        // Deadlock-freeness, on models without fairness: it holds exactly
-        // when every reachable state has a successor; a failing check's file
-        // shows one state, which has none.
-        if (!m.fair)
+        // Deadlock-freeness, on models without fairness and without
+        // procedure calls (the explicit search does not read calls): it
+        // holds exactly when every reachable state has a successor; a
+        // failing check's file shows one state, which has none.
+        if (!m.fair && !m.calls)
             for (const engine &e : dfengines) {
                 tally &c = t[e.name];
                 c.runs++;
