@@ -139,12 +139,7 @@ void allocstate(qinfo *qi, int n)
 
 std::vector<const tree *> fairarray(const tree *fairness)
 {
-    std::vector<const tree *> v;
-    const tree *t = fairness;
-    for (; isop(t, ';'); t = t->right)
-        v.push_back(t->left);
-    if (t)
-        v.push_back(t);
+    std::vector<const tree *> v = fairlist(fairness);
     v.push_back(nullptr);
     return v;
 }

@@ -22,19 +22,18 @@
 
 using namespace bp2sutil;
 
-namespace {
-
-// The fairness formulas of a ";"-list, in order.
 std::vector<const tree *> fairlist(const tree *fairness)
 {
     std::vector<const tree *> v;
     const tree *t = fairness;
-    for (; isop(t, ';'); t = t->right)
+    for (; bp2sutil::isop(t, ';'); t = t->right)
         v.push_back(t->left);
     if (t)
         v.push_back(t);
     return v;
 }
+
+namespace {
 
 // Every fairness formula holds at some position from..to of path c.
 tree *fairloop(const std::vector<const tree *> &fair, int k, int N, int c, int from, int to)

@@ -74,3 +74,6 @@ inline tree *chainright(const std::vector<tree *> &e, char op)
 }
 
 }  // namespace bp2sutil
+
+// The formulas of a ";"-list (the fairness constraints), in order.
+std::vector<const tree *> fairlist(const tree *fairness);
