@@ -7,6 +7,7 @@
 #include "bounded/bmc.h"
 
 #include "base/context.h"
+#include "base/proc.h"
 #include "base/report.h"
 #include "base/util.h"
 #include "bounded/bp2q.h"
@@ -16,18 +17,10 @@
 #include "solvers/satis.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 /* ---------------------------------------------------------------------
    Solvers
@@ -47,79 +40,33 @@ void checksolver(char *&setting, const char *label)
     std::printf("%s:  %s\n", label, setting);
 }
 
-// Waits for the solver process; with a time limit on the run, only until the
-// limit has passed, and then stops it.  The wait status, or -1 when the
-// process was stopped for the time limit.
-static int waitsolver(pid_t pid)
-{
-    int status = 0;
-    if (PAR_tm == 0) {
-        while (waitpid(pid, &status, 0) < 0)
-            if (errno != EINTR)
-                return -1;
-        return status;
-    }
-    // Poll: a few milliseconds at first, so that short runs cost nothing,
-    // then a tenth of a second.
-    long pause = 1000000;
-    for (;;) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            return status;
-        if (r < 0 && errno != EINTR)
-            return -1;
-        if (PARtimeup())
-            break;
-        struct timespec ts {0, pause};
-        nanosleep(&ts, nullptr);
-        pause = std::min(pause * 2, 100000000L);
-    }
-    // The time is up: ask the program to end, and end it a second later.
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 100; i++) {
-        if (waitpid(pid, &status, WNOHANG) != 0)
-            return -1;
-        struct timespec ts {0, 10000000};
-        nanosleep(&ts, nullptr);
-    }
-    kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return -1;
-}
-
 int SOLVEapply_0(const char *program)
 {
     std::string path = std::strchr(program, '/') ? program : std::string("./") + program;
     size_t len = std::strlen(program);
     bool minisat = len >= 7 && std::strcmp(program + len - 7, "minisat") == 0;
-    std::vector<char *> argv{const_cast<char *>(path.c_str()), const_cast<char *>("logvbs.tmp")};
+    procrun run;
+    run.path = path;
+    run.argv = {path, "logvbs.tmp"};
     if (minisat)
-        argv.push_back(const_cast<char *>("logsat.cex"));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "logsat.tmp", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::fflush(nullptr);
-    pid_t pid;
-    int rc = posix_spawn(&pid, path.c_str(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) {
-        std::printf("ERROR:      solver %s could not be started (%s), no answer\n", program, std::strerror(rc));
+        run.argv.push_back("logsat.cex");
+    run.out = "logsat.tmp";
+    run.outmode = 0644;
+    run.timelimit = true;
+    procend end = runprocess(run);
+    switch (end.end) {
+    case procend::NOSTART:
+        std::printf("ERROR:      solver %s could not be started (%s), no answer\n", program, std::strerror(end.code));
+        return -1;
+    case procend::SIGNALED:
+        std::printf("ERROR:      solver %s ended on signal %i, no answer\n", program, end.code);
+        return -1;
+    case procend::EXITED:
+        return end.code == 10 ? 1 : end.code == 20 ? 0 : -1;
+    default:
+        // Stopped for the time limit, or the end is unknown: no answer.
         return -1;
     }
-    int status = waitsolver(pid);
-    if (status < 0)
-        return -1;
-    if (WIFSIGNALED(status)) {
-        std::printf("ERROR:      solver %s ended on signal %i, no answer\n", program, WTERMSIG(status));
-        return -1;
-    }
-    if (!WIFEXITED(status))
-        return -1;
-    int code = WEXITSTATUS(status);
-    return code == 10 ? 1 : code == 20 ? 0 : -1;
 }
 
 int SOLVEapply(const char *setting, cnfmodel *cnf, int polarity)

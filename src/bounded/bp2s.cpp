@@ -91,6 +91,11 @@ static int literal(const tree *t)
 }
 
 // Constant folding for treedopost: "!", "&" and "|" over "^" and "_".
+// Not TLFnnfsimp: that one also applies the literal rules ("a & a",
+// "a & !a"), which would change the clauses made here, and it takes any
+// label that begins with an operator character for the operator, where
+// this conversion, like the rest of this file, takes only the exact
+// one-character label.
 static tree *foldconst(tree *n)
 {
     auto drop = [](tree *node, tree *keep) {

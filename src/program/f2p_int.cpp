@@ -11,7 +11,7 @@
 // its standard error is captured and passed on only when it ends on an
 // error, so the children's diagnostics stay off this run's standard error.
 //
-// The child is started directly (posix_spawn of /proc/self/exe), never
+// The child is started directly (base/proc.h, /proc/self/exe), never
 // through a shell: its argument vector holds exactly the composed words, so
 // a model path or a "-D" value with blanks, quotes, ";" or "$(...)" is one
 // word and runs nothing else.  A probe child (selector -3) never probes.
@@ -21,23 +21,18 @@
 #include "program/f2p.h"
 
 #include "base/context.h"
+#include "base/proc.h"
 #include "base/util.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 
 // The leading decimal number of a text, clamped to the int range; 0 without
@@ -108,78 +103,26 @@ std::vector<std::string> intprobewords(char **argv, int argc, const char *path, 
     return words;
 }
 
-// What a probe run wrote to its standard error, read until the run closes
-// it; only the last part is kept.
-static std::string readall(int fd)
-{
-    constexpr size_t keep = 65536;
-    std::string text;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.append(buf, static_cast<size_t>(n));
-        if (text.size() > 2 * keep)
-            text.erase(0, text.size() - keep);
-    }
-    if (text.size() > keep)
-        text.erase(0, text.size() - keep);
-    return text;
-}
-
 intproberun intprobeexec(const char *exe, const std::vector<std::string> &words, int w)
 {
     char out[32];
     std::snprintf(out, sizeof out, ".log%i.tmp", w);
-    std::vector<char *> args;
-    for (const std::string &s : words)
-        args.push_back(const_cast<char *>(s.c_str()));
-    args.push_back(nullptr);
+    procrun child;
+    child.path = exe;
+    child.argv = words;
+    child.out = out;
+    child.outmode = 0666;
+    child.captureerr = true;
+    procend end = runprocess(child);
 
-    intproberun run{intproberun::OTHER, "", "could not be started"};
-    int err[2];
-    if (pipe(err) != 0)
-        return run;
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) {
-        close(err[0]);
-        close(err[1]);
+    intproberun run{intproberun::OTHER, end.err, "could not be started"};
+    if (end.end == procend::SIGNALED) {
+        run.why = "was ended by signal " + std::to_string(end.code);
         return run;
     }
-    pid_t pid = 0;
-    int failed = posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (!failed)
-        failed = posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    if (!failed)
-        failed = posix_spawn_file_actions_addclose(&actions, err[0]);
-    if (!failed)
-        failed = posix_spawn_file_actions_addclose(&actions, err[1]);
-    if (!failed) {
-        // Anything still buffered would otherwise be lost to a failed start.
-        std::fflush(nullptr);
-        failed = posix_spawn(&pid, exe, &actions, nullptr, args.data(), environ);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(err[1]);
-    if (failed) {
-        close(err[0]);
+    if (end.end != procend::EXITED)
         return run;
-    }
-    run.err = readall(err[0]);
-    close(err[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return run;
-    if (WIFSIGNALED(status)) {
-        run.why = "was ended by signal " + std::to_string(WTERMSIG(status));
-        return run;
-    }
-    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    switch (code) {
+    switch (end.code) {
     case 1:
     case INTPROBEASSUMPTION:
         run.end = intproberun::FITS;
@@ -192,7 +135,7 @@ intproberun intprobeexec(const char *exe, const std::vector<std::string> &words,
         run.end = intproberun::FATAL;
         break;
     default:
-        run.why = "ended with status " + std::to_string(code);
+        run.why = "ended with status " + std::to_string(end.code);
         break;
     }
     return run;
