@@ -152,11 +152,11 @@ int dmcDFTT(int type);
 // ---------------------------------------------------------------------------
 // Procedure calls and procedure checks (dmc_proc.cpp)
 //
-// pc2tbd (declared in tbdbw.h) gives the states after a call: it writes
-// "pc2tbd" to the main log, builds a new instance of the procedure for the
-// caller's variables, and applies the procedure's assumption and guarantee
-// (dmc3) or, for "-ag" and procedures without both, runs the procedure's
-// own program from the calling states (dmc2). The mode of the instance is
+// pc2tbd gives the states after a call: it writes "pc2tbd" to the main
+// log, builds a new instance of the procedure for the caller's variables,
+// and applies the procedure's assumption and guarantee (dmc3) or, for
+// "-ag" and procedures without both, runs the procedure's own program from
+// the calling states (dmc2). The mode of the instance is
 // the first character of op0.name read as a signed value plus op0.ag. With
 // "-ck" and a procedure name (first character 8) the first call met checks
 // the procedure: "CHECK Procedure" in the main log, "INFO:       A/G=%i"
@@ -174,8 +174,14 @@ struct DMCstop {
 [[noreturn]] void DMCend(int status);
 
 // The model's modules, where the procedure bodies come from; set by run
-// control before the check.
+// control before the check, which also installs pc2tbd and pc2tbdback as
+// the images' procedure entries (TBDprocseam, tbdbw.h).
 void pc2tbdinit(textmodule *modules);
+// The states after a procedure call from the states S of program prog (call
+// NULL: the call of the previous request), and the states from which the
+// call can end in the set T (both over prog's variables).
+tbd pc2tbd(tbdprg *prog, tree *call, tbd S);
+tbd pc2tbdback(tbdprg *prog, tree *call, tbd T);
 // The image of S under the guarantee G of the node ";"(A, G) (a Boolean
 // procedure program's last level, over the caller's numbering), when every
 // state of S satisfies A; otherwise TBDnone. The two are translated over ggt

@@ -61,7 +61,11 @@ static void setslot(const callslot &s)
     slot = s;
 }
 
-void pc2tbdinit(textmodule *m) { modules = m; }
+void pc2tbdinit(textmodule *m)
+{
+    modules = m;
+    TBDprocseam = {pc2tbd, pc2tbdback};
+}
 
 void DMCend(int status) { throw DMCstop{status}; }
 

@@ -283,6 +283,24 @@ tbd TBDasrn(tbd x, const unsigned char *map)
 // ---------------------------------------------------------------------------
 // Images
 
+procseam TBDprocseam = {nullptr, nullptr};
+
+// The states after the call `call` from S, and the states from which the call
+// ends in Tset, asked of the installed procedure engine (over ggt).
+static tbd callforward(tree *call, tbd S)
+{
+    if (TBDprocseam.forward == nullptr)
+        fatal("pc2tbd");
+    return TBDprocseam.forward(ggt, call, S);
+}
+
+static tbd callbackward(tree *call, tbd Tset)
+{
+    if (TBDprocseam.backward == nullptr)
+        fatal("pc2tbd");
+    return TBDprocseam.backward(ggt, call, Tset);
+}
+
 // The image of S under one transition t whose guard is not F: S & guard, the
 // states after its procedure call, then its relation. With `defer` and
 // DMCprocedurewait set, a transition with a call is not imaged: *stopped is
@@ -295,7 +313,7 @@ static tbd trsimage(const tbdtrs &t, tbd S, bool defer, bool *stopped)
             *stopped = true;
             return F;
         }
-        X = TBDmp(X) ? F : pc2tbd(ggt, t.proc, X);
+        X = TBDmp(X) ? F : callforward(t.proc, X);
     }
     if (ggt->functional && t.frel != TBDnone) {
         if (X == F)
@@ -345,7 +363,7 @@ tbd TBDbwtrs(int i, tbd S)
     tbd after = TBDrprn(S, t.brelpart);
     if (TBDmp(after))
         return F;
-    return TBDcn(t.guard, pc2tbdback(ggt, t.proc, after));
+    return TBDcn(t.guard, callbackward(t.proc, after));
 }
 
 tbd TBDbwimage(tbd S)
@@ -365,7 +383,7 @@ tbd TBDbwimage(tbd S)
         tbd after = TBDrprn(S, t.brelpart);
         if (TBDmp(after))
             continue;
-        R = TBDds(R, TBDcn(t.guard, pc2tbdback(ggt, t.proc, after)));
+        R = TBDds(R, TBDcn(t.guard, callbackward(t.proc, after)));
     }
     return R;
 }
@@ -438,7 +456,7 @@ tbd TBDbwSelectOne(tbd Tset, tbd S, int *out)
                     continue;
                 tree *call = t.proc == lastcall ? nullptr : t.proc;
                 lastcall = t.proc;
-                tbd D = TBDcn(TBDrprn(pc2tbd(ggt, call, X), t.rel), Tset);
+                tbd D = TBDcn(TBDrprn(callforward(call, X), t.rel), Tset);
                 if (!TBDmp(D)) {
                     C = C1;
                     fixed = true;

@@ -28,12 +28,18 @@ constexpr int32_t TBDOPrprn = TBDOPrp | 1 << 18;
 // reachability search, 0 otherwise.
 extern int DMCprocedurewait;
 
-// The states after a procedure call from the states S of program prog (call
-// NULL: the call of the previous request), and the states from which the
-// call can end in the set T (both over prog's variables). Provided by the
-// procedure unit (dmc_proc.cpp).
-tbd pc2tbd(tbdprg *prog, tree *call, tbd S);
-tbd pc2tbdback(tbdprg *prog, tree *call, tbd T);
+// Where an image takes a transition that calls a procedure: the procedure
+// engine above this unit installs its two entries here before a check runs
+// (pc2tbdinit), and the images reach it only through them. forward: the
+// states after the call from the states S of program prog (call NULL: the
+// call of the previous request); backward: the states from which the call
+// can end in the set T (both over prog's variables). A call met while no
+// engine is installed is the fatal "pc2tbd".
+struct procseam {
+    tbd (*forward)(tbdprg *prog, tree *call, tbd S);
+    tbd (*backward)(tbdprg *prog, tree *call, tbd T);
+};
+extern procseam TBDprocseam;
 
 // The relational product Q(x & y): Q eliminates every label of parity b (1 odd,
 // 0 even), existentially for q = 1 and universally for q = 0. Memoised per mode.
@@ -54,7 +60,7 @@ tbd TBDsprn(tbd x, const unsigned char *map);
 tbd TBDasrn(tbd x, const unsigned char *map);
 
 // The image of S under the transition at position i of ggt (F for a false
-// guard); a procedure call is imaged through pc2tbd.
+// guard); a procedure call is imaged through TBDprocseam.forward.
 tbd TBDfwtrs(int i, tbd S);
 // The forward image of S over all transitions of ggt (the successors of S).
 tbd TBDfw(tbd S);
@@ -69,8 +75,8 @@ tbd TBDbwtrs(int i, tbd S);
 // a check that decides what the image would tell without computing it.
 void TBDbwcount();
 // The same image without progress lines. A transition with a procedure call
-// contributes its guard's states from which the call (pc2tbdback) ends in a
-// state whose body step leads into S.
+// contributes its guard's states from which the call (TBDprocseam.backward)
+// ends in a state whose body step leads into S.
 tbd TBDbwimage(tbd S);
 // One state (a cube) of the image of S that lies in T, and in *out the 0-based
 // position of the transition that produced it (false guards counted). None:

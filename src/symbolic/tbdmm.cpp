@@ -9,10 +9,14 @@
 // the key. Freed nodes go to a free list. The operation cache is a
 // direct-mapped array of entries that a new result overwrites; both arrays
 // grow in place. Collections run at the collection check and at the
-// collection points of the checks' loops. Everything here is private to the
-// unit: the units above see nodes through TBDnd and figures through
-// TBDmminfo. The walks over diagrams keep their own stack.
+// collection points of the checks' loops. This file holds the pool, the
+// unique table, the walks and the collection; the cache is in
+// tbdmm_cache.cpp, the protection counts, repeat tags and collection points
+// in tbdmm_gc.cpp, and what the three share in tbdmm_store.h. The units
+// above see nodes through TBDnd and figures through TBDmminfo. The walks
+// over diagrams keep their own stack.
 #include "symbolic/tbdmm.h"
+#include "symbolic/tbdmm_store.h"
 
 #include "base/util.h"
 
@@ -28,24 +32,13 @@
 #include <unistd.h>
 #endif
 
-// The unique table: a chained hash table of `size` buckets, `count` entries
-// inserted since the last reset, growth when `count` exceeds `threshold`
-// (as many entries as buckets: the bucket array costs a node at most 8 bytes
-// beside its 24, and a chain holds one node on average).
-struct tbdtb {
-    int size;
-    int count;
-    int threshold;
-    uint32_t *buckets;
-};
-
 // Node pool: chunks of 2^18 records (6 MB, three huge pages), addressed
 // through a fixed directory.
 static constexpr unsigned CHUNKBITS = 18;
 static constexpr uint32_t CHUNKMASK = (1u << CHUNKBITS) - 1;
 static tbdnode *chunk[1u << (32 - CHUNKBITS)];
 
-static bool made = false;        // the store exists (TBDmminitialize ran)
+bool made = false;               // the store exists (TBDmminitialize ran)
 static uint64_t generation = 0;  // resets so far
 static int64_t cltotal = 0;      // running total of the collection check
 static uint64_t created = 0;     // nodes inserted into the unique table
@@ -57,63 +50,15 @@ static constexpr uint32_t UNLINKED = 0xFFFFFFFFu; // `next` of a record not in t
 static constexpr int MAXBUCKETS = 1 << 30;
 static constexpr int64_t CLLIMIT = 1048576; // node total that triggers a collection
 
-static tbdtb ttb;
+tbdtb ttb;
 static uint32_t nodetop = 0;   // first never-used node index
 static uint32_t nodefree = 0;  // free list of released nodes, chained through `next`
-static uint64_t nodelive = 0;  // live non-terminal nodes
+uint64_t nodelive = 0;         // live non-terminal nodes
 static uint32_t nodechunks = 0;
 
-// The operation cache: a direct-mapped array of entries, one per hash slot; an
-// entry with code 0 is empty. A new result overwrites whatever held its slot:
-// the cache only saves recomputation, and a recomputed result is the same
-// node (the operations are fixed functions of the operand nodes and the
-// unique table hands out the node that exists). The array grows with the
-// unique table, one slot per CACHEPART buckets, between CACHEMIN and CACHEMAX
-// slots (or the cap that tests set).
-struct tbdcentry {
-    int32_t code;
-    uint32_t x, y;
-    tbd r;
-};
-static_assert(sizeof(tbdcentry) == 16, "cache entries must stay at 16 bytes");
-
-static constexpr uint32_t CACHEMIN = 4096;
-static constexpr uint32_t CACHEMAX = 1u << 24;
-static constexpr int CACHEPART = 4; // unique-table buckets per cache slot
-
-// A table that grows in place (regiongrow below).
-struct region {
-    char *base = nullptr;
-    size_t cap = 0;    // bytes reserved
-    size_t size = 0;   // bytes in use; the bytes after them are zero
-    bool huge = false; // marked for huge pages
-};
-
 static region tregion; // the unique table's bucket array
-static region cregion; // the cache's slots
-static tbdcentry *cache = nullptr;
-static uint32_t cslots = 0;    // a power of two
-static uint64_t cfilled = 0;   // entries in use
-static uint32_t ccap = 0;      // the test cap on the slots, 0 for none
 
-// Collection points (TBDmmgc): a collection runs once the live nodes pass
-// gclimit, which starts at GCFIRST and afterwards stays at least half as
-// much again as the last collection kept; none runs unless a check opened
-// the points and no image holds them, and every open one runs in eager mode
-// (tests). The limits are low on purpose: the nodes that the operations make
-// and drop again then stay within the processor's caches, and the pages
-// they would touch are never asked of the system, which more than pays for
-// the collections.
-static constexpr uint64_t GCFIRST = 1u << 17;
-static uint64_t gclimit = GCFIRST;
-static int gcopen = 0;  // checks that opened the collection points
-static int gchold = 0;  // images that hold them off
-static bool gceager = false;
-
-static std::unordered_map<tbd, int> kept; // protection counts of the roots
-static std::vector<tbd> tagged;           // nodes that got a negative tag
-
-[[noreturn]] static void lowmemory() { fatal("low memory, exit"); }
+[[noreturn]] void lowmemory() { fatal("low memory, exit"); }
 
 // The memory ceiling: the store stops with "low memory, exit" when the
 // process's resident memory and a new node chunk would pass three quarters
@@ -146,18 +91,6 @@ static bool overceiling(uint64_t more)
 
 tbdnode &TBDnd(tbd x) { return chunk[x >> CHUNKBITS][x & CHUNKMASK]; }
 
-// Hash mixing: the two 64-bit halves of a key are multiplied by odd constants,
-// combined and finished with a xor-shift-multiply round, so that consecutive
-// indices spread over all buckets.
-static inline uint32_t mix(uint64_t a, uint64_t b)
-{
-    uint64_t h = a * 0x9E3779B97F4A7C15ull ^ b * 0xC2B2AE3D27D4EB4Full;
-    h ^= h >> 32;
-    h *= 0xD6E8FEB86659FD93ull;
-    h ^= h >> 32;
-    return (uint32_t)h;
-}
-
 // A node and its negation (same children, opposite label) share a bucket:
 // negation is not memoised, and its lookup then walks a chain that holds the
 // node just read.
@@ -165,11 +98,6 @@ static inline uint32_t nodehash(int32_t label, tbd c0, tbd c1, tbd c2)
 {
     uint32_t v = label < 0 ? 0u - (uint32_t)label : (uint32_t)label;
     return mix(((uint64_t)v << 32) | c0, ((uint64_t)c1 << 32) | c2);
-}
-
-static inline uint32_t cachehash(int32_t code, uint32_t x, uint32_t y)
-{
-    return mix(((uint64_t)(uint32_t)code << 32) | x, y);
 }
 
 // Large blocks (pool chunks, table ranges) come zeroed from the kernel and
@@ -239,7 +167,7 @@ static void bigfree(void *p, size_t bytes)
 
 // Makes `bytes` bytes of r usable (at least what is in use now); false when
 // there is no memory for them.
-static bool regiongrow(region &r, size_t bytes, size_t maxbytes)
+bool regiongrow(region &r, size_t bytes, size_t maxbytes)
 {
     if (bytes > r.cap) {
         size_t want = hugeround(maxbytes > bytes ? maxbytes : bytes);
@@ -268,7 +196,7 @@ static bool regiongrow(region &r, size_t bytes, size_t maxbytes)
 }
 
 // Zeroes the first `bytes` bytes of r (all of it in use with bytes = size).
-static void regionclear(region &r, size_t bytes) { std::memset(r.base, 0, bytes < r.size ? bytes : r.size); }
+void regionclear(region &r, size_t bytes) { std::memset(r.base, 0, bytes < r.size ? bytes : r.size); }
 
 static void regionfree(region &r)
 {
@@ -304,85 +232,6 @@ static tbd nodealloc()
             hugepages(c, sizeof(tbdnode) * CHUNK);
     }
     return nodetop++;
-}
-
-// ---------------------------------------------------------------------------
-// Operation cache
-
-static inline uint32_t cslot(int32_t code, uint32_t x, uint32_t y) { return cachehash(code, x, y) & (cslots - 1); }
-
-// The number of slots the cache should have for the current unique table.
-static uint32_t cachewanted()
-{
-    uint64_t want = (uint64_t)ttb.size / CACHEPART;
-    if (want < CACHEMIN)
-        want = CACHEMIN;
-    if (want > CACHEMAX)
-        want = CACHEMAX;
-    if (ccap != 0 && want > ccap)
-        want = ccap;
-    return (uint32_t)want;
-}
-
-// Grows the cache to `slots` slots in place: an entry moves to the slot its
-// hash gives under the larger mask (in the part just added, which is
-// empty). Without memory for more slots the cache keeps its size.
-static void cachegrow(uint32_t slots)
-{
-    if (!regiongrow(cregion, (size_t)slots * sizeof(tbdcentry), (size_t)CACHEMAX * sizeof(tbdcentry)))
-        return;
-    cache = reinterpret_cast<tbdcentry *>(cregion.base);
-    uint32_t old = cslots;
-    cslots = slots;
-    for (uint32_t i = 0; i < old; i++) {
-        tbdcentry &e = cache[i];
-        if (e.code == 0)
-            continue;
-        uint32_t j = cslot(e.code, e.x, e.y);
-        if (j != i) {
-            cache[j] = e;
-            e = tbdcentry{};
-        }
-    }
-}
-
-static void cacheclear()
-{
-    if (cfilled != 0)
-        regionclear(cregion, (size_t)cslots * sizeof(tbdcentry));
-    cfilled = 0;
-}
-
-tbd TBDmmgetc(int32_t code, uint32_t x, uint32_t y)
-{
-    const tbdcentry &e = cache[cslot(code, x, y)];
-    return e.code == code && e.x == x && e.y == y ? e.r : TBDnone;
-}
-
-void TBDmmputc(int32_t code, uint32_t x, uint32_t y, tbd result)
-{
-    tbdcentry &e = cache[cslot(code, x, y)];
-    cfilled += e.code == 0;
-    e = tbdcentry{code, x, y, result};
-}
-
-void TBDmmprefetchc(int32_t code, uint32_t x, uint32_t y) { __builtin_prefetch(&cache[cslot(code, x, y)]); }
-
-void TBDmmcachecap(uint32_t slots)
-{
-    uint32_t cap = 0;
-    if (slots != 0)
-        for (cap = 1; cap <= slots / 2;)
-            cap *= 2;
-    ccap = cap;
-    if (made && cachewanted() != cslots) {
-        // Every slot of the range in use is cleared, so that a later growth
-        // finds zeros beyond the slots in use.
-        regionclear(cregion, cregion.size);
-        cfilled = 0;
-        cslots = 0;
-        cachegrow(cachewanted());
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -508,72 +357,6 @@ static void grow()
     ttb.count = relinknodes();
     if (cachewanted() > cslots)
         cachegrow(cachewanted());
-}
-
-// ---------------------------------------------------------------------------
-// Protection and repeat tags
-
-void TBDkp(tbd x)
-{
-    if (TBDisterm(x) || x == TBDnone)
-        return;
-    try {
-        kept[x]++;
-    } catch (const std::bad_alloc &) {
-        lowmemory();
-    }
-}
-
-void TBDdr(tbd x)
-{
-    auto it = kept.find(x);
-    if (it == kept.end())
-        return;
-    if (--it->second == 0)
-        kept.erase(it);
-}
-
-int TBDmmkept(tbd x)
-{
-    auto it = kept.find(x);
-    return it == kept.end() ? 0 : it->second;
-}
-
-// Clears `tag` from every node that carries it; the list keeps the nodes that
-// carry another negative tag.
-static void cleartag(int32_t tag)
-{
-    size_t k = 0;
-    for (tbd x : tagged) {
-        tbdnode &n = TBDnd(x);
-        if (n.mark == tag)
-            n.mark = 0;
-        else if (n.mark < 0)
-            tagged[k++] = x;
-    }
-    tagged.resize(k);
-}
-
-int TBDmmmarkset(tbd x, int32_t tag)
-{
-    if (tag < -128 || tag > -1)
-        fatal("TBDmmmarkset");
-    if (x == TBDnone) {
-        cleartag(tag);
-        return 1;
-    }
-    tbdnode &n = TBDnd(x);
-    if (n.mark != tag) {
-        n.mark = tag;
-        try {
-            tagged.push_back(x);
-        } catch (const std::bad_alloc &) {
-            lowmemory();
-        }
-        return 0;
-    }
-    cleartag(tag);
-    return 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -719,21 +502,6 @@ void TBDcl()
     ttb.count = relinknodes();
     nodelive = (uint64_t)ttb.count;
 }
-
-int TBDmmgcdue() { return gcopen > 0 && gchold == 0 && (gceager || nodelive > gclimit); }
-
-void TBDmmgc()
-{
-    TBDcl();
-    if (gclimit < nodelive + nodelive / 2)
-        gclimit = nodelive + nodelive / 2;
-}
-
-void TBDmmhold(int delta) { gchold += delta; }
-
-void TBDmmopen(int delta) { gcopen += delta; }
-
-void TBDmmgceager(int on) { gceager = on != 0; }
 
 tbdmminfo TBDmminfo()
 {

@@ -452,6 +452,78 @@ TEST_F(ImageTest, ForwardImagesDeferProcedureCalls)
     EXPECT_EQ(TBDfw(F), F);
 }
 
+// A transition with a call reaches the procedure engine only through the
+// installed entries: they get the program, the call and the calling states,
+// and their answer takes the place of the states after the call (forward)
+// or before it (backward, under the call's guard). With nothing installed a
+// call is the fatal "pc2tbd".
+struct seamcall {
+    tbdprg *prog;
+    tree *call;
+    tbd states;
+};
+std::vector<seamcall> seamcalls;
+tbd seamanswer = F;
+tbd seamforward(tbdprg *prog, tree *call, tbd S)
+{
+    seamcalls.push_back({prog, call, S});
+    return seamanswer;
+}
+tbd seambackward(tbdprg *prog, tree *call, tbd Tset)
+{
+    seamcalls.push_back({prog, call, Tset});
+    return seamanswer;
+}
+
+TEST_F(ImageTest, ProcedureCallsGoThroughTheInstalledEntries)
+{
+    // One variable: t0 sets it, t1 (guard: set) calls a procedure and keeps
+    // it, t2 clears it.
+    boolprg::spec s;
+    s.n = 1;
+    s.procs = {{"^:2", "1:(!2|1)&(2|!1)"}, {"^:!2"}};
+    s.calls = {{"", "p"}};
+    ggt = prg2t(boolprg::make(s));
+    tree *call = ggt->trs[1].proc;
+    ASSERT_NE(call, nullptr);
+    const procseam saved = TBDprocseam;
+
+    TBDprocseam = {nullptr, nullptr};
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(TBDfwtrs(1, TBDap(1)), ::testing::ExitedWithCode(0), "^pc2tbd error\n$");
+    EXPECT_EXIT(TBDbwtrs(1, TBDap(1)), ::testing::ExitedWithCode(0), "^pc2tbd error\n$");
+
+    TBDprocseam = {seamforward, seambackward};
+    struct seamcase {
+        const char *name;
+        bool forward;
+        tbd S, answer, want;
+    };
+    const seamcase cases[] = {
+        {"forward, the call clears", true, TBDap(1), TBDap(-1), TBDap(-1)},
+        {"forward, the call never returns", true, T, F, F},
+        {"backward, every state can end the call", false, TBDap(1), T, TBDap(1)},
+        {"backward, only the cleared states", false, TBDap(1), TBDap(-1), F},
+    };
+    for (const seamcase &c : cases) {
+        seamcalls.clear();
+        seamanswer = c.answer;
+        tbd got = c.forward ? TBDfwtrs(1, c.S) : TBDbwtrs(1, c.S);
+        EXPECT_EQ(got, c.want) << c.name;
+        ASSERT_EQ(seamcalls.size(), 1u) << c.name;
+        EXPECT_EQ(seamcalls[0].prog, ggt) << c.name;
+        EXPECT_EQ(seamcalls[0].call, call) << c.name;
+        // Forward: the states that enable the call; backward: the states
+        // after the call from which the body step leads into S.
+        EXPECT_EQ(seamcalls[0].states, c.forward ? TBDcn(c.S, TBDap(1)) : c.S) << c.name;
+    }
+    // States that do not enable the call do not ask the engine.
+    seamcalls.clear();
+    EXPECT_EQ(TBDfwtrs(1, TBDap(-1)), F);
+    EXPECT_TRUE(seamcalls.empty());
+    TBDprocseam = saved;
+}
+
 TEST_F(ImageTest, EachBackwardImagePrintsOneNumberedPair)
 {
     boolprg::spec s;
