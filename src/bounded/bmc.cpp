@@ -69,22 +69,24 @@ int SOLVEapply_0(const char *program)
     }
 }
 
+int SOLVEdecide(const char *setting, cnfmodel *cnf)
+{
+    if (!isexternal(setting))
+        return SATapply(cnf);
+    FILE *f = std::fopen("logvbs.tmp", "w");
+    if (!f)
+        fatal("logvbs.tmp");
+    cnfmodelwrite(cnf, f);
+    std::fclose(f);
+    // A solver that writes no model must not leave an earlier run's model
+    // to be read as this one's.
+    std::remove("logsat.cex");
+    return SOLVEapply_0(setting);
+}
+
 int SOLVEapply(const char *setting, cnfmodel *cnf, int polarity)
 {
-    int a;
-    if (isexternal(setting)) {
-        FILE *f = std::fopen("logvbs.tmp", "w");
-        if (!f)
-            fatal("logvbs.tmp");
-        cnfmodelwrite(cnf, f);
-        std::fclose(f);
-        // A solver that writes no model must not leave an earlier run's
-        // model to be read as this one's.
-        std::remove("logsat.cex");
-        a = SOLVEapply_0(setting);
-    } else {
-        a = SATapply(cnf);
-    }
+    int a = SOLVEdecide(setting, cnf);
     if (a < 0)
         return 0;
     if (polarity)

@@ -42,6 +42,9 @@ int qbfdiameter(tree *property, tree *program, int n);
 // internal solver); a kept program is announced as "<label>:  <path>".
 void checksolver(char *&setting, const char *label);
 
+// The plain answer for one clause set, from the program or the internal
+// solver as below: 1 satisfiable, 0 unsatisfiable, negative no answer.
+int SOLVEdecide(const char *setting, cnfmodel *cnf);
 // Decides one clause set: an external program (setting not NULL and not
 // beginning with "_") through "logvbs.tmp", else the internal SAT solver.
 // Result for the polarity: 1 proved (polarity != 0 and unsatisfiable), -1

@@ -456,17 +456,8 @@ bool evaluate(const tree *f, const std::vector<char> &model, int n, int s)
 // 0 unsatisfiable, -1 no answer.
 int decide(cnfmodel *cnf)
 {
-    const char *s = op0.satsolver;
-    if (s && s[0] != '_') {
-        FILE *f = std::fopen("logvbs.tmp", "w");
-        if (!f)
-            fatal("logvbs.tmp");
-        cnfmodelwrite(cnf, f);
-        std::fclose(f);
-        std::remove("logsat.cex");
-        return SOLVEapply_0(s);
-    }
-    return SATapply(cnf);
+    int a = SOLVEdecide(op0.satsolver, cnf);
+    return a < 0 ? -1 : a;
 }
 
 // A path of at most J steps from an initial state to a state where the
