@@ -12,8 +12,24 @@
 // later in the run (the loader `name`, the property choice `prop`, the
 // counterexample preparation `optlo`/`opthi`, bounded checking `mode` and
 // `bound`).  Text pointers point into the command line itself.
+// Values of `opdata::mode`: the road a run takes.
+enum : uint8_t {
+    MODESYMBOLIC = 0, // symbolic checking
+    MODEQBF = 1,      // bounded, QBF encodings ("-QBF")
+    MODESAT = 2,      // bounded, SAT encodings ("-SAT")
+    MODEQBFS = 3,     // bounded, QBF with the SAT side ("-QBFS")
+    MODEDIAMETER = 4, // the diameter test ("-QBFD")
+    MODEBYPROPERTY = 8 // bounded, the encoding chosen by the property ("-bcc")
+};
+
+// Status codes over the first character of `opdata::name` once the loader
+// has looked for the procedure that "-ck" names (a name begins with a
+// letter, so neither is read as one).
+constexpr char PROCMISSING = 7; // the model has no such procedure
+constexpr char PROCFOUND = 8;   // it has: the procedure's check runs
+
 struct opdata {
-    uint8_t mode;      // 0 symbolic; bounded: 1 QBF, 2 SAT, 3 QBF with SAT side, 4 diameter test, 8 chosen by the property
+    uint8_t mode;      // MODE...: 0 symbolic; bounded: 1 QBF, 2 SAT, 3 QBF with SAT side, 4 diameter test, 8 chosen by the property
     int8_t prop;       // 1..127 n-th property; 0 ask; -32 all merged; -1 array-index, -2 procedure, -3 overflow check; PROPNONE
     int ag;            // -1: procedure calls are always run instead of summarised
     uint8_t Om;        // cone-of-influence reduction for the chosen property
@@ -50,7 +66,9 @@ extern int PAR_debug;  // number of "-d" words: dumps and early stops
 extern int PAR_tm;     // time limit of bounded checking in seconds, 0: none
 extern int opNOREP;    // 1 (default): no elapsed times on result and progress lines; "-rep" flips it
 extern int opDFTT;     // "-ck df" 1 deadlock-freeness, "-ck tt" 2 totality, "-ck dl" 3
-extern int opLIN;      // linear encoding of bounded checking: "-LIN" 64, "-LIN2" 128
+extern int opLIN;      // linear encoding of bounded checking: "-LIN" LIN1, "-LIN2" LIN2
+constexpr int LIN1 = 64;
+constexpr int LIN2 = 128;
 extern int Xce;        // "-dcx": no counterexample file
 
 // Main log "logqeb.tmp", opened at start-up; NULL when it could not be

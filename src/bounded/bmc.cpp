@@ -279,10 +279,10 @@ static int qbfbysat(qmdata *f, qinfo *qi, int t, int polarity)
 int qbfbmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
 {
     const char *qbf = op0.qbfsolver;
-    const char *shown = op0.mode == 3 ? op0.satsolver : qbf;
+    const char *shown = op0.mode == MODEQBFS ? op0.satsolver : qbf;
     if (!isdump(shown))
         std::printf("INFO:       applying %s\n",
-                    shown ? shown : op0.mode == 3 ? "an internal SAT-solver" : "an internal QBF-solver");
+                    shown ? shown : op0.mode == MODEQBFS ? "an internal SAT-solver" : "an internal QBF-solver");
     int k = op0.lbound;
     for (; k <= op0.bound; k++) {
         if (k == 0) {
@@ -304,7 +304,7 @@ int qbfbmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
                 dumpqbf(f, qi, polarity, k, true);
                 freeqmdata(f);
                 freeqinfo(qi);
-            } else if (op0.mode == 3 && (t == 1 || t == 2)) {
+            } else if (op0.mode == MODEQBFS && (t == 1 || t == 2)) {
                 r = qbfbysat(f, qi, t, polarity);
             } else {
                 r = SOLVEapplyq(qbf, f, qi, polarity);
@@ -384,10 +384,10 @@ int bmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
     // over all paths: the automatic choice takes the QBF side, which proves
     // under fairness too, for every property it can encode, and the SAT side
     // for those without path quantifiers.
-    if (op0.mode == 8)
-        op0.mode = satside && (!fairness || (!hasA && !hasE)) ? 2 : 1;
+    if (op0.mode == MODEBYPROPERTY)
+        op0.mode = satside && (!fairness || (!hasA && !hasE)) ? MODESAT : MODEQBF;
     switch (op0.mode) {
-    case 2:
+    case MODESAT:
         checksolver(op0.satsolver, "SATSOLVER");
         if (!satside) {
             std::printf("ERROR:      invalid options\n");
@@ -395,8 +395,8 @@ int bmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
             return 0;
         }
         return bmcconfirm(satbmc(property, program, fairness, VARC, n), property, program, n);
-    case 1:
-    case 3:
+    case MODEQBF:
+    case MODEQBFS:
         // "-QBFS" checks the QBF solver as well: a one-kind formula goes to
         // the SAT side, a mixed one to the QBF solver.
         checksolver(op0.qbfsolver, "QBFSOLVER");
@@ -407,7 +407,7 @@ int bmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
             return 0;
         }
         return bmcconfirm(qbfbmc(property, program, fairness, VARC, n), property, program, n);
-    case 4:
+    case MODEDIAMETER:
         checksolver(op0.qbfsolver, "QBFSOLVER");
         return qbfdiameter(property, program, n);
     default:

@@ -197,7 +197,7 @@ qmdata *bp2q0(qinfo *qi, const tree *program, const tree *fairness, const tree *
         fatal("bp2q property");  // a temporal operator outside every path quantifier
 
     if (quant) {
-        if (kind == QMDexists && (opLIN & 64) && k > 0 && isLIN(f) && depLIN(f) > 1)
+        if (kind == QMDexists && (opLIN & LIN1) && k > 0 && isLIN(f) && depLIN(f) > 1)
             return bp2qlin(qi, program, fairness, f, n, k, b, depth);
         if (depth == 0)
             b = qi->nvars;
@@ -446,7 +446,7 @@ qmdata *bp2q(qinfo *qi, const tree *program, const tree *fairness, const tree *p
         std::fprintf(qeblog, "\nSTA %i\n", n ? qi->nvars / n : 0);
     // The auxiliary variables of definitions are numbered after the states.
     BDEFfinish(x, qi);
-    if (opLIN & 128) {
+    if (opLIN & LIN2) {
         prep0md0(x);
         prep0md(x);
         qmdsimp(x, qi);

@@ -90,7 +90,7 @@ static int boundedroad(tree *property, const char *model)
         r = bmc(property, bprog, fair ? *fair : nullptr, ggb->bprg->VARC, ggb->bprg->BOOLN);
     if (qeblog) {
         std::fprintf(qeblog, "\n\nSTP %i\n", op0.bound);
-        if (op0.mode == 2)
+        if (op0.mode == MODESAT)
             std::fprintf(qeblog, "\nPAT %i\n", SPECnpath(property, 0, op0.bound, 0));
     }
     reportresult(r, op0.bound);
@@ -98,7 +98,7 @@ static int boundedroad(tree *property, const char *model)
         std::fclose(qeblog);
         qeblog = nullptr;
     }
-    if (r == -1 && !Xce && (op0.mode == 2 || op0.mode == 3)) {
+    if (r == -1 && !Xce && (op0.mode == MODESAT || op0.mode == MODEQBFS)) {
         std::string name = gfilename(op0.cfile ? op0.cfile : model) + ".cex";
         if (!overinput(name.c_str(), model))
             bmcce("logqeb.tmp", op0.bound, name, ggb->bprg->BOOLN);
@@ -193,7 +193,7 @@ int tamelmain(int argc, char **argv)
         if (tree **spec = PROGsection(program, 4))
             specmerge21(*spec);
         op0.prop = 1;
-    } else if (op0.prop < 0 && op0.name[0] == 7) {
+    } else if (op0.prop < 0 && op0.name[0] == PROCMISSING) {
         std::printf("INFO:       PROCEDURE not available\n");
         reportresult(0, -2);
         return 0;
@@ -209,7 +209,7 @@ int tamelmain(int argc, char **argv)
         std::printf("PROPERTY:   deadlock-freeness\n");
     } else if (opDFTT == 2) {
         std::printf("PROPERTY:   tr-totalness\n");
-    } else if (op0.name[0] != 8 && op0.mode != 4) {
+    } else if (op0.name[0] != PROCFOUND && op0.mode != MODEDIAMETER) {
         if (mgetp(program, op0.prop, 1) == nullptr) {
             reportresult(0, 0);
             return 0;
@@ -282,14 +282,14 @@ int tamelmain(int argc, char **argv)
     // A procedure check is made by the symbolic engine only: on the bounded
     // road it stays undecided rather than reporting a verdict it did not
     // compute.
-    if (op0.name[0] == 8 && op0.mode != 0) {
+    if (op0.name[0] == PROCFOUND && op0.mode != MODESYMBOLIC) {
         reportresult(0, -2);
         return 0;
     }
 
     // Bounded checking ("-SAT", "-QBF", "-QBFS", "-QBFD", "-bcc");
     // deadlock-freeness and totality stay with the symbolic engine.
-    if (op0.mode != 0 && opDFTT == 0) {
+    if (op0.mode != MODESYMBOLIC && opDFTT == 0) {
         if (property == nullptr) {
             reportresult(0, 0);
             return 0;

@@ -27,7 +27,7 @@ static const int BOUND_MAX = 16777216;
 void setdefaults()
 {
     op0 = opdata{};
-    op0.mode = 0;
+    op0.mode = MODESYMBOLIC;
     op0.prop = -32;
     op0.alg = 11;
     op0.lbound = 0;
@@ -265,15 +265,15 @@ int param1(char **argv, int i)
         op0.sym = next;
         return 1;
     } else if (std::strcmp(w, "-bcc") == 0) {
-        op0.mode = 8;
+        op0.mode = MODEBYPROPERTY;
     } else if (std::strcmp(w, "-QBF") == 0) {
-        op0.mode = 1;
+        op0.mode = MODEQBF;
     } else if (std::strcmp(w, "-SAT") == 0) {
-        op0.mode = 2;
+        op0.mode = MODESAT;
     } else if (std::strcmp(w, "-QBFS") == 0) {
-        op0.mode = 3;
+        op0.mode = MODEQBFS;
     } else if (std::strcmp(w, "-QBFD") == 0) {
-        op0.mode = 4;
+        op0.mode = MODEDIAMETER;
     } else {
         return param2(argv, i);
     }
@@ -286,9 +286,9 @@ int param2(char **argv, int i)
     const char *w = argv[i];
     char *next = argv[i + 1];
     if (std::strcmp(w, "-LIN") == 0) {
-        opLIN = 64;
+        opLIN = LIN1;
     } else if (std::strcmp(w, "-LIN2") == 0) {
-        opLIN = 128;
+        opLIN = LIN2;
     } else if (std::strcmp(w, "-lbound") == 0) {
         if (!next)
             return 0;

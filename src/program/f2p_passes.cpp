@@ -5,6 +5,7 @@
 // the program tree to the form the numbering and the encoding read.  Both
 // entry points run their stage of the table; run control reads from it the
 // "-d" level at which a run stops and dumps the model once a stage is done.
+#include "base/context.h"
 #include "program/f2p.h"
 #include "program/f2p1.h"
 
@@ -73,13 +74,13 @@ static void passforguards(loadstate &s)
 }
 
 // Check modes: the procedure check reports in the first character of the
-// name whether the procedure exists (7 no, 8 yes).
+// name whether the procedure exists (PROCMISSING, PROCFOUND).
 static void passcheckmodes(loadstate &s)
 {
     if (s.selector == -2) {
         int found = AGcheckmodule(s.modules, s.name ? s.name : "");
         if (s.name)
-            s.name[0] = static_cast<char>(7 + found);
+            s.name[0] = found ? PROCFOUND : PROCMISSING;
     } else if (s.selector == -1) {
         arraycheckmodule(s.modules);
     }

@@ -313,7 +313,7 @@ tbd pc2tbd(tbdprg *prog, tree *call, tbd S)
 
     if (op0.name[0] == static_cast<char>(255))
         op0.name[0] = 0;
-    else if (op0.name[0] == 8)
+    else if (op0.name[0] == PROCFOUND)
         procedurecheck(prog, call, S, p);
 
     if (tree *ag = aglevel(p)) {
