@@ -21,32 +21,6 @@ namespace {
 
 const std::string MINISAT = "/usr/bin/minisat";
 
-// The states of a bounded counterexample file: path -> steps -> variable
-// -> value.
-using cexfile = std::map<int, std::vector<std::map<std::string, int>>>;
-
-cexfile readcex(const std::string &text)
-{
-    cexfile c;
-    std::istringstream in(text);
-    std::string line;
-    std::map<std::string, int> *state = nullptr;
-    while (std::getline(in, line)) {
-        int p = 0, j = 0;
-        char name[64];
-        int v = 0;
-        if (std::sscanf(line.c_str(), "STATE %d-%d", &p, &j) == 2) {
-            auto &steps = c[p];
-            EXPECT_EQ(static_cast<int>(steps.size()), j) << "steps in order";
-            steps.emplace_back();
-            state = &steps.back();
-        } else if (state && std::sscanf(line.c_str(), "\t%63s =\t%d", name, &v) == 2) {
-            (*state)[name] = v;
-        }
-    }
-    return c;
-}
-
 TEST(BoundedDumps, GoldenDimacs)
 {
     struct row {

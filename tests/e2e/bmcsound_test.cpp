@@ -129,28 +129,6 @@ TEST(BoundedSoundness, FairnessFormulas)
                            {"ctl/twofair.krm", 10, ""}});
 }
 
-// The states of a bounded counterexample file: path -> steps -> variable.
-using cexfile = std::map<int, std::vector<std::map<std::string, int>>>;
-
-cexfile readcex(const std::string &text)
-{
-    cexfile c;
-    std::istringstream in(text);
-    std::string line;
-    std::map<std::string, int> *state = nullptr;
-    while (std::getline(in, line)) {
-        int p = 0, j = 0, v = 0;
-        char name[64];
-        if (std::sscanf(line.c_str(), "STATE %d-%d", &p, &j) == 2) {
-            c[p].emplace_back();
-            state = &c[p].back();
-        } else if (state && std::sscanf(line.c_str(), "\t%63s =\t%d", name, &v) == 2) {
-            (*state)[name] = v;
-        }
-    }
-    return c;
-}
-
 // fair.krm holds under process fairness: "-SAT" no longer refutes it along
 // an unfair path.  Where a property fails under fairness the counterexample
 // is a fair lasso: every path's steps are steps of the model (a flips x, b

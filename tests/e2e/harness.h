@@ -2,6 +2,7 @@
 // captures what it prints, its exit status and the files it leaves behind.
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,3 +73,9 @@ inline RunResult runModel(std::vector<std::string> args, const std::string &mode
     files.emplace_back(fixtureName(model), testData("models/" + model));
     return runTamel(RunSpec{std::move(args), std::move(files), {}, ""});
 }
+
+// The states of a bounded counterexample file ("STATE p-j" blocks of
+// "\tname =\tvalue" lines): path -> steps -> variable -> value.  The steps
+// of each path must come in order (checked).
+using cexfile = std::map<int, std::vector<std::map<std::string, int>>>;
+cexfile readcex(const std::string &text);
