@@ -709,7 +709,9 @@ bool linked(const model &m, const std::vector<int> &s, const std::vector<int> &u
 }
 
 // The symbolic counterexample file: "--- STATE k ---" blocks of "name\t=value".
-std::string checkcex(const model &m, const std::string &text, const form *bad)
+// The states of a symbolic counterexample file ("--- STATE" blocks of
+// "name\t= value" lines), in order.
+std::vector<state> readstates(const std::string &text)
 {
     std::vector<state> states;
     std::istringstream in(text);
@@ -721,6 +723,12 @@ std::string checkcex(const model &m, const std::string &text, const form *bad)
             states.back()[line.substr(0, t)] = std::atoi(line.c_str() + t + 2);
         }
     }
+    return states;
+}
+
+std::string checkcex(const model &m, const std::string &text, const form *bad)
+{
+    std::vector<state> states = readstates(text);
     if (states.empty()) return "no states";
     std::vector<std::vector<int>> v;
     for (auto &s : states) {
@@ -740,16 +748,7 @@ std::string checkcex(const model &m, const std::string &text, const form *bad)
 std::string checkdeadcex(const model &m, const std::string &text)
 {
     if (text.empty()) return "no file";
-    std::vector<state> states;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("--- STATE", 0) == 0) states.emplace_back();
-        else if (!states.empty() && line.find("\t=") != std::string::npos) {
-            size_t t = line.find("\t=");
-            states.back()[line.substr(0, t)] = std::atoi(line.c_str() + t + 2);
-        }
-    }
+    std::vector<state> states = readstates(text);
     if (states.size() != 1) return std::to_string(states.size()) + " states";
     bool ok = true;
     std::vector<int> s = tovec(m, states[0], ok);
