@@ -413,6 +413,16 @@ void BDEFset(const tree *defs, int n)
 
 bool BDEFany() { return !D.formula.empty(); }
 
+const tree *BDEFformula(long long v, bool *readsnext)
+{
+    long long k = v - 2LL * D.n;
+    if (v <= 2LL * D.n || k > static_cast<long long>(D.formula.size()))
+        return nullptr;
+    if (readsnext)
+        *readsnext = D.readsnext[static_cast<size_t>(k - 1)];
+    return D.formula[static_cast<size_t>(k - 1)];
+}
+
 void BDEFreset()
 {
     R.items.clear();

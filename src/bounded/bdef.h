@@ -52,6 +52,10 @@
 void BDEFset(const tree *defs, int n);
 // True when definitions are set.
 bool BDEFany();
+// The formula that defines atom v (past 2n), NULL when v is no definition
+// atom; *readsnext (when given) says whether it reads a next-state atom,
+// itself or through the definitions it names.
+const tree *BDEFformula(long long v, bool *readsnext = nullptr);
 
 // ---- SAT side -------------------------------------------------------------------
 

@@ -100,8 +100,10 @@ int bmccalls(const prg *program, textmodule *modules);
 // The condition over the current-state atoms 1..n under which no transition
 // of `trans` (a formula over 1..2n, n+v the next-state copy of v) can be
 // taken: its next-state atoms eliminated existentially, the result negated.
-// NULL when the elimination does not end within its budget of nodes (or
-// meets an atom beyond 2n).  A NULL `trans` gives "^".
+// Definition atoms (past 2n) that read only the current state stay in the
+// condition like current-state atoms.  NULL when the elimination does not
+// end within its budget of nodes (or meets another atom beyond 2n).  A
+// NULL `trans` gives "^".
 tree *deadcondition(const tree *trans, int n);
 // The nesting depth of the path quantifiers of a formula (0 for none).
 int propdepth(const tree *property);

@@ -9,7 +9,10 @@
 // "No step enabled" is a condition over the current state: the transition
 // relation with its next-state atoms eliminated existentially (deadcondition:
 // Shannon expansion of the atoms of each group of conjuncts that share them,
-// disjunctions taken apart first, within a budget of nodes).  The query is
+// disjunctions taken apart first, within a budget of nodes).  A definition
+// atom of the arithmetic circuits that reads only the current state is a
+// function of that state: the elimination keeps it like a current-state
+// atom, and the query gives it its defining clauses at each state.  The query is
 // then one clause set: a path from an initial state whose steps are real
 // transitions until a state in which no step is enabled.  A relation that the
 // elimination cannot reduce within its budget is asked as a quantified
@@ -24,6 +27,7 @@
 #include "bounded/bmc.h"
 
 #include "base/context.h"
+#include "bounded/bdef.h"
 #include "base/util.h"
 #include "bounded/bp2q.h"
 #include "bounded/bp2q_util.h"
@@ -101,6 +105,13 @@ struct eliminator {
     long long left = ELIMBUDGET;
     bool failed = false;
 
+    // A definition atom that reads no next-state atom.
+    static bool currentdef(int a)
+    {
+        bool next = true;
+        return BDEFformula(a, &next) && !next;
+    }
+
     tree *count(tree *t)
     {
         if (--left < 0)
@@ -109,16 +120,17 @@ struct eliminator {
     }
 
     // The next-state atoms of f (sorted, without repeats); an atom beyond the
-    // next state, or a node the elimination does not know, fails it.
+    // next state that is not a definition over the current state, or a node
+    // the elimination does not know, fails it.
     std::vector<int> nexts(const tree *f)
     {
         std::vector<int> r;
         treeeach(f, [&](const tree *x) {
             int a = atomnum(x);
-            if (a < 0 || a > 2 * n || (!a && !isop(x, '&') && !isop(x, '|') && !isop(x, '!') && !istrue(x) &&
-                                       !isfalse(x)))
+            if (a < 0 || (a > 2 * n && !currentdef(a)) ||
+                (!a && !isop(x, '&') && !isop(x, '|') && !isop(x, '!') && !istrue(x) && !isfalse(x)))
                 failed = true;
-            else if (a > n)
+            else if (a > n && a <= 2 * n)
                 r.push_back(a);
             return !failed && a == 0;
         });
@@ -231,7 +243,7 @@ struct eliminator {
             return treeconst(0);
         if (nx.empty())
             return copy(f);
-        if (literalatom(f) > n)
+        if (literalatom(f) > n && literalatom(f) <= 2 * n)
             return treeconst(1);
         if (isop(f, '|')) {
             std::vector<const tree *> ops;
@@ -435,21 +447,44 @@ std::vector<char> readmodel(int nvars)
     return v;
 }
 
-// The value of a formula over the atoms 1..n of state s of a model.
+// The value of a formula over the atoms 1..n of state s of a model; a
+// definition atom (over the current state) is the value of its formula,
+// each one worked out once.
+struct evaluator {
+    const std::vector<char> &model;
+    int n, s;
+    std::unordered_map<int, bool> defs;
+
+    bool operator()(const tree *f)
+    {
+        if (istrue(f))
+            return true;
+        if (isfalse(f))
+            return false;
+        if (isop(f, '!'))
+            return !(*this)(f->right);
+        if (isop(f, '&'))
+            return (*this)(f->left) && (*this)(f->right);
+        if (isop(f, '|'))
+            return (*this)(f->left) || (*this)(f->right);
+        int a = atomnum(f);
+        if (a > 2 * n) {
+            auto it = defs.find(a);
+            if (it != defs.end())
+                return it->second;
+            const tree *d = BDEFformula(a);
+            bool value = d && (*this)(d);
+            defs.emplace(a, value);
+            return value;
+        }
+        long long v = static_cast<long long>(s) * n + a;
+        return v >= 1 && v < static_cast<long long>(model.size()) && model[static_cast<size_t>(v)];
+    }
+};
+
 bool evaluate(const tree *f, const std::vector<char> &model, int n, int s)
 {
-    if (istrue(f))
-        return true;
-    if (isfalse(f))
-        return false;
-    if (isop(f, '!'))
-        return !evaluate(f->right, model, n, s);
-    if (isop(f, '&'))
-        return evaluate(f->left, model, n, s) && evaluate(f->right, model, n, s);
-    if (isop(f, '|'))
-        return evaluate(f->left, model, n, s) || evaluate(f->right, model, n, s);
-    long long v = static_cast<long long>(s) * n + atomnum(f);
-    return v >= 1 && v < static_cast<long long>(model.size()) && model[static_cast<size_t>(v)];
+    return evaluator{model, n, s, {}}(f);
 }
 
 // Decides a clause set with the SAT solver of the options: 1 satisfiable,
@@ -472,12 +507,22 @@ cnfmodel *deadpath(const tree *program, const tree *dead, int n, int J)
     const tree *init = sectionof(program, 1), *trans = sectionof(program, 2);
     long long B = static_cast<long long>(J + 1) * n;
     intbuf out;
-    long long top0 = init ? CNFnnf2cnf(treecopy(init), static_cast<int>(B), out) : B;
+    // A block over the states 0 and 1 (under the selector s, when not 0) as
+    // clauses above top: the definitions it names first, each one variable
+    // with its defining clauses.
+    auto block = [&](tree *f, long long s, long long top, intbuf &to) {
+        int t = static_cast<int>(top);
+        if (BDEFany())
+            t = BDEFblock(f, 0, n, t, to);
+        if (s)
+            f = mk('|', mk('!', nullptr, treenum(static_cast<int>(s))), f);
+        return static_cast<long long>(CNFnnf2cnf(f, t, to));
+    };
+    long long top0 = init ? block(treecopy(init), 0, B, out) : B;
     // The step template over the states 0 and 1, its selector first.
     intbuf step;
     long long a = top0 + 1;
-    tree *t = mk('|', mk('!', nullptr, treenum(static_cast<int>(a))), trans ? treecopy(trans) : treeconst(0));
-    long long top1 = CNFnnf2cnf(t, static_cast<int>(a), step);
+    long long top1 = block(trans ? treecopy(trans) : treeconst(0), a, a, step);
     long long DT = top1 - top0;
     // The condition template over state 0, its selector first.
     long long base = top0 + J * DT;
@@ -485,8 +530,7 @@ cnfmodel *deadpath(const tree *program, const tree *dead, int n, int J)
         fatal("bp2s variable");
     intbuf cond;
     long long d = base + 1;
-    tree *c = mk('|', mk('!', nullptr, treenum(static_cast<int>(d))), treecopy(dead));
-    long long top2 = CNFnnf2cnf(c, static_cast<int>(d), cond);
+    long long top2 = block(treecopy(dead), d, d, cond);
     long long DD = top2 - base;
     long long highest = base + (J + 1) * DD;
     if (highest > INT_MAX)
@@ -556,12 +600,12 @@ int deadpathqbf(const tree *program, int n, int J)
 // shortest such path found.
 int deadreachable(const tree *program, int n, int J, int *steps, bool quantified)
 {
-    // Neither form of the question reads definition atoms: the elimination
-    // would take them for free atoms of the current state, and the
-    // quantified form has no frame binding them.  Undecided then.
-    if (namesdefinitions(sectionof(program, 1), n) || namesdefinitions(sectionof(program, 2), n))
-        return -1;
     tree *dead = quantified ? nullptr : deadcondition(sectionof(program, 2), n);
+    // The quantified form has no frame that binds definition atoms (nor does
+    // the elimination keep a definition that reads the next state): such a
+    // question stays undecided.
+    if (!dead && (namesdefinitions(sectionof(program, 1), n) || namesdefinitions(sectionof(program, 2), n)))
+        return -1;
     if (!dead) {
         // Without the condition, the quantified formula: first at the full
         // depth, then, when it holds, for growing depths to find the length.

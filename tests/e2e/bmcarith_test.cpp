@@ -85,14 +85,13 @@ TEST(BoundedArithmetic, WideOperandsOfOneVariable)
 // z := (z * y) / (y + 1): the quotient's circuit is written with
 // definitions, each step of each path with variables of its own.  A TRUE
 // of an A-formula waits on the question whether a state without successor
-// is reachable, which is not asked over a relation with definitions: those
-// runs stay undecided; a FALSE from a reachable violation stands.
+// is reachable, asked with the definitions bound at each state.
 TEST(BoundedArithmetic, QuotientOfAProduct)
 {
     expectverdicts({
-        {"quotient.krm", "1", "10", "UUU"},  // AG(z < 6)
+        {"quotient.krm", "1", "10", "TTT"},  // AG(z < 6)
         {"quotient.krm", "2", "10", "FFF"},  // AG(!(z = 2))
-        {"large/widequotient.krm", "1", "10", "UUU"},
+        {"large/widequotient.krm", "1", "10", "TTT"},
         {"large/widequotient.krm", "2", "10", "FFF"},
     });
     // the counterexample of the SAT side reads the quotients off the
@@ -124,8 +123,7 @@ TEST(BoundedArithmetic, QuotientModelsInEveryMode)
     const struct {
         const char *model, *prop, *bound, *verdict;
     } rows[] = {
-        // z * y / y stays 5: TRUE, but not given over definitions (above)
-        {"bmc/quotient9.krm", "1", "2", "CONCLUSION: UNKNOWN"},
+        {"bmc/quotient9.krm", "1", "2", "CONCLUSION: TRUE"},  // z * y / y stays 5
         {"quotient.krm", "2", "4", "CONCLUSION: FALSE"},      // z reaches 2 in three steps
     };
     for (const auto &r : rows)

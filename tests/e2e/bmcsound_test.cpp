@@ -69,7 +69,9 @@ void expectnocontradiction(const std::vector<row> &rows)
 // the one successor makes true vacuously; an invariant and E F p after
 // skipped bounds; a nesting of A X three deep, whose third step reaches a
 // state without successor beyond the bound (so the query looks at the
-// nesting depth times the bound, not at the bound alone).
+// nesting depth times the bound, not at the bound alone); a state without
+// successor because a quotient of two variables (written with definition
+// atoms) does not fit.
 TEST(BoundedSoundness, StatesWithoutSuccessor)
 {
     expectnocontradiction({
@@ -78,7 +80,16 @@ TEST(BoundedSoundness, StatesWithoutSuccessor)
         {"bmc/stop.krm", 1, deadline(1), {"2"}},
         {"bmc/stop.krm", 2, deadline(1), {"2"}},
         {"bmc/deep.krm", 1, deadline(3), {"2"}},
+        {"bmc/deadquot.krm", 1, ""},
+        {"bmc/deadquot.krm", 2, ""},
+        {"bmc/deadquot.krm", 3, ""},
+        {"bmc/deadquot.krm", 4, ""},
     });
+    // Past three steps the quotient's state without successor is found.
+    for (const char *mode : {"-SAT", "-QBF"}) {
+        RunResult d = runModel({mode, "-bound", "4", "-ck", "1", "deadquot.krm"}, "bmc/deadquot.krm");
+        EXPECT_NE(d.out.find(deadline(3) + "CONCLUSION: UNKNOWN\n"), std::string::npos) << mode << d.out;
+    }
     // The reproducers end UNKNOWN, with the line.
     RunResult q = runModel({"-QBF", "-ck", "1", "deadend.krm"}, "bmc/deadend.krm");
     EXPECT_NE(q.out.find("check:   1  \n" + deadline(1) + "CONCLUSION: UNKNOWN\n"), std::string::npos) << q.out;

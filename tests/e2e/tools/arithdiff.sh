@@ -7,8 +7,11 @@
 # bounded modes "-SAT", "-SAT -LIN", "-QBF", "-QBF -LIN", "-QBF -LIN2",
 # "-QBFS" and "-bcc" at a small bound; a bounded TRUE or FALSE that differs
 # from the symbolic verdict is a disagreement (UNKNOWN, "invalid options"
-# and a run past the time limit are not).  Every model has a stutter
-# transition, so that no reachable state lacks a successor.
+# and a run past the time limit are not).  About half of the models have a
+# stutter transition and values taken modulo their range, so that no
+# reachable state lacks a successor; the others have neither, so that a
+# value that does not fit (a quotient, a product out of range) leaves a
+# state without successor.
 #
 # Usage: tests/e2e/tools/arithdiff.sh [OUTDIR [SEED [SECONDS [JOBS [BOUND]]]]]
 # Disagreeing models go to OUTDIR as <seed>.krm with a line each in
@@ -54,6 +57,8 @@ model() {
             echo "$(v) ${rels[RANDOM % 6]} $(c)"
         fi
     }
+    # a model whose reachable states may lack a successor
+    local open=$(((($1 * 2654435761) >> 11) & 1))
     echo "KRM arith$1"
     echo "VAR"
     for ((i = 0; i < n; i++)); do echo "  ${vars[i]} : 0..${tops[i]};"; done
@@ -69,9 +74,13 @@ model() {
         # the value taken modulo the range, so that the step exists
         local top=15
         for ((j = 0; j < n; j++)); do [ "${vars[j]}" = "$w" ] && top=${tops[j]}; done
-        echo "  $(atom) : $w := $(term $((1 + RANDOM % 2))) % $((top + 1));"
+        if ((open)); then
+            echo "  $(atom) : $w := $(term $((1 + RANDOM % 2)));"
+        else
+            echo "  $(atom) : $w := $(term $((1 + RANDOM % 2))) % $((top + 1));"
+        fi
     done
-    echo "  TRUE : ${vars[0]} := ${vars[0]};"
+    ((open)) || echo "  TRUE : ${vars[0]} := ${vars[0]};"
     echo "SPEC"
     local props=("AG($(atom))" "AF($(atom))" "EF($(atom))" "AG(EF($(atom)))" "A($(atom) U $(atom))" "EG($(atom))" "AX($(atom))")
     local m=$((3 + RANDOM % 2)) k
