@@ -18,9 +18,11 @@
 //    block for all the records of the same set of literals); a
 //    clause that has at most one literal left that is not false is a
 //    candidate, kept in a bit set over the store's slots, so the
-//    newest-first scan before each decision looks only at candidates; a
-//    watch whose clause is satisfied sleeps until the satisfying literal is
-//    undone;
+//    newest-first scan before each decision looks only at candidates.  The
+//    scan meets a body first at its highest slot and handles all of its
+//    records there, so a candidate body has one bit, at that slot, however
+//    many records share it; a watch whose clause is satisfied sleeps until
+//    the satisfying literal is undone;
 //  - conflict analysis takes the reasonless literals that the conflict rests
 //    on (the order of its resolutions does not change the clause it ends
 //    with) from sets memoised per trail position.
@@ -122,7 +124,7 @@ struct lemma {
     int level = 0;          // the decision depth from which on it holds
     int slot = 0;
     int body = -1;          // its literals; -1 none (the sentinel)
-    int prev = -1, next = -1; // the other records of the same body
+    int prev = -1, next = -1; // the other records of the same body, by descending slot
 };
 
 // The literals of one or more records.  They are a block of the arena: the
@@ -134,7 +136,7 @@ struct body {
     int ul = 0;             // while a candidate: the only literal that may not be false
     int ecl = -1, ers = -1; // undo entries that end / restore the candidacy
     bool cand = false;
-    int first = -1;         // its records
+    int first = -1;         // its records, the highest slot first
     uint64_t hash = 0;      // of its set of literals
 };
 
@@ -306,6 +308,7 @@ struct solver {
     void setup(int b);
     void setcand(int b, bool on);
     void join(int id, int b);
+    void unlink(int id);
     void release(int id);
     void leave(int id);
     void killbody(int b);

@@ -198,32 +198,72 @@ void solver::undoentries(int pos)
     uhead[static_cast<size_t>(pos)] = -1;
 }
 
-// Makes body b a candidate or not, with the slots of all its records.
+// Makes body b a candidate or not.  A candidate body has its bit at the
+// slot of its first (highest) record only: the scan, going down the slots,
+// meets the body there first, and what it finds (every literal false, a unit
+// literal, or the body satisfied and set aside) holds for all its records.
 void solver::setcand(int b, bool on)
 {
     body &d = bodies[static_cast<size_t>(b)];
     d.cand = on;
-    for (int id = d.first; id >= 0; id = recs[static_cast<size_t>(id)].next) {
-        if (on)
-            cands.set(recs[static_cast<size_t>(id)].slot);
-        else
-            cands.clear(recs[static_cast<size_t>(id)].slot);
-    }
+    if (d.first < 0)
+        return;
+    const int s = recs[static_cast<size_t>(d.first)].slot;
+    if (on)
+        cands.set(s);
+    else
+        cands.clear(s);
 }
 
-// Record id takes body b.
+// Record id takes body b, in the body's list at the place of its slot
+// (first when it is the highest, as for a record just stored).
 void solver::join(int id, int b)
 {
     lemma &r = recs[static_cast<size_t>(id)];
     body &d = bodies[static_cast<size_t>(b)];
     r.body = b;
-    r.prev = -1;
-    r.next = d.first;
-    if (d.first >= 0)
-        recs[static_cast<size_t>(d.first)].prev = id;
-    d.first = id;
-    if (d.cand)
-        cands.set(r.slot);
+    if (d.first < 0 || recs[static_cast<size_t>(d.first)].slot < r.slot) {
+        if (d.cand && d.first >= 0)
+            cands.clear(recs[static_cast<size_t>(d.first)].slot);
+        r.prev = -1;
+        r.next = d.first;
+        if (d.first >= 0)
+            recs[static_cast<size_t>(d.first)].prev = id;
+        d.first = id;
+        if (d.cand)
+            cands.set(r.slot);
+        return;
+    }
+    int at = d.first;
+    while (recs[static_cast<size_t>(at)].next >= 0 &&
+           recs[static_cast<size_t>(recs[static_cast<size_t>(at)].next)].slot > r.slot)
+        at = recs[static_cast<size_t>(at)].next;
+    lemma &a = recs[static_cast<size_t>(at)];
+    r.prev = at;
+    r.next = a.next;
+    if (a.next >= 0)
+        recs[static_cast<size_t>(a.next)].prev = id;
+    a.next = id;
+}
+
+// Record id leaves its body's list (its body stays set); the body's bit
+// follows its new first record.
+void solver::unlink(int id)
+{
+    lemma &r = recs[static_cast<size_t>(id)];
+    body &d = bodies[static_cast<size_t>(r.body)];
+    const bool head = d.first == id;
+    if (head && d.cand)
+        cands.clear(r.slot);
+    if (r.prev >= 0)
+        recs[static_cast<size_t>(r.prev)].next = r.next;
+    else
+        d.first = r.next;
+    if (r.next >= 0)
+        recs[static_cast<size_t>(r.next)].prev = r.prev;
+    r.prev = r.next = -1;
+    if (head && d.cand && d.first >= 0)
+        cands.set(recs[static_cast<size_t>(d.first)].slot);
 }
 
 // Record id gives up its body; a body left without records dies.
@@ -233,17 +273,9 @@ void solver::leave(int id)
     int b = r.body;
     if (b < 0)
         return;
-    body &d = bodies[static_cast<size_t>(b)];
-    if (d.cand)
-        cands.clear(r.slot);
-    if (r.prev >= 0)
-        recs[static_cast<size_t>(r.prev)].next = r.next;
-    else
-        d.first = r.next;
-    if (r.next >= 0)
-        recs[static_cast<size_t>(r.next)].prev = r.prev;
-    r.body = r.prev = r.next = -1;
-    if (d.first < 0)
+    unlink(id);
+    r.body = -1;
+    if (bodies[static_cast<size_t>(b)].first < 0)
         killbody(b);
 }
 
@@ -863,11 +895,12 @@ void solver::purge(int d)
             lemma &r = recs[static_cast<size_t>(id)];
             slotid[static_cast<size_t>(j)] = id;
             slotlevel[static_cast<size_t>(j)] = r.level;
-            if (bodies[static_cast<size_t>(r.body)].cand) {
-                cands.clear(last);
-                cands.set(j);
-            }
+            // The record of the last slot heads its body's list: it goes to
+            // the place of its new slot there.
+            const int b = r.body;
+            unlink(id);
             r.slot = j;
+            join(id, b);
         }
         nlemma--;
     }

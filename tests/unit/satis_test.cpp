@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -229,6 +230,46 @@ TEST(SatSearch, SameRunAsStepByStep)
     EXPECT_GT(unsat, 80);
 }
 
+// A clause set of bounded checking (the counter model's A G A F property at
+// bound 3, counterexample polarity) on which nearly every conflict learns a
+// clause that the store holds already, so records pile up on shared
+// bodies and the purge moves them between slots: the same run as the
+// step-by-step search.
+TEST(SatSearch, SharedLearnedClausesSameRunAsStepByStep)
+{
+    filetest::scratchdir dir(filetest::scratchdir::enter);
+    std::ifstream in(std::string(TAMEL_TEST_DIR) + "/unit/golden/counter_agaf_k3.cnf");
+    std::string p, cnf;
+    int nvars = 0, nclauses = 0;
+    ASSERT_TRUE(in >> p >> cnf >> nvars >> nclauses);
+    clauses cs(1);
+    for (int x; in >> x;) {
+        if (x == 0)
+            cs.emplace_back();
+        else
+            cs.back().push_back(x);
+    }
+    cs.pop_back();
+    ASSERT_EQ(static_cast<int>(cs.size()), nclauses);
+    cnfmodel *a = make(nvars, cs);
+    cnfmodel *b = make(nvars, cs);
+    CNFmodelclean(b);
+    outcome fast = solve(dir, a, SATapply);
+    const satis::searchstats stats = satis::laststats;
+    satref::search ref;
+    outcome slow = solve(dir, b, [&](cnfmodel *m) { return ref.run(m); });
+    EXPECT_EQ(fast.answer, 0);
+    EXPECT_EQ(slow.answer, 0);
+    EXPECT_EQ(stats.decisions, ref.decisions);
+    EXPECT_EQ(stats.flips, ref.flips);
+    EXPECT_EQ(stats.conflicts, ref.conflicts);
+    EXPECT_GT(stats.conflicts, 1000);
+    EXPECT_EQ(fast.tmp, slow.tmp);
+    EXPECT_EQ(fast.lits, slow.lits);
+    cnfmodelfree(a);
+    cnfmodelfree(b);
+}
+
 TEST(SatSearch, SmallCases)
 {
     filetest::scratchdir dir(filetest::scratchdir::enter);
@@ -399,6 +440,35 @@ TEST(SatLearned, MergePurgeAndScan)
     EXPECT_EQ(t.s.scan(x), 1);
     EXPECT_EQ(x, -2);
     t.s.purge(0);
+    EXPECT_EQ(t.s.scan(x), 1);
+    EXPECT_EQ(x, -2);
+}
+
+// Records of one clause share its body: when the purge takes the newest of
+// them, or moves one to a lower slot, the scan still meets the clause at
+// the slot of the newest record left.
+TEST(SatLearned, SharedBodyAcrossPurges)
+{
+    store t(6, {1, 2, 3, 4});
+    t.learn(0, {-1, -2});
+    t.learn(3, {-3});
+    t.learn(0, {-2, -1}); // the first clause again
+    t.learn(3, {-1, -2}); // and again
+    EXPECT_EQ(t.slots(), (clauses{{0, -2, -1}, {3, -3}, {0, -2, -1}, {3, -2, -1}}));
+    int x = 0;
+    EXPECT_EQ(t.s.scan(x), -1);
+    // Slot 2 takes the newest record of the first clause, then, that one
+    // gone too, the one of slot 3.
+    t.s.purge(1);
+    EXPECT_EQ(t.slots(), (clauses{{0, -2, -1}, {0, -2, -1}}));
+    EXPECT_EQ(t.s.scan(x), -1);
+    // The newest record goes from the last slot: the one below it is met.
+    t.learn(3, {-1, -2});
+    t.s.purge(2);
+    EXPECT_EQ(t.slots(), (clauses{{0, -2, -1}, {0, -2, -1}}));
+    EXPECT_EQ(t.s.scan(x), -1);
+    // Undo 2..4: the clause is unit in -2.
+    t.s.undo(1);
     EXPECT_EQ(t.s.scan(x), 1);
     EXPECT_EQ(x, -2);
 }
