@@ -20,6 +20,13 @@
 // program keeps in DEFS. The other bits' formulas name the definitions as
 // atoms. A definition atom stands for its formula wherever it occurs; the
 // symbolic program translates it once.
+//
+// Once results need definitions, they are written from circuits built on
+// their operands' own circuits (the encoding walk hands each result's
+// circuit to its parent by a handle), kept in a second node table so that
+// the results without definitions come out as they did: an operand whose
+// tree circuit is a product in normal form would otherwise enter as that
+// normal form. Their quotients compare in the dividend's width.
 #include "encoding/p2bp.h"
 
 #include "formula/tlf.h"
