@@ -15,6 +15,8 @@
 #include "formula/tree_build.h"
 
 #include <cstdlib>
+#include <string>
+#include <unordered_map>
 
 using namespace bp2sutil;
 
@@ -155,7 +157,35 @@ static void chainoperands(tree *n, char op, std::vector<tree *> &ops)
     }
 }
 
-int CNFnnf2cnf(tree *formula, int m, intbuf &out)
+// A number per node of f, the same for two nodes exactly when their trees
+// are equal.
+static std::unordered_map<const tree *, int> structure(const tree *f)
+{
+    std::unordered_map<const tree *, int> id;
+    std::unordered_map<std::string, int> known;
+    std::vector<std::pair<const tree *, bool>> todo{{f, false}};
+    while (!todo.empty()) {
+        auto [t, open] = todo.back();
+        todo.pop_back();
+        if (!t)
+            continue;
+        if (!open) {
+            todo.push_back({t, true});
+            todo.push_back({t->right, false});
+            todo.push_back({t->left, false});
+            continue;
+        }
+        std::string key = t->label;
+        key += '\x01' + std::to_string(t->left ? id[t->left] : -1) + '\x01' +
+               std::to_string(t->right ? id[t->right] : -1);
+        auto [it, fresh] = known.emplace(std::move(key), static_cast<int>(known.size()));
+        (void)fresh;
+        id[t] = it->second;
+    }
+    return id;
+}
+
+int CNFnnf2cnf(tree *formula, int m, intbuf &out, bool share)
 {
     if (hasconst(formula))
         formula = treedopost(formula, foldconst);
@@ -176,6 +206,13 @@ int CNFnnf2cnf(tree *formula, int m, intbuf &out)
     std::vector<task> todo{{root, 0}};
     std::vector<tree *> ops;
     std::vector<task> subs;
+    // With `share`, a disjunct met again (an equal tree) takes the variable
+    // of its first occurrence: every occurrence is positive, so the one
+    // variable implying the disjunct serves all of them.
+    std::unordered_map<const tree *, int> ids;
+    std::unordered_map<int, int> named; // tree number -> its variable
+    if (share)
+        ids = structure(root);
     while (!todo.empty()) {
         task t = todo.back();
         todo.pop_back();
@@ -196,11 +233,18 @@ int CNFnnf2cnf(tree *formula, int m, intbuf &out)
                     subs.push_back({o, t.def});
                 }
             } else {
+                if (!l && share) {
+                    auto it = named.find(ids[o]);
+                    if (it != named.end())
+                        l = it->second;
+                }
                 if (!l) {
                     if (++top > INT_MAX)
                         fatal("bp2s variable");
                     l = static_cast<int>(top);
                     subs.push_back({o, l});
+                    if (share)
+                        named.emplace(ids[o], l);
                 }
                 out.push(l);
             }
@@ -245,9 +289,12 @@ static long long statevars(int N, int k, int P)
 static int sysblock(const tree *f, int top, int N, intbuf &out)
 {
     tree *copy = treecopy(f);
-    if (BDEFany())
-        top = BDEFblock(copy, 0, N, top, out);
-    return CNFnnf2cnf(copy, top, out);
+    if (!BDEFany())
+        return CNFnnf2cnf(copy, top, out);
+    // With definitions, the block's repeated disjuncts (a tree circuit's
+    // bits copied into one another) are defined once.
+    top = BDEFblock(copy, 0, N, top, out);
+    return CNFnnf2cnf(copy, top, out, true);
 }
 
 cnfmodel *CNFsys2model(const tree *INIT, const tree *TRANS, int N, int k, int P)

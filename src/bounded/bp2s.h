@@ -163,5 +163,7 @@ cnfmodel *CNFspec2model(const tree *formula, int m);
 // above m; appends the clauses to `out` and returns the new highest
 // variable.  More than 67,108,864
 // integers in `out` is the fatal "MAXSTRING" error, a variable number
-// beyond the int range the fatal "bp2s variable" error.
-int CNFnnf2cnf(tree *formula, int m, intbuf &out);
+// beyond the int range the fatal "bp2s variable" error.  With `share`, a
+// disjunct that occurs again as an equal tree reuses the variable of its
+// first occurrence.
+int CNFnnf2cnf(tree *formula, int m, intbuf &out, bool share = false);

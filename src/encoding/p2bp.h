@@ -123,3 +123,10 @@ tree *ARITshared(const tree *node);
 // The shared circuit of the node whatever its size (NULL where ARITshared
 // would give NULL for other reasons than the size).
 tree *ARITsharedalways(const tree *node);
+// ARITshared (or, with `always`, ARITsharedalways) with the circuits of the
+// operands as the session knows them: hl and hr are the handles that *h
+// received for the operands' own nodes (-1 for none), and *h (when not
+// NULL) receives the handle of the node's circuit, -1 when there is none.
+// Whether the result is shared is decided as by ARITshared; a shared result
+// is built on the operands' circuits.
+tree *ARITsharedop(const tree *node, bool always, int hl, int hr, int *h);

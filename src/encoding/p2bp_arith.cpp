@@ -436,7 +436,8 @@ static tree *relabel(tree *node, const char *label)
 static int intrees = 0;
 
 static tree *arit(tree *node, bool reduce, long uses = 1, const TLFreduced *left = nullptr,
-                  const TLFreduced *right = nullptr, TLFreduced *out = nullptr);
+                  const TLFreduced *right = nullptr, TLFreduced *out = nullptr, int hl = -1, int hr = -1,
+                  int *h = nullptr);
 
 // Work one top-level product, quotient or remainder may do in its tree
 // circuit before its shared circuit takes over, in the two measures of the
@@ -492,11 +493,11 @@ constexpr long long REPEATWORK = 20000;
 // The result r of the node, or the node's shared circuit in r's place when
 // the node's term stands `uses` times in the formula (more than once) and r
 // is costly to reduce.
-static tree *repeated(const tree *node, tree *r, long uses)
+static tree *repeated(const tree *node, tree *r, long uses, int hl, int hr)
 {
     if (uses < 2 || reductionwork(r) <= REPEATWORK)
         return r;
-    tree *shared = ARITsharedalways(node);
+    tree *shared = ARITsharedop(node, true, hl, hr, nullptr);
     if (!shared)
         return r;
     treefree(r);
@@ -508,10 +509,13 @@ static tree *repeated(const tree *node, tree *r, long uses)
 // where the node's term (a whole arithmetic term) stands.  `left` and
 // `right` are what the reduction knows of the operands, if anything; `out`
 // receives what it knows of the result when the result is the reduced node
-// itself (else it is left alone).
+// itself (else it is left alone).  hl and hr: the session's handles of the
+// operands' circuits (-1 none); *h, when given, receives the node's.
 static tree *arit(tree *node, bool reduce, long uses, const TLFreduced *left, const TLFreduced *right,
-                  TLFreduced *out)
+                  TLFreduced *out, int hl, int hr, int *h)
 {
+    if (h)
+        *h = -1;
     if (!reduce && is(node, "M") && node->left && node->right)
         return orlink(node);
     TLFreduced known;
@@ -523,7 +527,7 @@ static tree *arit(tree *node, bool reduce, long uses, const TLFreduced *left, co
         return node;
     }
     if (intrees == 0) {
-        if (tree *shared = ARITshared(node)) {
+        if (tree *shared = ARITsharedop(node, false, hl, hr, h)) {
             treefree(node);
             return nnfsimp(shared);
         }
@@ -540,10 +544,10 @@ static tree *arit(tree *node, bool reduce, long uses, const TLFreduced *left, co
             charging = false;
             if (spent) {
                 treefree(r);
-                tree *shared = ARITsharedalways(node);
+                tree *shared = ARITsharedop(node, true, hl, hr, nullptr);
                 r = shared ? nnfsimp(shared) : product(node);
             } else {
-                r = repeated(node, r, uses);
+                r = repeated(node, r, uses, hl, hr);
             }
             treefree(node);
             return r;
@@ -576,15 +580,17 @@ static tree *arit(tree *node, bool reduce, long uses, const TLFreduced *left, co
     case '>':
         r = greater(a, b);
         break;
+    // The circuit of the relation is not the node's (its negation is): the
+    // node gets no handle.
     case 'B':  // not (a = b)
         intrees--;
-        return neg(arit(relabel(node, "="), reduce));
+        return neg(arit(relabel(node, "="), reduce, 1, nullptr, nullptr, nullptr, hl, hr));
     case '{':  // not (a > b)
         intrees--;
-        return neg(arit(relabel(node, ">"), reduce));
+        return neg(arit(relabel(node, ">"), reduce, 1, nullptr, nullptr, nullptr, hl, hr));
     case '}':  // not (a < b)
         intrees--;
-        return neg(arit(relabel(node, "<"), reduce));
+        return neg(arit(relabel(node, "<"), reduce, 1, nullptr, nullptr, nullptr, hl, hr));
     case 'M':
         r = nnfsimp(fold(ARITbor, a, b));
         break;
@@ -598,7 +604,7 @@ static tree *arit(tree *node, bool reduce, long uses, const TLFreduced *left, co
         return node;
     }
     intrees--;
-    r = repeated(node, r, uses);
+    r = repeated(node, r, uses, hl, hr);
     treefree(node);
     return r;
 }
@@ -669,6 +675,8 @@ tree *ARITencode(tree *f)
         // nothing), so that the node's reduction skips settled operands.
         bool known[2];
         TLFreduced info[2];
+        // The session's handles of the operands' circuits (-1 none).
+        int hand[2];
     };
     // A run ended by a fatal error inside a circuit (in a host that goes on
     // after it) must not leave its counters behind.
@@ -679,13 +687,17 @@ tree *ARITencode(tree *f)
     // rewriting passes repeat terms (an array index in the comparison with
     // every element): each whole term (one whose parent is not arithmetic)
     // is encoded once and copied where it repeats.
-    std::unordered_map<std::string, tree *> done;
+    struct term {
+        tree *result;
+        int handle;
+    };
+    std::unordered_map<std::string, term> done;
     std::vector<std::string> keys;
     std::unordered_map<std::string, long> uses = termuses(f);
     tree *root = f;
     std::vector<frame> todo;
     if (f)
-        todo.push_back({f, &root, 0, 0, -1, {false, false}, {}});
+        todo.push_back({f, &root, 0, 0, -1, {false, false}, {}, {-1, -1}});
     while (!todo.empty()) {
         frame &fr = todo.back();
         tree *n = fr.node;
@@ -697,23 +709,26 @@ tree *ARITencode(tree *f)
                 if (hit != done.end()) {
                     tree **slot = fr.slot;
                     todo.pop_back();
-                    if (!todo.empty())
-                        todo.back().chain += 1;  // the parent is not arithmetic: never one link of its chain
+                    if (!todo.empty()) {
+                        frame &parent = todo.back();
+                        parent.chain += 1;  // the parent is not arithmetic: never one link of its chain
+                        parent.hand[parent.stage == 1 ? 0 : 1] = hit->second.handle;
+                    }
                     treefree(n);
-                    *slot = treecopy(hit->second);
+                    *slot = treecopy(hit->second.result);
                     continue;
                 }
                 fr.key = (long)keys.size();
                 keys.push_back(std::move(key));
             }
             if (n->left)
-                todo.push_back({n->left, &n->left, 0, 0, -1, {false, false}, {}});
+                todo.push_back({n->left, &n->left, 0, 0, -1, {false, false}, {}, {-1, -1}});
             continue;
         }
         if (fr.stage == 1) {
             fr.stage = 2;
             if (n->right)
-                todo.push_back({n->right, &n->right, 0, 0, -1, {false, false}, {}});
+                todo.push_back({n->right, &n->right, 0, 0, -1, {false, false}, {}, {-1, -1}});
             continue;
         }
         long chain = fr.chain > 0 ? fr.chain : 1;
@@ -721,6 +736,7 @@ tree *ARITencode(tree *f)
         long key = fr.key;
         TLFreduced left = fr.info[0], right = fr.info[1];
         bool lknown = fr.known[0] && n->left, rknown = fr.known[1] && n->right;
+        int hl = n->left ? fr.hand[0] : -1, hr = n->right ? fr.hand[1] : -1, h = -1;
         todo.pop_back();
         frame *parent = todo.empty() ? nullptr : &todo.back();
         bool inner = parent && std::strcmp(parent->node->label, n->label) == 0;
@@ -732,21 +748,24 @@ tree *ARITencode(tree *f)
         if (!(inner && chain > CHAINMAX)) {
             out.prop = false;
             out.settled = false;
-            *slot = arit(n, true, nuses, lknown ? &left : nullptr, rknown ? &right : nullptr, &out);
+            *slot = arit(n, true, nuses, lknown ? &left : nullptr, rknown ? &right : nullptr, &out, hl, hr, &h);
             outknown = out.settled;
         } else {
-            *slot = arit(n, false, nuses);
+            *slot = arit(n, false, nuses, nullptr, nullptr, nullptr, hl, hr, &h);
         }
         // A parent's stage tells which operand has just been done.
-        if (parent && outknown) {
+        if (parent) {
             int side = parent->stage == 1 ? 0 : 1;
-            parent->known[side] = true;
-            parent->info[side] = out;
+            parent->hand[side] = h;
+            if (outknown) {
+                parent->known[side] = true;
+                parent->info[side] = out;
+            }
         }
         if (key >= 0)
-            done.emplace(std::move(keys[(size_t)key]), treecopy(*slot));
+            done.emplace(std::move(keys[(size_t)key]), term{treecopy(*slot), h});
     }
     for (auto &e : done)
-        treefree(e.second);
+        treefree(e.second.result);
     return root;
 }

@@ -20,6 +20,13 @@
 // program keeps in DEFS. The other bits' formulas name the definitions as
 // atoms. A definition atom stands for its formula wherever it occurs; the
 // symbolic program translates it once.
+//
+// Once results need definitions, they are written from circuits built on
+// their operands' own circuits (the encoding walk hands each result's
+// circuit to its parent by a handle), kept in a second node table so that
+// the results without definitions come out as they did: an operand whose
+// tree circuit is a product in normal form would otherwise enter as that
+// normal form. Their quotients compare in the dividend's width.
 #include "encoding/p2bp.h"
 
 #include "formula/tlf.h"
@@ -121,9 +128,15 @@ struct session {
     std::vector<int> defined;              // definition number of a node, 0 none
     std::vector<tree *> defs;              // definition k at k - 1
     bool force = false;                    // tests: every result shared
+    std::vector<vec> circuits;             // the circuits known by handle
 };
 
-session S;
+// S decides, and writes the results whose circuits need no definition;
+// the circuits built on the operands' own circuits live in a session of
+// their own (G), so that S meets the same nodes in the same order as when
+// it was alone and writes the same formulas.  Both number their
+// definitions in one list (the active session holds it).
+session S, G;
 
 constexpr int F = 0, T = 1;
 
@@ -526,17 +539,68 @@ vec divide(const vec &a, const vec &b)
 
 vec modulo(const vec &a, const vec &b) { return minus(a, mul(divide(a, b), b)); }
 
+// The quotient of divide, the same function, with a circuit sized by the
+// dividend alone.  Restoring division keeps P = b times the quotient bits
+// found so far at most a, so P stays below 2^wa; quotient bit k is 1 when
+// P + b 2^k is at most a, which needs the bits of b that would land at or
+// above 2^wa to be 0, and then compares in wa + 1 bits (P + b 2^k is below
+// 2^(wa + 1)).  divide instead compares in the width of b 2^k, up to wa + wb
+// bits.
+vec leandivide(const vec &a, const vec &b)
+{
+    if (b.size() == 2 && b[0] == T && b[1] == F)
+        return a.size() > 1 ? vec(a.begin(), a.end() - 1) : vec{F};
+    size_t w = a.size(), wb = b.size();
+    vec product{F};
+    vec quotient;
+    for (size_t k = w; k-- > 0;) {
+        // b = (high, low) with low the w - k least significant bits.
+        size_t keep = w - k < wb ? w - k : wb;
+        int fits = T;
+        for (size_t i = 0; i + keep < wb; i++)
+            fits = conj(fits, neg(b[i]));
+        vec d = shifted(vec(b.end() - (long)keep, b.end()), k);
+        int q = conj(fits, neg(less(a, add(product, d))));
+        // P + d q is at most a: its bits above w are 0.
+        vec next = add(product, mul(d, {q}));
+        if (next.size() > w)
+            next.erase(next.begin(), next.begin() + (long)(next.size() - w));
+        if (next[0] == F)
+            next = reduce(next);
+        product = next;
+        quotient.push_back(q);
+    }
+    if (quotient[0] == F)
+        quotient = reduce(quotient);
+    return quotient;
+}
+
 } // namespace
+
+// Runs f with G in the place of S; the definitions stay with the active
+// session.
+template <class Fn> static auto ingates(Fn f)
+{
+    std::swap(S, G);
+    std::swap(S.defs, G.defs);
+    auto r = f();
+    std::swap(S.defs, G.defs);
+    std::swap(S, G);
+    return r;
+}
 
 void ARITshareopen(int booln, int force)
 {
-    S = session{};
-    S.open = true;
-    S.booln = booln;
-    S.force = force != 0;
-    // Nodes 0 and 1 are the constants.
-    make('0', 0, 0);
-    make('1', 0, 0);
+    for (int k = 0; k < 2; k++) {
+        S = session{};
+        S.open = true;
+        S.booln = booln;
+        S.force = force != 0;
+        // Nodes 0 and 1 are the constants.
+        make('0', 0, 0);
+        make('1', 0, 0);
+        std::swap(S, G);
+    }
 }
 
 tree *ARITshareclose()
@@ -545,28 +609,41 @@ tree *ARITshareclose()
     for (size_t i = S.defs.size(); i-- > 0;)
         list = list ? treecompose(";", S.defs[i], list) : S.defs[i];
     S = session{};
+    G = session{};
     return list;
 }
 
-static tree *shared(const tree *node, bool always);
+static tree *shared(const tree *node, bool always, int hl, int hr, int *h);
 
-tree *ARITshared(const tree *node) { return shared(node, false); }
+tree *ARITshared(const tree *node) { return shared(node, false, -1, -1, nullptr); }
 
-tree *ARITsharedalways(const tree *node) { return shared(node, true); }
+tree *ARITsharedalways(const tree *node) { return shared(node, true, -1, -1, nullptr); }
 
-static tree *shared(const tree *node, bool always)
+tree *ARITsharedop(const tree *node, bool always, int hl, int hr, int *h) { return shared(node, always, hl, hr, h); }
+
+namespace {
+
+// The vector v in `width` bits: leading bits dropped or F bits put in
+// front.  Only for two vectors of the same value, where the dropped bits
+// are 0 whatever the atoms.
+vec fitted(vec v, size_t width)
 {
-    if (!S.open || !node || node->label[0] == '\0' || node->label[1] != '\0' || S.nodes.size() > (1u << 27))
-        return nullptr;
-    char op = node->label[0];
-    if (!std::strchr("+-*/%<=>MN", op))
-        return nullptr;
-    static const tree zero = {"_", nullptr, nullptr};
-    vec a = importvec(node->left ? node->left : &zero);
-    vec b = importvec(node->right ? node->right : &zero);
-    if (a.empty() || b.empty())
-        return nullptr;
+    if (v.size() > width)
+        v.erase(v.begin(), v.begin() + (long)(v.size() - width));
+    else if (v.size() < width)
+        v.insert(v.begin(), width - v.size(), F);
+    return v;
+}
+
+// The result of operator op over the vectors a and b; empty when the
+// operands do not fit the operator.
+vec circuit(char op, vec a, vec b, bool lean = false)
+{
     vec r;
+    if (lean && op == '/')
+        return leandivide(a, b);
+    if (lean && op == '%')
+        return minus(a, mul(leandivide(a, b), b));
     switch (op) {
     case '+': r = add(a, b); break;
     case '-': r = minus(a, b); break;
@@ -583,13 +660,74 @@ static tree *shared(const tree *node, bool always)
         break;
     default: // 'N': the condition and-ed into every bit of the value
         if (a.size() != 1 && a.size() != b.size())
-            return nullptr;
+            return {};
         for (size_t i = 0; i < b.size(); i++)
             r.push_back(conj(a.size() == 1 ? a[0] : a[i], b[i]));
         break;
     }
+    return r;
+}
+
+} // namespace
+
+// Whether exporting v makes a definition.
+static bool definesany(const vec &v)
+{
+    for (const auto &[x, n] : references(v))
+        if (n > 1 && S.size[(size_t)x] >= SMALL && S.defined[(size_t)x] == 0)
+            return true;
+    return false;
+}
+
+// Whether the shared circuit takes over is decided on the operands as
+// their formulas stand (imported), as ever.  While no definition has been
+// made, a result whose circuit makes none is written from those operands as
+// ever.  Otherwise the result is written from its circuit in G, built on
+// the operands' own circuits where G knows them (handles hl, hr, -1 for
+// none) and fitted to the widths of the formulas: an operand whose tree
+// circuit put its bits in normal form (a product) would be imported as that
+// normal form, much larger than its gates.  *h receives the handle of the
+// result's circuit in G.
+static tree *shared(const tree *node, bool always, int hl, int hr, int *h)
+{
+    if (h)
+        *h = -1;
+    if (!S.open || !node || node->label[0] == '\0' || node->label[1] != '\0' || S.nodes.size() > (1u << 27))
+        return nullptr;
+    char op = node->label[0];
+    if (!std::strchr("+-*/%<=>MN", op))
+        return nullptr;
+    static const tree zero = {"_", nullptr, nullptr};
+    vec a = importvec(node->left ? node->left : &zero);
+    vec b = importvec(node->right ? node->right : &zero);
+    if (a.empty() || b.empty())
+        return nullptr;
+    vec r = circuit(op, a, b);
+    if (r.empty())
+        return nullptr;
+    size_t wa = a.size(), wb = b.size(), wr = r.size();
+    int handle = ingates([&]() {
+        if (S.nodes.size() > (1u << 27))
+            return -1;
+        auto operand = [&](int k, const tree *t, size_t w) {
+            return k >= 0 && (size_t)k < S.circuits.size() ? fitted(S.circuits[(size_t)k], w) : importvec(t);
+        };
+        vec ga = operand(hl, node->left ? node->left : &zero, wa);
+        vec gb = operand(hr, node->right ? node->right : &zero, wb);
+        if (ga.empty() || gb.empty())
+            return -1;
+        vec g = circuit(op, ga, gb, true);
+        if (g.empty())
+            return -1;
+        S.circuits.push_back(fitted(g, wr));
+        return (int)S.circuits.size() - 1;
+    });
+    if (h)
+        *h = handle;
     double limit = op == '*' ? MULLIMIT : op == '/' || op == '%' ? DIVLIMIT : SUMLIMIT;
     if (!S.force && !always && treesize(r) <= limit)
         return nullptr;
-    return exportvec(r);
+    if (handle < 0 || (S.defs.empty() && !definesany(r)))
+        return exportvec(r);
+    return ingates([&]() { return exportvec(S.circuits[(size_t)handle]); });
 }

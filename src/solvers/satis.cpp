@@ -156,12 +156,13 @@ void solver::watchinit()
 {
     wlits.assign(ix.lits, ix.lits + ix.start[static_cast<size_t>(m)]);
     size_t lits = 2 * static_cast<size_t>(n) + 1;
-    cwatchv.assign(lits, {});
-    cwatches = cwatchv.data() + n;
+    cw.resize(ix.occ.size());
+    cwnv.assign(lits, 0);
+    cwn = cwnv.data() + n;
     for (int c = 0; c < m; c++) {
         const int *q = &wlits[static_cast<size_t>(ix.start[c])];
-        cwatches[q[0]].push_back({c, q[1]});
-        cwatches[q[1]].push_back({c, q[0]});
+        cwlist(q[0])[cwn[q[0]]++] = {c, q[1]};
+        cwlist(q[1])[cwn[q[1]]++] = {c, q[0]};
     }
     witv.assign(lits, 0);
     wit = witv.data() + n;
@@ -199,10 +200,10 @@ bool solver::unitp(int p)
         val[l] = 1;
         val[-l] = 3;
         int f = -l;
-        std::vector<cwatch> &wl = cwatches[f];
+        cwatch *wl = cwlist(f);
         units.clear();
-        size_t k = 0, e = wl.size();
-        for (size_t j = 0; j < e; j++) {
+        int k = 0, e = cwn[f];
+        for (int j = 0; j < e; j++) {
             cwatch w = wl[j];
             // A true or queued-true blocker: the clause is or will be
             // satisfied at this depth or below.
@@ -232,13 +233,13 @@ bool solver::unitp(int p)
             if (r < len) {
                 q[1] = q[r];
                 q[r] = f;
-                cwatches[q[1]].push_back({w.c, o});
+                cwlist(q[1])[cwn[q[1]]++] = {w.c, o};
                 continue;
             }
             wl[k++] = w;
             units.push_back(w.c);
         }
-        wl.resize(k);
+        cwn[f] = k;
         if (units.size() > 1)
             std::sort(units.begin(), units.end());
         for (int c : units) {

@@ -203,10 +203,15 @@ struct solver {
 
     // Search: the clauses' literals with the two watched ones first (the
     // clause order stays in ix.lits), the watch lists, and the clauses that
-    // became unit while the current literal was processed.
+    // became unit while the current literal was processed.  A clause only
+    // ever watches literals it holds, so the list of literal x never has
+    // more entries than x has occurrences: the lists are one flat array,
+    // the list of x in the place of x's occurrence run (ix.occbeg), with
+    // its length in cwn.
     std::vector<int> wlits;
-    std::vector<std::vector<cwatch>> cwatchv;
-    std::vector<cwatch> *cwatches = nullptr;
+    std::vector<cwatch> cw;
+    std::vector<int> cwnv;
+    int *cwn = nullptr;
     std::vector<int> units;
     // Per literal: where in its run of clauses the last clause not satisfied
     // was found; per clause: a literal last found true in it.
@@ -276,6 +281,7 @@ struct solver {
         const int *end() const { return e; }
     };
     run occof(int x) const; // the clauses that hold literal x
+    cwatch *cwlist(int x) { return cw.data() + ix.occbeg[static_cast<size_t>(x + n)]; }
     bool rootunitp(int p);
     void watchinit();
     bool unitp(int p);

@@ -127,22 +127,26 @@ void solver::learnalloc()
     watches = watchv.data() + n;
     uents.clear();
     ufree.clear();
-    uhead.assign(trail.size(), -1);
-    sleepq.assign(trail.size(), {});
+    // Per trail position: the search assigns each variable at most once, so
+    // its trail has at most n literals and the 0 after them (the trail array
+    // itself is longer for the root step's list, which may repeat literals).
+    size_t tp = static_cast<size_t>(n) + 1;
+    uhead.assign(tp, -1);
+    sleepq.assign(tp, {});
     W.clear();
     W.reserve(static_cast<size_t>(n));
     stampv.assign(lits, 0);
     stamp = stampv.data() + n;
     curstamp = 0;
-    rcount.assign(trail.size() + 1, 0);
-    rpos.assign(trail.size(), 0);
-    boff.assign(trail.size(), 0);
-    blen.assign(trail.size(), 0);
+    rcount.assign(tp + 1, 0);
+    rpos.assign(tp, 0);
+    boff.assign(tp, 0);
+    blen.assign(tp, 0);
     bits.clear();
     livebits = 0;
-    memo.assign(trail.size(), 0);
+    memo.assign(tp, 0);
     memowords = memolimit;
-    seen.assign(trail.size(), 0);
+    seen.assign(tp, 0);
     known = 0;
     widxv.assign(lits, 0);
     widx = widxv.data() + n;

@@ -230,6 +230,16 @@ TEST(Conversion, DefinitionalClauses)
         EXPECT_EQ(c, r.clauses) << r.f;
         EXPECT_EQ(top, r.top) << r.f;
     }
+    // Shared: an equal disjunct met again takes the variable of its first
+    // occurrence (9 for 2&3 in both places, 10 for 1&3 once), and nothing
+    // else changes.
+    {
+        intbuf out;
+        int top = CNFnnf2cnf(T("(1|(2&3))&((2&3)|4)&(4|(1&3))"), 8, out, true);
+        EXPECT_EQ(std::vector<int>(out.v, out.v + out.n),
+                  (std::vector<int>{1, 9, 0, 2, -9, 0, 3, -9, 0, 9, 4, 0, 4, 10, 0, 1, -10, 0, 3, -10, 0}));
+        EXPECT_EQ(top, 10);
+    }
     tree *f = T("1&(2|3)");
     cnfmodel *m = CNFspec2model(f, 5);
     treefree(f);

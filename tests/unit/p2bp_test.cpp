@@ -274,6 +274,66 @@ TEST(Arith, SharedCircuitsGiveTheBitsOfTheTreeCircuits)
     treefree(vlist);
 }
 
+// Through the encoding walk a shared result is built on its operands' own
+// circuits (a product's gates rather than its bits in normal form), and a
+// quotient compares in the dividend's width: the bits are still those of the
+// tree circuits, forced or where the sizes decide, divisors 0 included.
+TEST(Arith, SharedResultsOnTheOperandsCircuitsGiveTheBitsOfTheTreeCircuits)
+{
+    tree *vlist = parse("x:0..3;y:0..3;z:0..3");
+    const int n = INFOvlist(vlist, 0); // 6 bits: x 1-2, y 3-4, z 5-6
+    std::mt19937 rng(4242);
+    auto pick = [&](int k) { return (int)(rng() % (unsigned)k); };
+    const char ops[] = "+-*/%*/%<=";
+    std::function<tree *(int)> expr = [&](int depth) -> tree * {
+        if (depth == 0 || pick(4) == 0) {
+            const char *leaves[] = {"Vx", "Vy", "Vz", "0", "1", "3", "4", "8"};
+            return leaf(leaves[pick(8)]);
+        }
+        const char op[2] = {ops[pick((int)std::strlen(ops))], '\0'};
+        return treecompose(op, expr(depth - 1), expr(depth - 1));
+    };
+    auto encodeonce = [&](tree *f) {
+        BOOLreplace(f, vlist, n);
+        f = ARITencode(f);
+        f = TLFnnf(f);
+        return treedopost(f, TLFnnfsimp);
+    };
+    auto op = [](const char *o, tree *l, tree *r) { return treecompose(o, l, r); };
+    std::vector<tree *> fixed = {
+        op("/", op("*", leaf("Vx"), leaf("Vy")), op("+", leaf("Vy"), leaf("1"))),
+        op("%", op("*", leaf("Vx"), leaf("Vy")), leaf("8")),
+        op("/", op("*", leaf("Vx"), leaf("Vy")), leaf("Vz")),
+        op("%", op("*", leaf("Vx"), leaf("Vz")), op("-", leaf("Vy"), leaf("Vz"))),
+        op("=", op("/", op("*", leaf("Vx"), leaf("Vy")), leaf("Vy")), leaf("Vx")),
+    };
+    for (int round = 0; round < 2 * (40 + (int)fixed.size()); round++) {
+        bool force = round % 2 != 0;
+        int k = round / 2;
+        tree *e = k < (int)fixed.size() ? treecopy(fixed[(size_t)k]) : expr(2);
+        std::string text = W(e) + (force ? " forced" : "");
+        tree *plain = encode(treecopy(e), vlist, n);
+        ARITshareopen(n, force ? 1 : 0);
+        tree *shared = encodeonce(e);
+        tree *defs = ARITshareclose();
+        std::vector<const tree *> def = defs ? bits(defs) : std::vector<const tree *>{};
+        std::vector<const tree *> pb = bits(plain), sb = bits(shared);
+        ASSERT_EQ(sb.size(), pb.size()) << text;
+        for (int v = 0; v < 1 << n; v++) {
+            std::function<bool(int)> atom = withdefinitions(n, v, def);
+            for (size_t i = 0; i < pb.size(); i++)
+                ASSERT_EQ(boolprg::eval(sb[i], atom), boolprg::eval(pb[i], atom))
+                    << text << " bit " << i << " at " << v << ": " << W(shared);
+        }
+        treefree(plain);
+        treefree(shared);
+        treefree(defs);
+    }
+    for (tree *f : fixed)
+        treefree(f);
+    treefree(vlist);
+}
+
 // Nested arithmetic whose tree circuits would be huge (a quotient of a
 // product) is written with definition atoms past the next-state atoms; the
 // quotient's bits are still the quotient.
