@@ -1,7 +1,7 @@
 // Pieces shared by the QBF encodings (bp2q*.cpp): constants, blocks and
 // conjunctions of `qmdata` formulas, fresh copies of INIT and TRANS on
 // given states, state equalities, and the fairness formulas as an array.
-// Internal to the bounded encodings; defined in bp2q.cpp.
+// Internal to the bounded encodings; defined in bp2q_util.cpp.
 #pragma once
 
 #include "base/tree.h"

@@ -12,13 +12,13 @@
 
 #include "base/util.h"
 #include "program/program.h"
-#include "symbolic/tbdbw.h"
 #include "symbolic/tbdop.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -196,6 +196,35 @@ static void parts(tree *t, tree *&guard, tree *&body)
         guard = nullptr;
         body = t;
     }
+}
+
+// The renaming that lowers an equation onto the labels of the functional
+// relation (TBDasrn). Not kept in the operation cache (it runs only while a
+// program is built); a table of its own spares the shared nodes a second
+// visit.
+static tbd asrn(tbd x, const unsigned char *map, std::unordered_map<tbd, tbd> &done)
+{
+    if (TBDisterm(x))
+        return x;
+    auto it = done.find(x);
+    if (it != done.end())
+        return it->second;
+    const tbdnode X = TBDnd(x);
+    int32_t label = X.label;
+    if (map[label < 0 ? -label : label] == 1)
+        label += label > 0 ? -1 : 1;
+    tbd r0 = asrn(X.c0, map, done);
+    tbd r1 = asrn(X.c1, map, done);
+    tbd r2 = asrn(X.c2, map, done);
+    tbd r = TBDnewnode(label, r0, r1, r2);
+    done.emplace(x, r);
+    return r;
+}
+
+tbd TBDasrn(tbd x, const unsigned char *map)
+{
+    std::unordered_map<tbd, tbd> done;
+    return asrn(x, map, done);
 }
 
 tbd TPtrstc(tbd *eqs, unsigned char *map, int n)

@@ -91,6 +91,8 @@ void TPtrs(tbdtrs *trs, proc **procs, tbdprg *p, int pass);
 // k the equivalence of label 2k - 1 with its equation lowered by TBDasrn; T
 // when nothing changes, TBDnone without a table.
 tbd TPtrstc(tbd *eqs, unsigned char *map, int n);
+// Every label whose absolute value p has map[p] = 1 lowered by one (sign kept).
+tbd TBDasrn(tbd x, const unsigned char *map);
 // The diagram of a propositional formula over atom names: "!" negation, "&" and
 // ":" conjunction, "|" and ";" disjunction, any other label an atom
 // (TPtbdvar), a definition atom (2n + k, k <= ndefs) the diagram of its

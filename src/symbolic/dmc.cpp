@@ -1,11 +1,10 @@
 // Property checking over the symbolic program ggt: the shape dispatch of dmc,
-// the general fair-CTL evaluation (m2prop, m2prope), the E-operators on sets
-// with fairness (Emerson-Lei for E G), the fair-states cache, and the three
-// searches that decide common shapes without the general fixpoints.
+// the general fair-CTL evaluation (m2prop, m2prope) over the E-operators of
+// dmc_fair.cpp, and the three searches that decide common shapes without
+// the general fixpoints.
 //
-// Run control calls dmc once per run; the reachability and deadlock checks
-// use the fair states and the log line of this unit. Every set that m2prop
-// returns stays registered as a root of the store until the process ends.
+// Run control calls dmc once per run. Every set that m2prop returns stays
+// registered as a root of the store until the process ends.
 #include "symbolic/dmc.h"
 
 #include "base/context.h"
@@ -16,198 +15,13 @@
 #include "symbolic/tbdop.h"
 
 #include <cstdio>
-#include <ctime>
-#include <initializer_list>
 
 static constexpr tbd T = TBDtau;
-static constexpr tbd F = TBDomg;
-
-// The repeat test of the fixpoint loops: 1 when x was computed earlier in the
-// same loop (all tags are then cleared), else 0 (x is tagged).
-static int repeated(tbd x) { return TBDmmmarkset(x, -1); }
-// Ends a loop that stops for another reason: clears every tag.
-static void untag() { TBDmmmarkset(TBDnone, -1); }
-
-static tbd kept(tbd x)
-{
-    TBDkp(x);
-    return x;
-}
-
-void DMCgcpoint(std::initializer_list<tbd> live)
-{
-    if (!TBDmmgcdue())
-        return;
-    for (tbd x : live)
-        TBDkp(x);
-    TBDmmgc();
-    for (tbd x : live)
-        TBDdr(x);
-}
-
-// The fair states, computed (which may collect) while the operands are kept.
-static tbd fairwith(std::initializer_list<tbd> live)
-{
-    for (tbd x : live)
-        TBDkp(x);
-    tbd fair = DMCfairstates();
-    for (tbd x : live)
-        TBDdr(x);
-    return fair;
-}
 
 // Operators are recognised by the first character of the label.
 static char op(const tree *t) { return t ? t->label[0] : '\0'; }
 
-static bool hasfair() { return ggt->fair != nullptr && ggt->fair[0] != TBDnone; }
 static tbd initset() { return ggt->init != TBDnone ? ggt->init : T; }
-
-void DMClogstart(const char *line)
-{
-    t1 = std::time(nullptr);
-    if (FILE *f = TBDlogopen()) {
-        std::fprintf(f, "%s\n", line);
-        std::fprintf(f, "%i\n", static_cast<int>(std::difftime(t1, t0)));
-    }
-}
-
-/* ---------------------------------------------------------------------
-   Fair states
-   --------------------------------------------------------------------- */
-
-// EG true under the fairness sets, for the program it was computed for. The
-// cache answers for that program only, so a program installed in ggt for a
-// while (a procedure program) never sees another program's fair states, nor
-// a program of a later store (after TBDmmreset) the sets of an earlier one.
-static const tbdprg *fairprg = nullptr;
-static uint64_t fairgen = 0;
-static tbd fairset = TBDnone;
-
-static tbd faircached() { return fairprg == ggt && fairgen == TBDmmgeneration() ? fairset : TBDnone; }
-
-tbd DMCfairstates() { return hasfair() ? DMCeg(T) : T; }
-
-/* ---------------------------------------------------------------------
-   E-operators on sets
-   --------------------------------------------------------------------- */
-
-// Every loop below may collect after its repeat test (the new set is then
-// tagged): its other sets are protected for that moment.
-
-tbd DMCex(tbd q)
-{
-    tbd fair = fairwith({q});
-    return TBDbw(TBDcn(q, fair));
-}
-
-tbd DMCef(tbd q)
-{
-    tbd C = TBDcn(q, fairwith({q}));
-    tbd Z = C;
-    for (;;) {
-        Z = TBDds(C, TBDbw(Z));
-        if (repeated(Z))
-            return Z;
-        DMCgcpoint({C});
-    }
-}
-
-tbd DMCeu(tbd p, tbd q)
-{
-    tbd C = TBDcn(q, fairwith({p, q}));
-    tbd Z = C;
-    for (;;) {
-        Z = TBDds(C, TBDcn(p, TBDbw(Z)));
-        if (repeated(Z))
-            return Z;
-        DMCgcpoint({C, p});
-    }
-}
-
-tbd DMCer(tbd p, tbd q)
-{
-    if (!hasfair()) {
-        tbd Z = q;
-        for (;;) {
-            Z = TBDcn(q, TBDds(p, TBDbw(Z)));
-            if (repeated(Z))
-                return Z;
-            DMCgcpoint({p, q});
-        }
-    }
-    // q holds along a fair path for ever, or until a fair state where p and
-    // q hold together.
-    tbd C = TBDcn(TBDcn(q, p), fairwith({p, q}));
-    tbd Z = C;
-    for (;;) {
-        Z = TBDds(C, TBDcn(q, TBDbw(Z)));
-        if (repeated(Z))
-            break;
-        DMCgcpoint({C, q});
-    }
-    TBDkp(Z);
-    tbd r = TBDds(DMCeg(q), Z);
-    TBDdr(Z);
-    return r;
-}
-
-tbd DMCeg(tbd p)
-{
-    if (p == T && faircached() != TBDnone)
-        return faircached();
-    if (hasfair()) {
-        int n = 0;
-        while (ggt->fair[n] != TBDnone)
-            n++;
-        tbd r = DMCegik(p, 0, n);
-        if (p == T) {
-            TBDkp(r);
-            fairprg = ggt;
-            fairgen = TBDmmgeneration();
-            fairset = r;
-        }
-        return r;
-    }
-    tbd Z = p;
-    for (;;) {
-        Z = TBDcn(p, TBDbw(Z));
-        if (repeated(Z))
-            return Z;
-        DMCgcpoint({p});
-    }
-}
-
-// Greatest fixpoint of Z = p & AND_i EX E[p U (Z & Fi)]; the outer loop stops
-// when Z lies inside the new bound D (Z only shrinks, so then Z = D).
-tbd DMCegik(tbd p, int first, int end)
-{
-    tbd Z = T;
-    for (;;) {
-        TBDkp(Z);
-        tbd D = kept(p);
-        for (int i = first; i < end; i++) {
-            tbd C = TBDcn(Z, ggt->fair[i]);
-            tbd Y = C;
-            for (;;) {
-                Y = TBDds(C, TBDcn(p, TBDbw(Y)));
-                if (repeated(Y))
-                    break;
-                DMCgcpoint({C, p}); // Z and D are kept
-            }
-            tbd next = TBDcn(D, TBDbw(Y));
-            TBDkp(next);
-            TBDdr(D);
-            D = next;
-            DMCgcpoint({p});
-        }
-        int done = TBDmp(TBDcn(Z, TBDng(D)));
-        TBDdr(Z);
-        TBDdr(D);
-        if (done)
-            return Z;
-        Z = D;
-    }
-}
 
 /* ---------------------------------------------------------------------
    General evaluation
@@ -248,13 +62,13 @@ static tbd epath(tree *g, int neg)
         break;
     case 'U': {
         // The right operand first (kept while the left one is evaluated).
-        tbd q = kept(operand(g->right));
+        tbd q = DMCkept(operand(g->right));
         r = DMCeu(operand(g->left), q);
         TBDdr(q);
         break;
     }
     case 'R': {
-        tbd q = kept(operand(g->right));
+        tbd q = DMCkept(operand(g->right));
         r = DMCer(operand(g->left), q);
         TBDdr(q);
         break;
@@ -264,7 +78,7 @@ static tbd epath(tree *g, int neg)
         // path formula combined with a connective): no CTL formula.
         fatal("property not in CTL");
     }
-    return kept(r);
+    return DMCkept(r);
 }
 
 tbd m2prope(tree *g) { return epath(g, 0); }
@@ -273,15 +87,15 @@ tbd m2prop(tree *f)
 {
     switch (op(f)) {
     case '!':
-        return kept(TBDng(m2prop(f->right)));
+        return DMCkept(TBDng(m2prop(f->right)));
     case '&': {
         // The right operand first.
         tbd r = m2prop(f->right);
-        return kept(TBDcn(m2prop(f->left), r));
+        return DMCkept(TBDcn(m2prop(f->left), r));
     }
     case '|': {
         tbd r = m2prop(f->right);
-        return kept(TBDds(m2prop(f->left), r));
+        return DMCkept(TBDds(m2prop(f->left), r));
     }
     case 'A': {
         // A g is the complement of E of the negation of g: the tree is
@@ -290,12 +104,12 @@ tbd m2prop(tree *f)
         TLFnegate(f);
         tbd e = m2prop(f);
         TLFnegate(f);
-        return kept(TBDng(e));
+        return DMCkept(TBDng(e));
     }
     case 'E':
         return m2prope(f->right);
     default:
-        return kept(TPfml(ggt, f));
+        return DMCkept(TPfml(ggt, f));
     }
 }
 
@@ -312,11 +126,11 @@ int optDMCef(tbd S, tbd Q)
         L = TBDbw(L);
         R = TBDcn(R, TBDng(L));
         if (TBDmp(R)) {
-            untag();
+            DMCuntag();
             return 1;
         }
         A = TBDds(A, L);
-        if (repeated(A))
+        if (DMCrepeated(A))
             return 0;
         DMCgcpoint({R, L});
     }
@@ -330,10 +144,10 @@ int DMCpAF(tbd S, tbd B)
         reportprogress(1, k);
         reportprogress(0, k);
         // A set of B-states came back: some path stays in B for ever.
-        if (repeated(X))
+        if (DMCrepeated(X))
             return 0;
         if (TBDmp(X)) {
-            untag();
+            DMCuntag();
             return 1;
         }
         DMCgcpoint({B});

@@ -16,10 +16,8 @@
 // stands directly under "A" or "E", and every "A" and "E" has one of them as
 // its operand; negations may stand anywhere, they are taken on the sets.
 //
-// Fairness: when ggt has fairness sets F1..Fn, every E-operator ranges over
-// fair paths (paths that visit every Fi infinitely often). The fair states
-// (those from which a fair path starts) are computed on first demand and
-// cached, registered as a root of the store, for the rest of the run.
+// Fairness: when ggt has fairness sets, every E-operator ranges over fair
+// paths (dmc_fair.h).
 //
 // Repeat test: the fixpoint loops stop when the set just computed is the very
 // diagram computed earlier in the same loop (TBDmmmarkset with tag -1); every
@@ -28,9 +26,9 @@
 
 #include "base/tree.h"
 #include "symbolic/bp2t.h"
+#include "symbolic/dmc_fair.h"
+#include "symbolic/dmc_util.h"
 #include "symbolic/tbdmm.h"
-
-#include <initializer_list>
 
 struct textmodule;
 
@@ -55,20 +53,6 @@ tbd m2prop(tree *f);
 // "E"), registered as a root.
 tbd m2prope(tree *g);
 
-// The E-operators on sets, under fairness when ggt has fairness sets. For
-// p U q and p R q the left operand's set comes first.
-tbd DMCex(tbd q);
-tbd DMCef(tbd q);
-tbd DMCeu(tbd p, tbd q);
-tbd DMCer(tbd p, tbd q);
-tbd DMCeg(tbd p);
-// EG p under the fairness sets first .. end-1 of ggt (Emerson-Lei).
-tbd DMCegik(tbd p, int first, int end);
-
-// The fair states of ggt (EG true under fairness, cached), or the set of all
-// states when ggt has no fairness sets.
-tbd DMCfairstates();
-
 // 1 when every state of S can reach Q, else 0 (backward layers from Q with an
 // early stop once every state of S has been met).
 int optDMCef(tbd S, tbd Q);
@@ -87,17 +71,6 @@ tree *DMCismixaf(tbdprg *p, tree *property);
 // Without fairness sets in p: A G (l | A F r) and A G A F r give the operand
 // of G.
 tree *DMCismixagaf(tbdprg *p, tree *property);
-
-// A collection point of the checks' loops (TBDmmgcdue, TBDmmgc): when a
-// collection is due, the sets given are protected for it. The loop calls it
-// where every other set it and its callers still need is protected or
-// tagged. dmc and dmcDFTT open the points for the life of the check.
-void DMCgcpoint(std::initializer_list<tbd> live);
-
-// Writes `line` and then the whole seconds elapsed since t0 (each with a
-// newline) to "logtbd.tmp"; the current time is kept in t1. Nothing when the
-// log cannot be opened.
-void DMClogstart(const char *line);
 
 // ---------------------------------------------------------------------------
 // Reachability, invariance and deadlock checks (dmc_reach.cpp)

@@ -827,7 +827,7 @@ tbd TBDpost(tbd X, const std::vector<trspo> &map)
         (void)X;
         tbd D = r.set;
         if (t.proc != nullptr && !TBDmp(D))
-            D = pc2tbd(ggt, t.proc, D);
+            D = TBDprocforward(t.proc, D);
         R = TBDds(R, TBDrn(TBDrp(D, t.rel, 1, 1)));
     }
     return R;

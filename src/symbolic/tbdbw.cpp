@@ -253,47 +253,20 @@ static tbd rpmap(tbd x, tbd y, const unsigned char *map, const mapinfo &m)
     return r;
 }
 
-// Not kept in the operation cache (it runs only while a program is built); a
-// table of its own spares the shared nodes a second visit.
-static tbd asrn(tbd x, const unsigned char *map, std::unordered_map<tbd, tbd> &done)
-{
-    if (TBDisterm(x))
-        return x;
-    auto it = done.find(x);
-    if (it != done.end())
-        return it->second;
-    const tbdnode X = TBDnd(x);
-    int32_t label = X.label;
-    if (map[var(label)] == 1)
-        label += label > 0 ? -1 : 1;
-    tbd r0 = asrn(X.c0, map, done);
-    tbd r1 = asrn(X.c1, map, done);
-    tbd r2 = asrn(X.c2, map, done);
-    tbd r = TBDnewnode(label, r0, r1, r2);
-    done.emplace(x, r);
-    return r;
-}
-
-tbd TBDasrn(tbd x, const unsigned char *map)
-{
-    std::unordered_map<tbd, tbd> done;
-    return asrn(x, map, done);
-}
-
 // ---------------------------------------------------------------------------
 // Images
 
 procseam TBDprocseam = {nullptr, nullptr};
 
-// The states after the call `call` from S, and the states from which the call
-// ends in Tset, asked of the installed procedure engine (over ggt).
-static tbd callforward(tree *call, tbd S)
+tbd TBDprocforward(tree *call, tbd S)
 {
     if (TBDprocseam.forward == nullptr)
         fatal("pc2tbd");
     return TBDprocseam.forward(ggt, call, S);
 }
 
+// The states from which the call `call` ends in Tset, asked of the installed
+// procedure engine (over ggt).
 static tbd callbackward(tree *call, tbd Tset)
 {
     if (TBDprocseam.backward == nullptr)
@@ -313,7 +286,7 @@ static tbd trsimage(const tbdtrs &t, tbd S, bool defer, bool *stopped)
             *stopped = true;
             return F;
         }
-        X = TBDmp(X) ? F : callforward(t.proc, X);
+        X = TBDmp(X) ? F : TBDprocforward(t.proc, X);
     }
     if (ggt->functional && t.frel != TBDnone) {
         if (X == F)
@@ -456,7 +429,7 @@ tbd TBDbwSelectOne(tbd Tset, tbd S, int *out)
                     continue;
                 tree *call = t.proc == lastcall ? nullptr : t.proc;
                 lastcall = t.proc;
-                tbd D = TBDcn(TBDrprn(callforward(call, X), t.rel), Tset);
+                tbd D = TBDcn(TBDrprn(TBDprocforward(call, X), t.rel), Tset);
                 if (!TBDmp(D)) {
                     C = C1;
                     fixed = true;

@@ -40,6 +40,10 @@ struct procseam {
     tbd (*backward)(tbdprg *prog, tree *call, tbd T);
 };
 extern procseam TBDprocseam;
+// The states after the call `call` from S (both over ggt), asked of the
+// installed engine: the one way the images and the reduced image of the
+// partial-order search take a procedure call forwards.
+tbd TBDprocforward(tree *call, tbd S);
 
 // The relational product Q(x & y): Q eliminates every label of parity b (1 odd,
 // 0 even), existentially for q = 1 and universally for q = 0. Memoised per mode.
@@ -56,8 +60,6 @@ tbd TBDrn(tbd x);
 // labels. For state sets. The map is identified by its address: it must stay
 // allocated and unchanged for the rest of the run.
 tbd TBDsprn(tbd x, const unsigned char *map);
-// Every label whose absolute value p has map[p] = 1 lowered by one (sign kept).
-tbd TBDasrn(tbd x, const unsigned char *map);
 
 // The image of S under the transition at position i of ggt (F for a false
 // guard); a procedure call is imaged through TBDprocseam.forward.

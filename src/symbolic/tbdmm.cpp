@@ -1,20 +1,16 @@
-// Diagram store: node pool, unique table, operation cache, protection counts,
-// repeat tags and garbage collection. Called by the diagram operations (tbdop
-// and the quantification and image units) and, for protection, tags and the
-// collection check, by the fixpoint and reachability checks.
+// Diagram store, bottom layer: the node pool, the unique table, the tables
+// that grow in place, the walks over diagrams and the sweep of a
+// collection. Called by the diagram operations (tbdop and the
+// quantification and image units) for nodes, and by the two upper parts of
+// the store (tbdmm_cache.cpp, tbdmm_gc.cpp, which share tbdmm_store.h with
+// this file); it calls neither of them, and tells the cache that the table
+// grew through the hook the cache installs.
 //
 // Nodes live in a chunked pool that never moves and are addressed by 32-bit
 // indices; the unique table chains them through their `next` index from a
 // power-of-two bucket array, so a bucket is the low bits of a mixed hash of
-// the key. Freed nodes go to a free list. The operation cache is a
-// direct-mapped array of entries that a new result overwrites; both arrays
-// grow in place. Collections run at the collection check and at the
-// collection points of the checks' loops. This file holds the pool, the
-// unique table, the walks and the collection; the cache is in
-// tbdmm_cache.cpp, the protection counts, repeat tags and collection points
-// in tbdmm_gc.cpp, and what the three share in tbdmm_store.h. The units
-// above see nodes through TBDnd and figures through TBDmminfo. The walks
-// over diagrams keep their own stack.
+// the key. Freed nodes go to a free list. The bucket array grows in place.
+// The walks over diagrams keep their own stack.
 #include "symbolic/tbdmm.h"
 #include "symbolic/tbdmm_store.h"
 
@@ -24,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #ifdef __linux__
@@ -32,33 +27,32 @@
 #include <unistd.h>
 #endif
 
+using namespace tbdstore;
+
 // Node pool: chunks of 2^18 records (6 MB, three huge pages), addressed
 // through a fixed directory.
 static constexpr unsigned CHUNKBITS = 18;
 static constexpr uint32_t CHUNKMASK = (1u << CHUNKBITS) - 1;
 static tbdnode *chunk[1u << (32 - CHUNKBITS)];
 
-bool made = false;               // the store exists (TBDmminitialize ran)
-static uint64_t generation = 0;  // resets so far
-static int64_t cltotal = 0;      // running total of the collection check
+bool tbdstore::made = false;     // the store exists (TBDmminitialize ran)
 static uint64_t created = 0;     // nodes inserted into the unique table
-static uint64_t peaklive = 0;    // the most live nodes seen
-static uint64_t collections = 0;
 
 static constexpr uint32_t CHUNK = 1u << CHUNKBITS;
 static constexpr uint32_t UNLINKED = 0xFFFFFFFFu; // `next` of a record not in the table
 static constexpr int MAXBUCKETS = 1 << 30;
-static constexpr int64_t CLLIMIT = 1048576; // node total that triggers a collection
 
-tbdtb ttb;
+tbdtb tbdstore::ttb;
 static uint32_t nodetop = 0;   // first never-used node index
 static uint32_t nodefree = 0;  // free list of released nodes, chained through `next`
-uint64_t nodelive = 0;         // live non-terminal nodes
+uint64_t tbdstore::nodelive = 0; // live non-terminal nodes
 static uint32_t nodechunks = 0;
 
 static region tregion; // the unique table's bucket array
 
-[[noreturn]] void lowmemory() { fatal("low memory, exit"); }
+void (*tbdstore::tablegrown)() = nullptr;
+
+[[noreturn]] void tbdstore::lowmemory() { fatal("low memory, exit"); }
 
 // The memory ceiling: the store stops with "low memory, exit" when the
 // process's resident memory and a new node chunk would pass three quarters
@@ -167,7 +161,7 @@ static void bigfree(void *p, size_t bytes)
 
 // Makes `bytes` bytes of r usable (at least what is in use now); false when
 // there is no memory for them.
-bool regiongrow(region &r, size_t bytes, size_t maxbytes)
+bool tbdstore::regiongrow(region &r, size_t bytes, size_t maxbytes)
 {
     if (bytes > r.cap) {
         size_t want = hugeround(maxbytes > bytes ? maxbytes : bytes);
@@ -196,9 +190,9 @@ bool regiongrow(region &r, size_t bytes, size_t maxbytes)
 }
 
 // Zeroes the first `bytes` bytes of r (all of it in use with bytes = size).
-void regionclear(region &r, size_t bytes) { std::memset(r.base, 0, bytes < r.size ? bytes : r.size); }
+void tbdstore::regionclear(region &r, size_t bytes) { std::memset(r.base, 0, bytes < r.size ? bytes : r.size); }
 
-static void regionfree(region &r)
+void tbdstore::regionfree(region &r)
 {
     if (r.base != nullptr)
         bigfree(r.base, r.cap);
@@ -237,10 +231,8 @@ static tbd nodealloc()
 // ---------------------------------------------------------------------------
 // Initialisation and reset
 
-void TBDmminitialize(int n)
+void tbdstore::tablemake(int n)
 {
-    if (made)
-        return;
     if (n < 0 || n >= TBDlabelmax)
         fatal("too many variables");
     made = true;
@@ -250,9 +242,6 @@ void TBDmminitialize(int n)
     if (!regiongrow(tregion, (size_t)ttb.size * sizeof(uint32_t), (size_t)MAXBUCKETS * sizeof(uint32_t)))
         lowmemory();
     ttb.buckets = reinterpret_cast<uint32_t *>(tregion.base);
-    cachegrow(cachewanted());
-    if (cache == nullptr)
-        lowmemory();
     // Index 0 is the empty slot; 1 and 2 are the terminals.
     for (tbd x = 0; x < 3; x++)
         nodealloc();
@@ -261,33 +250,19 @@ void TBDmminitialize(int n)
     TBDnd(TBDomg) = tbdnode{-(n + 1), 0, TBDnone, TBDnone, TBDnone, UNLINKED, TBDnone};
 }
 
-void TBDmmreset()
+void tbdstore::tablereset()
 {
-    generation++;
-    if (!made)
-        return;
     made = false;
     for (uint32_t c = 0; c < nodechunks; c++)
         bigfree(chunk[c], sizeof(tbdnode) * CHUNK);
     regionfree(tregion);
-    regionfree(cregion);
     ttb = tbdtb{};
-    cache = nullptr;
-    cslots = 0;
-    cfilled = 0;
     nodechunks = 0;
     nodetop = nodefree = 0;
     nodelive = 0;
-    kept.clear();
-    tagged.clear();
-    cltotal = 0;
     created = 0;
-    peaklive = 0;
-    collections = 0;
-    gclimit = GCFIRST;
 }
 
-uint64_t TBDmmgeneration() { return generation; }
 
 // ---------------------------------------------------------------------------
 // Unique table
@@ -341,7 +316,7 @@ static int relinknodes()
 }
 
 // Doubles the unique table (capped at 2^30 buckets; a table that cannot grow
-// restarts its count and keeps its longer chains), and the cache with it.
+// restarts its count and keeps its longer chains); the cache hears of it.
 static void grow()
 {
     if (ttb.size >= MAXBUCKETS ||
@@ -355,8 +330,8 @@ static void grow()
     ttb.threshold = ttb.size;
     // Re-insert every node: a linear pass over the pool finds them all.
     ttb.count = relinknodes();
-    if (cachewanted() > cslots)
-        cachegrow(cachewanted());
+    if (tablegrown != nullptr)
+        tablegrown();
 }
 
 // ---------------------------------------------------------------------------
@@ -424,63 +399,15 @@ void TBDmmnodeclear(tbd x, int32_t w)
 }
 
 // ---------------------------------------------------------------------------
-// Garbage collection
+// Sweep
 
-int64_t TBDclck(tbd x)
+// The marks of the nodes to keep are set (positive) or are repeat tags
+// (negative). The free list is rebuilt so that low indices are handed out
+// first; the unique table is rebuilt from the survivors. A survivor forgets
+// a negation that goes (the sweep has passed the nodes above it, where the
+// freed ones have label 0 now).
+void tbdstore::sweep()
 {
-    int64_t a = TBDmmnodecntbg(x);
-    TBDmmnodeclear(x, 8);
-    cltotal += a;
-    if (cltotal > CLLIMIT) {
-        cltotal = 0;
-        TBDkp(x);
-        TBDcl();
-        TBDdr(x);
-    }
-    return a;
-}
-
-// Marks a root and everything below it that is not yet marked.
-static void markroot(tbd x)
-{
-    if (x <= TBDomg)
-        return;
-    tbdnode &n = TBDnd(x);
-    if (n.mark > 0)
-        return;
-    n.mark += 8;
-    TBDmmnodecntbg(n.c0);
-    TBDmmnodecntbg(n.c1);
-    TBDmmnodecntbg(n.c2);
-}
-
-void TBDcl()
-{
-    collections++;
-    if (nodelive > peaklive)
-        peaklive = nodelive;
-    // The terminals are never walked, so their marks can only be repeat tags of
-    // a loop in progress; those stay (a loop that collects must still recognise
-    // a terminal it has met).
-    for (tbd t : {TBDtau, TBDomg})
-        if (TBDnd(t).mark > 0)
-            TBDnd(t).mark = 0;
-
-    // No cached result survives.
-    cacheclear();
-
-    // Mark everything reachable from the protected roots and from tagged nodes.
-    for (const auto &kv : kept)
-        markroot(kv.first);
-    for (tbd x : tagged)
-        if (TBDnd(x).mark < 0)
-            markroot(x);
-
-    // Sweep the pool: marked nodes lose the mark, tagged ones stay as they are,
-    // the rest is freed. The free list is rebuilt so that low indices are
-    // handed out first; the unique table is rebuilt from the survivors. A
-    // survivor forgets a negation that goes (the sweep has passed the nodes
-    // above it, where the freed ones have label 0 now).
     auto survives = [](const tbdnode &n) { return n.label != 0 && n.next != UNLINKED && n.mark != 0; };
     nodefree = 0;
     for (tbd x = nodetop; x-- > 3;) {
@@ -503,21 +430,11 @@ void TBDcl()
     nodelive = (uint64_t)ttb.count;
 }
 
-tbdmminfo TBDmminfo()
+void tbdstore::tableinfo(tbdmminfo &r)
 {
-    tbdmminfo r{};
     r.nodes = nodelive;
-    r.peaknodes = nodelive > peaklive ? nodelive : peaklive;
     r.created = created;
-    r.cacheentries = cfilled;
     r.buckets = (uint64_t)ttb.size;
     r.threshold = (uint64_t)ttb.threshold;
-    r.cacheslots = cslots;
-    r.bytes = (uint64_t)nodetop * sizeof(tbdnode) + (uint64_t)ttb.size * sizeof(uint32_t) +
-              (uint64_t)cslots * sizeof(tbdcentry);
-    r.collections = collections;
-    r.cltotal = cltotal;
-    return r;
+    r.bytes = (uint64_t)nodetop * sizeof(tbdnode) + (uint64_t)ttb.size * sizeof(uint32_t);
 }
-
-void TBDmmsetcltotal(int64_t total) { cltotal = total; }

@@ -5,22 +5,36 @@
 // the operand nodes and the unique table hands out the node that exists).
 // The array grows with the unique table, one slot per CACHEPART buckets,
 // between CACHEMIN and CACHEMAX slots (or the cap that tests set). The
-// diagram operations read and fill it through TBDmmgetc and TBDmmputc.
+// diagram operations read and fill it through TBDmmgetc and TBDmmputc; the
+// top of the store makes, empties and releases it. It sits on the table
+// (tbdmm.cpp), which tells it through the hook `tablegrown` that it grew.
 #include "symbolic/tbdmm.h"
 #include "symbolic/tbdmm_store.h"
 
-#include <cstring>
+using namespace tbdstore;
+
+namespace {
+
+// One entry: the operation code (0 for an empty slot), the two operands and
+// the result.
+struct tbdcentry {
+    int32_t code;
+    uint32_t x, y;
+    tbd r;
+};
+static_assert(sizeof(tbdcentry) == 16, "cache entries must stay at 16 bytes");
+
+} // namespace
 
 static constexpr uint32_t CACHEMIN = 4096;
 static constexpr uint32_t CACHEMAX = 1u << 24;
 static constexpr int CACHEPART = 4; // unique-table buckets per cache slot
 
-region cregion; // the cache's slots
-tbdcentry *cache = nullptr;
-uint32_t cslots = 0;    // a power of two
-uint64_t cfilled = 0;   // entries in use
+static region cregion;         // the cache's slots
+static tbdcentry *cache = nullptr;
+static uint32_t cslots = 0;    // a power of two
+static uint64_t cfilled = 0;   // entries in use
 static uint32_t ccap = 0;      // the test cap on the slots, 0 for none
-
 
 static inline uint32_t cachehash(int32_t code, uint32_t x, uint32_t y)
 {
@@ -30,7 +44,7 @@ static inline uint32_t cachehash(int32_t code, uint32_t x, uint32_t y)
 static inline uint32_t cslot(int32_t code, uint32_t x, uint32_t y) { return cachehash(code, x, y) & (cslots - 1); }
 
 // The number of slots the cache should have for the current unique table.
-uint32_t cachewanted()
+static uint32_t cachewanted()
 {
     uint64_t want = (uint64_t)ttb.size / CACHEPART;
     if (want < CACHEMIN)
@@ -45,7 +59,7 @@ uint32_t cachewanted()
 // Grows the cache to `slots` slots in place: an entry moves to the slot its
 // hash gives under the larger mask (in the part just added, which is
 // empty). Without memory for more slots the cache keeps its size.
-void cachegrow(uint32_t slots)
+static void cachegrow(uint32_t slots)
 {
     if (!regiongrow(cregion, (size_t)slots * sizeof(tbdcentry), (size_t)CACHEMAX * sizeof(tbdcentry)))
         return;
@@ -64,7 +78,38 @@ void cachegrow(uint32_t slots)
     }
 }
 
-void cacheclear()
+// The table grew: the cache grows with it.
+static void followtable()
+{
+    if (cachewanted() > cslots)
+        cachegrow(cachewanted());
+}
+
+void tbdstore::cachemake()
+{
+    cachegrow(cachewanted());
+    if (cache == nullptr)
+        lowmemory();
+    tablegrown = followtable;
+}
+
+void tbdstore::cachereset()
+{
+    regionfree(cregion);
+    cache = nullptr;
+    cslots = 0;
+    cfilled = 0;
+    tablegrown = nullptr;
+}
+
+void tbdstore::cacheinfo(tbdmminfo &r)
+{
+    r.cacheentries = cfilled;
+    r.cacheslots = cslots;
+    r.bytes += (uint64_t)cslots * sizeof(tbdcentry);
+}
+
+void tbdstore::cacheclear()
 {
     if (cfilled != 0)
         regionclear(cregion, (size_t)cslots * sizeof(tbdcentry));

@@ -1,16 +1,19 @@
-// The records and data that the parts of the diagram store share: the pool
-// and unique table (tbdmm.cpp), the operation cache (tbdmm_cache.cpp), and
-// the protection counts, repeat tags and collection points (tbdmm_gc.cpp).
-// Only those three files include it; every other unit sees the store
-// through tbdmm.h.
+// The records and functions that the parts of the diagram store share, in
+// the namespace tbdstore. The parts stand in three layers, each calling
+// only the ones below it: the pool and unique table (tbdmm.cpp) at the
+// bottom, the operation cache (tbdmm_cache.cpp) above it, and on top the
+// protection counts, repeat tags, collections and the store's life
+// (tbdmm_gc.cpp). The table tells the cache that it grew through the one
+// hook `tablegrown`, which the cache installs. Only those three files
+// include this header; every other unit sees the store through tbdmm.h.
 #pragma once
 
 #include "symbolic/tbdmm.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
-#include <vector>
+
+namespace tbdstore {
 
 // The unique table: a chained hash table of `size` buckets, `count` entries
 // inserted since the last reset, growth when `count` exceeds `threshold`
@@ -31,20 +34,6 @@ struct region {
     bool huge = false; // marked for huge pages
 };
 
-// The operation cache: a direct-mapped array of entries, one per hash slot; an
-// entry with code 0 is empty. A new result overwrites whatever held its slot:
-// the cache only saves recomputation, and a recomputed result is the same
-// node (the operations are fixed functions of the operand nodes and the
-// unique table hands out the node that exists). The array grows with the
-// unique table, one slot per CACHEPART buckets, between CACHEMIN and CACHEMAX
-// slots (or the cap that tests set).
-struct tbdcentry {
-    int32_t code;
-    uint32_t x, y;
-    tbd r;
-};
-static_assert(sizeof(tbdcentry) == 16, "cache entries must stay at 16 bytes");
-
 // Hash mixing: the two 64-bit halves of a key are multiplied by odd constants,
 // combined and finished with a xor-shift-multiply round, so that consecutive
 // indices spread over all buckets.
@@ -57,31 +46,46 @@ static inline uint32_t mix(uint64_t a, uint64_t b)
     return (uint32_t)h;
 }
 
-// The pool and the unique table (tbdmm.cpp).
-extern bool made;        // the store exists (TBDmminitialize ran)
+// ---------------------------------------------------------------------------
+// The pool and the unique table (tbdmm.cpp)
+
+extern bool made;         // the store exists (TBDmminitialize ran)
 extern tbdtb ttb;
 extern uint64_t nodelive; // live non-terminal nodes
 
 // Ends the run with "low memory, exit".
 [[noreturn]] void lowmemory();
-// Tables that grow in place (tbdmm.cpp): makes `bytes` bytes of r usable,
-// false when there is no memory for them; zeroes the first `bytes` bytes.
+// Tables that grow in place: makes `bytes` bytes of r usable, false when
+// there is no memory for them; zeroes the first `bytes` bytes; releases r.
 bool regiongrow(region &r, size_t bytes, size_t maxbytes);
 void regionclear(region &r, size_t bytes);
+void regionfree(region &r);
 
-// The operation cache (tbdmm_cache.cpp).
-extern region cregion; // the cache's slots
-extern tbdcentry *cache;
-extern uint32_t cslots;  // a power of two
-extern uint64_t cfilled; // entries in use
-// The number of slots the cache should have for the current unique table;
-// growing it in place to `slots` slots; emptying it.
-uint32_t cachewanted();
-void cachegrow(uint32_t slots);
+// Makes the pool, the unique table and the terminals for n variables (the
+// fatal "too many variables" past the label range) and sets `made`.
+void tablemake(int n);
+// Releases the pool and the table; `made` ends false.
+void tablereset();
+// Called after every growth of the unique table (nullptr: nobody listens).
+extern void (*tablegrown)();
+// The sweep of a collection: frees every node with mark 0, takes 8 off the
+// positive marks, keeps the negative ones (repeat tags), forgets the
+// negations that go, and rebuilds the unique table from the survivors.
+void sweep();
+// The table's figures in r: nodes, created, buckets, threshold, and the
+// bytes of the pool (up to the highest index ever used) and the bucket array.
+void tableinfo(tbdmminfo &r);
+
+// ---------------------------------------------------------------------------
+// The operation cache (tbdmm_cache.cpp)
+
+// Makes the cache for the table just made and installs its growth on
+// `tablegrown`; releases it; empties it.
+void cachemake();
+void cachereset();
 void cacheclear();
+// The cache's figures in r: cacheentries, cacheslots, and its bytes added
+// to r.bytes.
+void cacheinfo(tbdmminfo &r);
 
-// Protection and collection points (tbdmm_gc.cpp).
-extern const uint64_t GCFIRST;
-extern uint64_t gclimit;
-extern std::unordered_map<tbd, int> kept; // protection counts of the roots
-extern std::vector<tbd> tagged;           // nodes that got a negative tag
+} // namespace tbdstore

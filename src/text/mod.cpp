@@ -92,23 +92,6 @@ std::string MODapply(const std::string &path)
     return flat;
 }
 
-std::vector<std::string> MODguards(const module *m)
-{
-    std::vector<std::string> guards;
-    for (; m; m = m->next) {
-        if (!m->trans)
-            continue;
-        std::vector<std::string> items;
-        getTXTanylist(*m->trans, items, ';');
-        for (const std::string &item : items) {
-            std::string guard;
-            getTXTuntilchar(item, 0, guard, ':');
-            guards.push_back(std::move(guard));
-        }
-    }
-    return guards;
-}
-
 std::string buildDLFcond(const module *m)
 {
     // The left-nested disjunction ((1=0)|(g1))|(g2)... that joinTXT would

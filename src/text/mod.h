@@ -89,6 +89,10 @@ std::size_t getMODproc(const std::string &text, std::size_t pos, module *m);
 void freemodule(module *m);
 // The first MODULE record from m on whose name is `name`, or NULL.
 module *searchmodule(module *m, const std::string &name);
+// The guards of every transition item of the chain, in chain order: the text
+// of each item before its first ":" at bracket depth 0 (an item without one
+// ends the run, "getTXTuntilchar").
+std::vector<std::string> MODguards(const module *m);
 // The flat model text of the chain.
 std::string writeMOD(const module *m);
 
@@ -128,10 +132,6 @@ module *createclockmodule(module *main, const std::string &clock, const std::str
 std::string addINVcond(const module *m, const std::string &clock, const std::string &clockplus1);
 // Some local clock is not 0.
 std::string buildLCLOCKcond(const std::vector<std::string> &lclocks);
-// The guards of every transition item of the chain, in chain order: the text
-// of each item before its first ":" at bracket depth 0 (an item without one
-// ends the run, "getTXTuntilchar").
-std::vector<std::string> MODguards(const module *m);
 // Not every process is idle (guards that say "state=0").
 std::string buildDLFnaidlecond(const module *m);
 // Drops the INV part of every record.

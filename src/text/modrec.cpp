@@ -1,7 +1,8 @@
 // Module layer, section records: the parser that splits a process model into
 // its main section, MODULE sections and process sections, the release and
-// search of record chains, and the writer of the flat model text.  Called by
-// MODapply (mod.cpp); the flattening and clock passes rewrite the chain in
+// search of record chains, the guards of their transitions, and the writer
+// of the flat model text.  Called by MODapply (mod.cpp) and the clock pass
+// (modclock.cpp); the flattening and clock passes rewrite the chain in
 // between.
 #include "text/mod.h"
 
@@ -9,6 +10,7 @@
 #include "base/util.h"
 
 #include <algorithm>
+#include <utility>
 
 static const std::size_t npos = std::string::npos;
 
@@ -121,6 +123,23 @@ module *searchmodule(module *m, const std::string &name)
         if (m->kind == "MODULE" && m->name == name)
             return m;
     return nullptr;
+}
+
+std::vector<std::string> MODguards(const module *m)
+{
+    std::vector<std::string> guards;
+    for (; m; m = m->next) {
+        if (!m->trans)
+            continue;
+        std::vector<std::string> items;
+        getTXTanylist(*m->trans, items, ';');
+        for (const std::string &item : items) {
+            std::string guard;
+            getTXTuntilchar(item, 0, guard, ':');
+            guards.push_back(std::move(guard));
+        }
+    }
+    return guards;
 }
 
 module *getMOD(const std::string &text)

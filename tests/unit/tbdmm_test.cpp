@@ -93,6 +93,26 @@ TEST_F(StoreTest, FreshTableDoublesAfter4097Insertions)
     EXPECT_EQ(TBDmminfo().created, made);
 }
 
+// The cache follows the table: one slot per four buckets, at least 4096, so
+// the table's growth to 32768 buckets doubles it, keeping what it holds; so
+// in a store made again after a reset too.
+TEST_F(StoreTest, CacheGrowsWithTheTableInEveryFreshStore)
+{
+    for (int store = 0; store < 2; store++) {
+        if (store == 1) {
+            TBDmmreset();
+            TBDmminitialize(100);
+        }
+        EXPECT_EQ(TBDmminfo().cacheslots, 4096u);
+        tbd x = TBDmmunique(1, F, T, T), y = TBDmmunique(2, F, T, T);
+        TBDmmputc(TBDOPcn, x, y, x);
+        for (int i = 3; TBDmminfo().buckets < 32768; i++)
+            TBDmmunique(i, F, T, T);
+        EXPECT_EQ(TBDmminfo().cacheslots, 8192u) << "store " << store;
+        EXPECT_EQ(TBDmmgetc(TBDOPcn, x, y), x) << "store " << store;
+    }
+}
+
 TEST_F(StoreTest, CacheKeepsResultsPerKey)
 {
     EXPECT_EQ(TBDmmgetc(4096, TBDnone, 123456u), TBDnone);
