@@ -203,6 +203,16 @@ tree *treecopy(const tree *t)
     return head;
 }
 
+tree *treekeepchild(tree *node, tree *keep)
+{
+    if (node->left == keep)
+        node->left = nullptr;
+    else
+        node->right = nullptr;
+    treefree(node);
+    return keep;
+}
+
 // Rotates left children up into the right spine before releasing, so no
 // shape of tree needs a stack.
 void treefree(tree *t)

@@ -91,6 +91,9 @@ tree *treecopy(const tree *t);
 void treefree(tree *t);
 // Releases one node and not its children (NULL allowed).
 void treenodefree(tree *t);
+// Releases `node` and the child that is not `keep`; returns `keep`, which
+// takes the node's place.
+tree *treekeepchild(tree *node, tree *keep);
 
 // Readable form for logs and dumps: "(" left label " " [newline after ";"
 // and "#"] right ")" for a node with a left child, label " " right otherwise.

@@ -100,31 +100,23 @@ static int literal(const tree *t)
 // one-character label.
 static tree *foldconst(tree *n)
 {
-    auto drop = [](tree *node, tree *keep) {
-        if (node->left == keep)
-            node->left = nullptr;
-        else
-            node->right = nullptr;
-        treefree(node);
-        return keep;
-    };
     if (isop(n, '!') && (isop(n->right, '^') || isop(n->right, '_'))) {
         tree *c = n->right;
         c->label[0] = c->label[0] == '^' ? '_' : '^';
-        return drop(n, c);
+        return treekeepchild(n, c);
     }
     bool conj = isop(n, '&');
     if (!conj && !isop(n, '|'))
         return n;
     char zero = conj ? '_' : '^', unit = conj ? '^' : '_';
     if (isop(n->left, zero))
-        return drop(n, n->left);
+        return treekeepchild(n, n->left);
     if (isop(n->right, zero))
-        return drop(n, n->right);
+        return treekeepchild(n, n->right);
     if (isop(n->left, unit))
-        return drop(n, n->right);
+        return treekeepchild(n, n->right);
     if (isop(n->right, unit))
-        return drop(n, n->left);
+        return treekeepchild(n, n->left);
     return n;
 }
 

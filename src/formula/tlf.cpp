@@ -161,17 +161,6 @@ int TLFissame(const tree *a, const tree *b)
     return isatom(a) && isatom(b) && std::strcmp(a->label, b->label) == 0;
 }
 
-// The node is dropped; `keep`, one of its children, takes its place.
-static tree *keepchild(tree *node, tree *keep)
-{
-    if (node->left == keep)
-        node->left = nullptr;
-    else
-        node->right = nullptr;
-    treefree(node);
-    return keep;
-}
-
 // The node becomes the constant "^" (v) or "_" (!v).
 static tree *toconst(tree *node, bool v)
 {
@@ -194,16 +183,16 @@ static tree *simpjunction(tree *n, char zero, char unit, bool literals)
             return toconst(n, zero == '^');
         if ((isatom(l) && isatom(r) && std::strcmp(l->label, r->label) == 0) ||
             (isop(l, '!') && isop(r, '!') && TLFissame(l, r)))
-            return keepchild(n, l);
+            return treekeepchild(n, l);
     }
     if (isop(r, zero))
-        return keepchild(n, r);
+        return treekeepchild(n, r);
     if (isop(r, unit))
-        return keepchild(n, l);
+        return treekeepchild(n, l);
     if (isop(l, zero))
-        return keepchild(n, l);
+        return treekeepchild(n, l);
     if (isop(l, unit))
-        return keepchild(n, r);
+        return treekeepchild(n, r);
     return n;
 }
 
@@ -216,7 +205,7 @@ tree *TLFnnfsimp(tree *n)
         if (isop(n->right, '^') || isop(n->right, '_')) {
             tree *c = n->right;
             setop(c, c->label[0] == '^' ? '_' : '^');
-            return keepchild(n, c);
+            return treekeepchild(n, c);
         }
         return n;
     case '&':
