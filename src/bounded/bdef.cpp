@@ -205,21 +205,6 @@ struct tseitin {
         return sub(j, cur, next);
     }
 
-    static void operands(const tree *t, char op, std::vector<const tree *> &out)
-    {
-        std::vector<const tree *> todo{t};
-        while (!todo.empty()) {
-            const tree *u = todo.back();
-            todo.pop_back();
-            if (isop(u, op)) {
-                todo.push_back(u->right);
-                todo.push_back(u->left);
-            } else {
-                out.push_back(u);
-            }
-        }
-    }
-
     // The literal of t; y, when not 0, the literal to give a gate made for it.
     long long lit(const tree *t, long long y)
     {
@@ -238,12 +223,12 @@ struct tseitin {
             fatal("bounded definitions");
         char op = conj ? '&' : '|', dual = conj ? '|' : '&';
         std::vector<const tree *> ops;
-        operands(t, op, ops);
+        chainoperands(t, op, ops);
         // (a | b) & (!a | !b) is a XOR b; (a & b) | (!a & !b) its negation.
         if (ops.size() == 2 && isop(ops[0], dual) && isop(ops[1], dual)) {
             std::vector<const tree *> l, r;
-            operands(ops[0], dual, l);
-            operands(ops[1], dual, r);
+            chainoperands(ops[0], dual, l);
+            chainoperands(ops[1], dual, r);
             if (l.size() == 2 && r.size() == 2) {
                 long long a = lit(l[0], 0), b = lit(l[1], 0), c = lit(r[0], 0), d = lit(r[1], 0);
                 if ((c == -a && d == -b) || (c == -b && d == -a))

@@ -84,22 +84,6 @@ int literalatom(const tree *t)
 bool istrue(const tree *t) { return isop(t, '^'); }
 bool isfalse(const tree *t) { return isop(t, '_'); }
 
-// The operands of the chain of `op` nodes at t, in order.
-void operands(const tree *t, char op, std::vector<const tree *> &out)
-{
-    std::vector<const tree *> todo{t};
-    while (!todo.empty()) {
-        const tree *x = todo.back();
-        todo.pop_back();
-        if (isop(x, op)) {
-            todo.push_back(x->right);
-            todo.push_back(x->left);
-        } else {
-            out.push_back(x);
-        }
-    }
-}
-
 struct eliminator {
     int n;                    // current-state atoms 1..n, next-state atoms n+1..2n
     long long left = ELIMBUDGET;
@@ -162,50 +146,32 @@ struct eliminator {
         return x > 0 && x == y && isop(a, '!') == isop(b, '!');
     }
 
-    // a & b and a | b with the constants and the literal rules folded; both
-    // operands are consumed.
-    tree *conj(tree *a, tree *b)
+    // a & b (isand) or a | b with the constants and the literal rules
+    // folded; both operands are consumed.
+    tree *junction(tree *a, tree *b, bool isand)
     {
-        if (isfalse(a) || istrue(b)) {
+        char zero = isand ? '_' : '^', unit = isand ? '^' : '_';
+        if (isop(a, zero) || isop(b, unit)) {
             treefree(b);
             return a;
         }
-        if (isfalse(b) || istrue(a)) {
+        if (isop(b, zero) || isop(a, unit)) {
             treefree(a);
             return b;
         }
         if (complementary(a, b)) {
             treefree(a);
             treefree(b);
-            return treeconst(0);
+            return treeconst(!isand);
         }
         if (sameliteral(a, b)) {
             treefree(b);
             return a;
         }
-        return count(mk('&', a, b));
+        return count(mk(isand ? '&' : '|', a, b));
     }
-    tree *disj(tree *a, tree *b)
-    {
-        if (istrue(a) || isfalse(b)) {
-            treefree(b);
-            return a;
-        }
-        if (istrue(b) || isfalse(a)) {
-            treefree(a);
-            return b;
-        }
-        if (complementary(a, b)) {
-            treefree(a);
-            treefree(b);
-            return treeconst(1);
-        }
-        if (sameliteral(a, b)) {
-            treefree(b);
-            return a;
-        }
-        return count(mk('|', a, b));
-    }
+    tree *conj(tree *a, tree *b) { return junction(a, b, true); }
+    tree *disj(tree *a, tree *b) { return junction(a, b, false); }
 
     // f with the atom a set to v, folded.
     tree *subst(const tree *f, int a, bool v)
@@ -218,12 +184,12 @@ struct eliminator {
             return treeconst(!v);
         if (isop(f, '&') || isop(f, '|')) {
             std::vector<const tree *> ops;
-            operands(f, f->label[0], ops);
+            chainoperands(f, f->label[0], ops);
             bool isand = isop(f, '&');
             tree *r = treeconst(isand);
             for (const tree *o : ops) {
                 tree *s = subst(o, a, v);
-                r = isand ? conj(r, s) : disj(r, s);
+                r = junction(r, s, isand);
                 if (isand ? isfalse(r) : istrue(r))
                     break;
             }
@@ -247,7 +213,7 @@ struct eliminator {
             return treeconst(1);
         if (isop(f, '|')) {
             std::vector<const tree *> ops;
-            operands(f, '|', ops);
+            chainoperands(f, '|', ops);
             tree *r = treeconst(0);
             for (const tree *o : ops) {
                 r = disj(r, exists(o));
@@ -261,7 +227,7 @@ struct eliminator {
             return treeconst(0);
         }
         std::vector<const tree *> ops;
-        operands(f, '&', ops);
+        chainoperands(f, '&', ops);
         // Conjuncts that share next-state atoms form one group; the groups
         // are eliminated one by one.
         std::vector<std::vector<int>> atoms(ops.size());

@@ -131,24 +131,6 @@ static bool hasconst(tree *t)
     return found;
 }
 
-// The operands of the chain of `op` nodes at n, in order (in-order walk
-// through left and right children).
-static void chainoperands(tree *n, char op, std::vector<tree *> &ops)
-{
-    ops.clear();
-    std::vector<tree *> todo{n};
-    while (!todo.empty()) {
-        tree *t = todo.back();
-        todo.pop_back();
-        if (isop(t, op)) {
-            todo.push_back(t->right);
-            todo.push_back(t->left);
-        } else {
-            ops.push_back(t);
-        }
-    }
-}
-
 // A number per node of f, the same for two nodes exactly when their trees
 // are equal.
 static std::unordered_map<const tree *, int> structure(const tree *f)

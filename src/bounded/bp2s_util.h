@@ -22,6 +22,25 @@ inline tree *mk(char op, tree *l, tree *r)
     return treecompose(s, l, r);
 }
 
+// The operands of the chain of `op` nodes at t, in order (left to right),
+// into ops (emptied first); T is tree or const tree.
+template <class T>
+void chainoperands(T *t, char op, std::vector<T *> &ops)
+{
+    ops.clear();
+    std::vector<T *> todo{t};
+    while (!todo.empty()) {
+        T *u = todo.back();
+        todo.pop_back();
+        if (isop(u, op)) {
+            todo.push_back(u->right);
+            todo.push_back(u->left);
+        } else {
+            ops.push_back(u);
+        }
+    }
+}
+
 // A copy of the leaf (or of any subtree the encodings do not look into)
 // with every variable number moved up by `add`.  A shift that would leave
 // the int range is a state index outside every path.

@@ -217,6 +217,23 @@ std::function<bool(int)> withdefinitions(int n, int v, const std::vector<const t
     return [atom](int k) { return (*atom)(k); };
 }
 
+// The bits of `shared`, its definition atoms read through `defs`, are those
+// of `plain` in width and at every assignment of the n state bits.
+::testing::AssertionResult samebits(const tree *plain, const tree *shared, const tree *defs, int n)
+{
+    std::vector<const tree *> def = defs ? bits(defs) : std::vector<const tree *>{};
+    std::vector<const tree *> pb = bits(plain), sb = bits(shared);
+    if (sb.size() != pb.size())
+        return ::testing::AssertionFailure() << "width " << sb.size() << " for " << pb.size();
+    for (int v = 0; v < 1 << n; v++) {
+        std::function<bool(int)> atom = withdefinitions(n, v, def);
+        for (size_t i = 0; i < pb.size(); i++)
+            if (boolprg::eval(sb[i], atom) != boolprg::eval(pb[i], atom))
+                return ::testing::AssertionFailure() << "bit " << i << " at " << v << ": " << W(shared);
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // The circuits over shared sub-formulas compute the very bits of the tree
 // circuits: nested expressions over three small variables, encoded once with
 // tree circuits only and once with every result shared, agree in width and
@@ -258,15 +275,7 @@ TEST(Arith, SharedCircuitsGiveTheBitsOfTheTreeCircuits)
         ARITshareopen(n, 1);
         tree *shared = encode(e, vlist, n);
         tree *defs = ARITshareclose();
-        std::vector<const tree *> def = defs ? bits(defs) : std::vector<const tree *>{};
-        std::vector<const tree *> pb = bits(plain), sb = bits(shared);
-        ASSERT_EQ(sb.size(), pb.size()) << text;
-        for (int v = 0; v < 1 << n; v++) {
-            std::function<bool(int)> atom = withdefinitions(n, v, def);
-            for (size_t i = 0; i < pb.size(); i++)
-                ASSERT_EQ(boolprg::eval(sb[i], atom), boolprg::eval(pb[i], atom))
-                    << text << " bit " << i << " at " << v << ": " << W(shared);
-        }
+        ASSERT_TRUE(samebits(plain, shared, defs, n)) << text;
         treefree(plain);
         treefree(shared);
         treefree(defs);
@@ -316,15 +325,7 @@ TEST(Arith, SharedResultsOnTheOperandsCircuitsGiveTheBitsOfTheTreeCircuits)
         ARITshareopen(n, force ? 1 : 0);
         tree *shared = encodeonce(e);
         tree *defs = ARITshareclose();
-        std::vector<const tree *> def = defs ? bits(defs) : std::vector<const tree *>{};
-        std::vector<const tree *> pb = bits(plain), sb = bits(shared);
-        ASSERT_EQ(sb.size(), pb.size()) << text;
-        for (int v = 0; v < 1 << n; v++) {
-            std::function<bool(int)> atom = withdefinitions(n, v, def);
-            for (size_t i = 0; i < pb.size(); i++)
-                ASSERT_EQ(boolprg::eval(sb[i], atom), boolprg::eval(pb[i], atom))
-                    << text << " bit " << i << " at " << v << ": " << W(shared);
-        }
+        ASSERT_TRUE(samebits(plain, shared, defs, n)) << text;
         treefree(plain);
         treefree(shared);
         treefree(defs);

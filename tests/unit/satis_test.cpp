@@ -184,6 +184,29 @@ TEST(SatSearch, AgreesWithExhaustiveEvaluation)
 // The solver and the step-by-step search give the same answer, the same
 // decisions, second branches and conflicts, the same trace, the same model
 // and the same rebuilt clause set.
+namespace {
+
+struct sidebyside {
+    outcome fast, slow;
+    satis::searchstats stats;  // of the solver
+    satref::search ref;        // the step-by-step search, with its counts
+};
+
+// The solver and the step-by-step search on two copies of one clause set.
+void runsidebyside(const filetest::scratchdir &dir, int nvars, const clauses &cs, sidebyside &r)
+{
+    cnfmodel *a = make(nvars, cs);
+    cnfmodel *b = make(nvars, cs);
+    CNFmodelclean(b);
+    r.fast = solve(dir, a, SATapply);
+    r.stats = satis::laststats;
+    r.slow = solve(dir, b, [&](cnfmodel *m) { return r.ref.run(m); });
+    cnfmodelfree(a);
+    cnfmodelfree(b);
+}
+
+} // namespace
+
 TEST(SatSearch, SameRunAsStepByStep)
 {
     filetest::scratchdir dir(filetest::scratchdir::enter);
@@ -195,13 +218,11 @@ TEST(SatSearch, SameRunAsStepByStep)
         int nvars = round < 295 ? 8 + static_cast<int>(rng() % 32) : 80 + static_cast<int>(rng() % 20);
         clauses cs = round % 3 == 0 ? randomcnf(rng, nvars, 4 * nvars, 5, false)
                                     : random3sat(rng, nvars, (nvars * (400 + static_cast<int>(rng() % 100))) / 100);
-        cnfmodel *a = make(nvars, cs);
-        cnfmodel *b = make(nvars, cs);
-        CNFmodelclean(b);
-        outcome fast = solve(dir, a, SATapply);
-        const satis::searchstats stats = satis::laststats;
-        satref::search ref;
-        outcome slow = solve(dir, b, [&](cnfmodel *m) { return ref.run(m); });
+        sidebyside run;
+        runsidebyside(dir, nvars, cs, run);
+        const outcome &fast = run.fast, &slow = run.slow;
+        const satis::searchstats &stats = run.stats;
+        const satref::search &ref = run.ref;
         ASSERT_EQ(fast.answer, slow.answer) << "round " << round;
         // The same search tree, on unsatisfiable sets too (whose trace holds
         // the root step only).
@@ -223,8 +244,6 @@ TEST(SatSearch, SameRunAsStepByStep)
             cnfmodelfree(c);
         }
         (fast.answer ? sat : unsat)++;
-        cnfmodelfree(a);
-        cnfmodelfree(b);
     }
     EXPECT_GT(sat, 80);
     EXPECT_GT(unsat, 80);
@@ -251,13 +270,11 @@ TEST(SatSearch, SharedLearnedClausesSameRunAsStepByStep)
     }
     cs.pop_back();
     ASSERT_EQ(static_cast<int>(cs.size()), nclauses);
-    cnfmodel *a = make(nvars, cs);
-    cnfmodel *b = make(nvars, cs);
-    CNFmodelclean(b);
-    outcome fast = solve(dir, a, SATapply);
-    const satis::searchstats stats = satis::laststats;
-    satref::search ref;
-    outcome slow = solve(dir, b, [&](cnfmodel *m) { return ref.run(m); });
+    sidebyside run;
+    runsidebyside(dir, nvars, cs, run);
+    const outcome &fast = run.fast, &slow = run.slow;
+    const satis::searchstats &stats = run.stats;
+    const satref::search &ref = run.ref;
     EXPECT_EQ(fast.answer, 0);
     EXPECT_EQ(slow.answer, 0);
     EXPECT_EQ(stats.decisions, ref.decisions);
@@ -266,8 +283,6 @@ TEST(SatSearch, SharedLearnedClausesSameRunAsStepByStep)
     EXPECT_GT(stats.conflicts, 1000);
     EXPECT_EQ(fast.tmp, slow.tmp);
     EXPECT_EQ(fast.lits, slow.lits);
-    cnfmodelfree(a);
-    cnfmodelfree(b);
 }
 
 TEST(SatSearch, SmallCases)
