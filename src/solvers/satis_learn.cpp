@@ -469,7 +469,7 @@ void solver::compact()
 // The clause of w, watching f (false now), is satisfied by its blocker: it
 // leaves f's list until the blocker is undone.  f became false after the
 // blocker became true, so f is free again by then.
-void solver::sleep(const watch &w, int f)
+__attribute__((always_inline)) inline void solver::sleep(const watch &w, int f)
 {
     sleepq[static_cast<size_t>(posof[std::abs(w.blocker)])].push_back({w, f});
 }
