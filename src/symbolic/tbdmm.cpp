@@ -340,65 +340,56 @@ static void grow()
 // ---------------------------------------------------------------------------
 // Walks
 //
-// Both walks visit the nodes in the same order as a depth-first walk that
-// enters c0, then c1, then c2, on a stack of their own (diagrams may be deep).
+// Every walk visits the nodes in the same order as a depth-first walk that
+// enters c0, then c1, then c2, on a stack of its own (diagrams may be deep).
 
 static std::vector<tbd> walkstack;
 
-static inline void pushchildren(const tbdnode &n)
-{
-    walkstack.push_back(n.c2);
-    walkstack.push_back(n.c1);
-    walkstack.push_back(n.c0);
-}
-
-static int64_t countfrom(tbd x)
-{
-    int64_t k = 0;
-    size_t base = walkstack.size();
-    walkstack.push_back(x);
-    while (walkstack.size() > base) {
-        tbd y = walkstack.back();
-        walkstack.pop_back();
-        if (y <= TBDomg)
-            continue;
-        tbdnode &n = TBDnd(y);
-        if (n.mark > 0)
-            continue;
-        n.mark += 8;
-        k++;
-        pushchildren(n);
-    }
-    return k;
-}
-
-int64_t TBDmmnodecntbg(tbd x)
-{
-    try {
-        return countfrom(x);
-    } catch (const std::bad_alloc &) {
-        lowmemory();
-    }
-}
-
-void TBDmmnodeclear(tbd x, int32_t w)
+// Walks the non-terminal nodes below and at x; `enter`(y) says whether to go
+// on below y (and does its work on y). Without memory for the stack the run
+// ends with "low memory, exit".
+template <class F> static void walkfrom(tbd x, F enter)
 {
     try {
         walkstack.push_back(x);
         while (!walkstack.empty()) {
             tbd y = walkstack.back();
             walkstack.pop_back();
-            if (y <= TBDomg)
+            if (y <= TBDomg || !enter(y))
                 continue;
-            tbdnode &n = TBDnd(y);
-            if (n.mark <= 0)
-                continue;
-            n.mark -= w;
-            pushchildren(n);
+            const tbdnode &n = TBDnd(y);
+            walkstack.push_back(n.c2);
+            walkstack.push_back(n.c1);
+            walkstack.push_back(n.c0);
         }
     } catch (const std::bad_alloc &) {
         lowmemory();
     }
+}
+
+int64_t TBDmmnodecntbg(tbd x)
+{
+    int64_t k = 0;
+    walkfrom(x, [&k](tbd y) {
+        tbdnode &n = TBDnd(y);
+        if (n.mark > 0)
+            return false;
+        n.mark += 8;
+        k++;
+        return true;
+    });
+    return k;
+}
+
+void TBDmmnodeclear(tbd x, int32_t w)
+{
+    walkfrom(x, [w](tbd y) {
+        tbdnode &n = TBDnd(y);
+        if (n.mark <= 0)
+            return false;
+        n.mark -= w;
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -420,44 +411,30 @@ void tbdstore::settle(tbd x)
     try {
         if (settledbits.size() < ((size_t)nodetop + 63) / 64)
             settledbits.resize(((size_t)nodetop + 63) / 64, 0);
-        walkstack.push_back(x);
-        while (!walkstack.empty()) {
-            tbd y = walkstack.back();
-            walkstack.pop_back();
-            if (y <= TBDomg)
-                continue;
-            uint64_t &w = settledbits[y >> 6];
-            uint64_t bit = 1ull << (y & 63);
-            if (w & bit)
-                continue;
-            w |= bit;
-            pushchildren(TBDnd(y));
-        }
     } catch (const std::bad_alloc &) {
         lowmemory();
     }
+    walkfrom(x, [](tbd y) {
+        uint64_t &w = settledbits[y >> 6];
+        uint64_t bit = 1ull << (y & 63);
+        if (w & bit)
+            return false;
+        w |= bit;
+        return true;
+    });
 }
 
 void tbdstore::unsettleall() { std::fill(settledbits.begin(), settledbits.end(), 0); }
 
 void tbdstore::markfrom(tbd x)
 {
-    try {
-        walkstack.push_back(x);
-        while (!walkstack.empty()) {
-            tbd y = walkstack.back();
-            walkstack.pop_back();
-            if (y <= TBDomg)
-                continue;
-            tbdnode &n = TBDnd(y);
-            if (n.mark > 0 || issettled(y))
-                continue;
-            n.mark += 8;
-            pushchildren(n);
-        }
-    } catch (const std::bad_alloc &) {
-        lowmemory();
-    }
+    walkfrom(x, [](tbd y) {
+        tbdnode &n = TBDnd(y);
+        if (n.mark > 0 || issettled(y))
+            return false;
+        n.mark += 8;
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------
