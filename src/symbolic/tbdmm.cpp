@@ -32,9 +32,9 @@ using namespace tbdstore;
 
 // Node pool: chunks of 2^18 records (6 MB, three huge pages), addressed
 // through a fixed directory.
-static constexpr unsigned CHUNKBITS = 18;
-static constexpr uint32_t CHUNKMASK = (1u << CHUNKBITS) - 1;
-static tbdnode *chunk[1u << (32 - CHUNKBITS)];
+static constexpr unsigned CHUNKBITS = TBDchunkbits;
+tbdnode *TBDchunk[1u << (32 - CHUNKBITS)];
+static tbdnode **const chunk = TBDchunk;
 
 bool tbdstore::made = false;     // the store exists (TBDmminitialize ran)
 static uint64_t created = 0;     // nodes inserted into the unique table
@@ -85,7 +85,6 @@ static bool overceiling(uint64_t more)
 #endif
 }
 
-tbdnode &TBDnd(tbd x) { return chunk[x >> CHUNKBITS][x & CHUNKMASK]; }
 
 // A node and its negation (same children, opposite label) share a bucket:
 // negation is not memoised, and its lookup then walks a chain that holds the
