@@ -6,8 +6,11 @@
 #   phil      philosophers, all chopsticks first, "-ck df"        N = 8..24
 #   hanoi     the N-disc puzzle, "-ck 1" (false after 2^N - 1       N = 8..13
 #             steps: a search of thousands of layers)
-# Every size runs twice, in the declaration order and with "-Ovord" (the
-# order column; ORDERS="plain" or ORDERS="-Ovord" keeps one of them).
+# Every size runs in the declaration order, with "-Ovord" and, for the
+# families that have one, with a variable-order file ("-v") that puts the
+# variables in a known good order: the puzzle's largest disc first (the
+# order column: plain, -Ovord, file; ORDERS="plain -Ovord" or any other
+# choice of them keeps those).
 # One run per line: family, N, order, verdict, wall seconds of the run, CPU
 # seconds (user and system; on a loaded machine the fairer figure), peak
 # resident MB, live nodes at the end, peak live nodes, nodes created,
@@ -56,7 +59,15 @@ declare -A checks=([ring]="1" [fairring]="1" [phil]="df" [hanoi]="1")
 
 args=("$@")
 [ ${#args[@]} -gt 0 ] || args=(ring fairring phil hanoi)
-read -r -a orders <<<"${ORDERS:-plain -Ovord}"
+read -r -a orders <<<"${ORDERS:-plain -Ovord file}"
+
+# The variable-order file of a family at size N on standard output, or
+# nothing where the family has none.
+orderfile() {
+    case $1 in
+    hanoi) for ((i = $2 - 1; i >= 0; i--)); do echo "d[$i]"; done ;;
+    esac
+}
 
 printf '%-9s %3s %-6s %-6s %-8s %9s %9s %8s %10s %10s %11s %10s %7s %4s %9s %11s\n' \
     family N order build verdict seconds cpu peakMB live peaknodes created cache B/node gc reached ratio
@@ -67,10 +78,20 @@ for a in "${args[@]}"; do
     [ "$a" = "$fam" ] || ns=${a#*=}
     for order in "${orders[@]}"; do
         declare -A prevt=() prevr=()
-        ord=()
-        [ "$order" = plain ] || ord=("$order")
         for n in ${ns//,/ }; do
             "$root/bench/models.sh" "$fam" "$n" >"$work/$fam$n.krm"
+            ord=()
+            case $order in
+            plain) ;;
+            file)
+                # The file's name is relative: -v reads a name that begins
+                # with a letter.
+                orderfile "$fam" "$n" >"$work/order.txt"
+                [ -s "$work/order.txt" ] || continue
+                ord=(-v order.txt)
+                ;;
+            *) ord=("$order") ;;
+            esac
             for build in "${builds[@]}"; do
                 set +e
                 # shellcheck disable=SC2086 # TAMEL_OPTS may hold several words

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -31,9 +32,9 @@ using namespace tbdstore;
 
 // Node pool: chunks of 2^18 records (6 MB, three huge pages), addressed
 // through a fixed directory.
-static constexpr unsigned CHUNKBITS = 18;
-static constexpr uint32_t CHUNKMASK = (1u << CHUNKBITS) - 1;
-static tbdnode *chunk[1u << (32 - CHUNKBITS)];
+static constexpr unsigned CHUNKBITS = TBDchunkbits;
+tbdnode *TBDchunk[1u << (32 - CHUNKBITS)];
+static tbdnode **const chunk = TBDchunk;
 
 bool tbdstore::made = false;     // the store exists (TBDmminitialize ran)
 static uint64_t created = 0;     // nodes inserted into the unique table
@@ -49,6 +50,7 @@ uint64_t tbdstore::nodelive = 0; // live non-terminal nodes
 static uint32_t nodechunks = 0;
 
 static region tregion; // the unique table's bucket array
+static std::vector<uint64_t> settledbits; // settled nodes, one bit per index (below)
 
 void (*tbdstore::tablegrown)() = nullptr;
 
@@ -83,7 +85,6 @@ static bool overceiling(uint64_t more)
 #endif
 }
 
-tbdnode &TBDnd(tbd x) { return chunk[x >> CHUNKBITS][x & CHUNKMASK]; }
 
 // A node and its negation (same children, opposite label) share a bucket:
 // negation is not memoised, and its lookup then walks a chain that holds the
@@ -261,6 +262,7 @@ void tbdstore::tablereset()
     nodetop = nodefree = 0;
     nodelive = 0;
     created = 0;
+    settledbits.clear();
 }
 
 
@@ -337,86 +339,139 @@ static void grow()
 // ---------------------------------------------------------------------------
 // Walks
 //
-// Both walks visit the nodes in the same order as a depth-first walk that
-// enters c0, then c1, then c2, on a stack of their own (diagrams may be deep).
+// Every walk visits the nodes in the same order as a depth-first walk that
+// enters c0, then c1, then c2, on a stack of its own (diagrams may be deep).
 
 static std::vector<tbd> walkstack;
 
-static inline void pushchildren(const tbdnode &n)
-{
-    walkstack.push_back(n.c2);
-    walkstack.push_back(n.c1);
-    walkstack.push_back(n.c0);
-}
-
-static int64_t countfrom(tbd x)
-{
-    int64_t k = 0;
-    size_t base = walkstack.size();
-    walkstack.push_back(x);
-    while (walkstack.size() > base) {
-        tbd y = walkstack.back();
-        walkstack.pop_back();
-        if (y <= TBDomg)
-            continue;
-        tbdnode &n = TBDnd(y);
-        if (n.mark > 0)
-            continue;
-        n.mark += 8;
-        k++;
-        pushchildren(n);
-    }
-    return k;
-}
-
-int64_t TBDmmnodecntbg(tbd x)
-{
-    try {
-        return countfrom(x);
-    } catch (const std::bad_alloc &) {
-        lowmemory();
-    }
-}
-
-void TBDmmnodeclear(tbd x, int32_t w)
+// Walks the non-terminal nodes below and at x; `enter`(y) says whether to go
+// on below y (and does its work on y). Without memory for the stack the run
+// ends with "low memory, exit".
+template <class F> static void walkfrom(tbd x, F enter)
 {
     try {
         walkstack.push_back(x);
         while (!walkstack.empty()) {
             tbd y = walkstack.back();
             walkstack.pop_back();
-            if (y <= TBDomg)
+            if (y <= TBDomg || !enter(y))
                 continue;
-            tbdnode &n = TBDnd(y);
-            if (n.mark <= 0)
-                continue;
-            n.mark -= w;
-            pushchildren(n);
+            const tbdnode &n = TBDnd(y);
+            walkstack.push_back(n.c2);
+            walkstack.push_back(n.c1);
+            walkstack.push_back(n.c0);
         }
     } catch (const std::bad_alloc &) {
         lowmemory();
     }
 }
 
+int64_t TBDmmnodecntbg(tbd x)
+{
+    int64_t k = 0;
+    walkfrom(x, [&k](tbd y) {
+        tbdnode &n = TBDnd(y);
+        if (n.mark > 0)
+            return false;
+        n.mark += 8;
+        k++;
+        return true;
+    });
+    return k;
+}
+
+void TBDmmnodeclear(tbd x, int32_t w)
+{
+    walkfrom(x, [w](tbd y) {
+        tbdnode &n = TBDnd(y);
+        if (n.mark <= 0)
+            return false;
+        n.mark -= w;
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Settled nodes
+//
+// One bit per pool index. A settled node stays through every sweep without
+// being marked, and so does everything below it (nodes never change their
+// children); the collections settle the roots that stay protected and walk
+// them no more.
+
+static inline bool issettled(tbd x)
+{
+    size_t w = x >> 6;
+    return w < settledbits.size() && (settledbits[w] >> (x & 63) & 1);
+}
+
+void tbdstore::settle(tbd x)
+{
+    try {
+        if (settledbits.size() < ((size_t)nodetop + 63) / 64)
+            settledbits.resize(((size_t)nodetop + 63) / 64, 0);
+    } catch (const std::bad_alloc &) {
+        lowmemory();
+    }
+    walkfrom(x, [](tbd y) {
+        uint64_t &w = settledbits[y >> 6];
+        uint64_t bit = 1ull << (y & 63);
+        if (w & bit)
+            return false;
+        w |= bit;
+        return true;
+    });
+}
+
+void tbdstore::unsettleall() { std::fill(settledbits.begin(), settledbits.end(), 0); }
+
+void tbdstore::markfrom(tbd x)
+{
+    walkfrom(x, [](tbd y) {
+        tbdnode &n = TBDnd(y);
+        if (n.mark > 0 || issettled(y))
+            return false;
+        n.mark += 8;
+        return true;
+    });
+}
+
 // ---------------------------------------------------------------------------
 // Sweep
 
 // The marks of the nodes to keep are set (positive) or are repeat tags
-// (negative). The free list is rebuilt so that low indices are handed out
-// first; the unique table is rebuilt from the survivors. A survivor forgets
-// a negation that goes (the sweep has passed the nodes above it, where the
-// freed ones have label 0 now).
+// (negative), or the nodes are settled. The free list is rebuilt so that low
+// indices are handed out first, and the survivors go into the emptied unique
+// table on the same pass (the bucket of a node some way ahead is prefetched,
+// as the writes land at random). A survivor forgets a negation that goes (the
+// sweep has passed the nodes above it, where the freed ones have label 0 now).
 void tbdstore::sweep()
 {
-    auto survives = [](const tbdnode &n) { return n.label != 0 && n.next != UNLINKED && n.mark != 0; };
+    auto survives = [](tbd x) {
+        const tbdnode &n = TBDnd(x);
+        return n.label != 0 && n.next != UNLINKED && (n.mark != 0 || issettled(x));
+    };
+    constexpr uint32_t AHEAD = 16;
+    const uint32_t mask = (uint32_t)ttb.size - 1;
+    uint32_t *b = ttb.buckets;
+    std::memset(b, 0, sizeof(uint32_t) * (size_t)ttb.size);
+    int k = 0;
     nodefree = 0;
     for (tbd x = nodetop; x-- > 3;) {
+        if (x >= 3 + AHEAD) {
+            const tbdnode &m = TBDnd(x - AHEAD);
+            __builtin_prefetch(&b[nodehash(m.label, m.c0, m.c1, m.c2) & mask], 1);
+        }
         tbdnode &n = TBDnd(x);
-        if (survives(n)) {
+        if (survives(x)) {
             if (n.mark > 0)
                 n.mark -= 8;
-            if (n.neg > TBDomg && (n.neg > x ? TBDnd(n.neg).label == 0 : !survives(TBDnd(n.neg))))
+            if (n.neg > TBDomg && (n.neg > x ? TBDnd(n.neg).label == 0 : !survives(n.neg)))
                 n.neg = TBDnone;
+            uint32_t &head = b[nodehash(n.label, n.c0, n.c1, n.c2) & mask];
+            n.next = head;
+            head = x;
+            k++;
         } else {
             // A freed record keeps nothing of its node: a stale reference
             // (a set that was not protected) fails loudly instead of reading
@@ -425,9 +480,8 @@ void tbdstore::sweep()
             nodefree = x;
         }
     }
-    std::memset(ttb.buckets, 0, sizeof(uint32_t) * (size_t)ttb.size);
-    ttb.count = relinknodes();
-    nodelive = (uint64_t)ttb.count;
+    ttb.count = k;
+    nodelive = (uint64_t)k;
 }
 
 void tbdstore::tableinfo(tbdmminfo &r)

@@ -62,8 +62,13 @@ constexpr int32_t TBDOPrn = 1024;      // renamings: map id or none, x
 constexpr int32_t TBDOPrestrict = 2048; // cofactor: x, signed literal
 constexpr int32_t TBDOPpos = 4096;     // complement-free form: none, x
 
+// The node pool's chunks (2^TBDchunkbits records each, never moved), seen
+// here only so that TBDnd, the hottest call of the engine, is inline.
+constexpr unsigned TBDchunkbits = 18;
+extern tbdnode *TBDchunk[1u << (32 - TBDchunkbits)];
+
 // The record of a live node or terminal.
-tbdnode &TBDnd(tbd x);
+inline tbdnode &TBDnd(tbd x) { return TBDchunk[x >> TBDchunkbits][x & ((1u << TBDchunkbits) - 1)]; }
 inline bool TBDisterm(tbd x) { return x == TBDtau || x == TBDomg; }
 
 // On the first call after start-up (or after TBDmmreset) only: creates both

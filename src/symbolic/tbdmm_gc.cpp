@@ -31,7 +31,20 @@ static int gcopen = 0;  // checks that opened the collection points
 static int gchold = 0;  // images that hold them off
 static bool gceager = false;
 
-static std::unordered_map<tbd, int> kept; // protection counts of the roots
+// A protected root: its protection count and how far the collections have
+// taken it. A root is `seen` once a collection has marked it; one that is
+// still protected at the next collection is `settled`: that collection
+// settles everything reachable from it, and later collections keep those
+// nodes without walking them again. Releasing a settled root for good may
+// leave settled nodes that nothing reaches any more, so it sets `unsettle`,
+// and the next collection starts the settled nodes afresh.
+struct keptroot {
+    int count = 0;
+    bool seen = false;
+    bool settled = false;
+};
+static std::unordered_map<tbd, keptroot> kept; // the protected roots
+static bool unsettle = false;
 static std::vector<tbd> tagged;           // nodes that got a negative tag
 
 static uint64_t generation = 0;  // resets so far
@@ -60,6 +73,7 @@ void TBDmmreset()
     tablereset();
     cachereset();
     kept.clear();
+    unsettle = false;
     tagged.clear();
     cltotal = 0;
     peaklive = 0;
@@ -77,7 +91,7 @@ void TBDkp(tbd x)
     if (TBDisterm(x) || x == TBDnone)
         return;
     try {
-        kept[x]++;
+        kept[x].count++;
     } catch (const std::bad_alloc &) {
         lowmemory();
     }
@@ -88,14 +102,17 @@ void TBDdr(tbd x)
     auto it = kept.find(x);
     if (it == kept.end())
         return;
-    if (--it->second == 0)
+    if (--it->second.count == 0) {
+        if (it->second.settled)
+            unsettle = true;
         kept.erase(it);
+    }
 }
 
 int TBDmmkept(tbd x)
 {
     auto it = kept.find(x);
-    return it == kept.end() ? 0 : it->second;
+    return it == kept.end() ? 0 : it->second.count;
 }
 
 // Clears `tag` from every node that carries it; the list keeps the nodes that
@@ -170,18 +187,30 @@ int64_t TBDclck(tbd x)
     return a;
 }
 
-// Marks a root and everything below it that is not yet marked.
-static void markroot(tbd x)
+// Marking. A root that a collection marked and that is still protected at
+// the next one is settled there, once; the roots protected since the last
+// collection and the tagged nodes are marked, down to the settled nodes.
+static void markall()
 {
-    if (x <= TBDomg)
-        return;
-    tbdnode &n = TBDnd(x);
-    if (n.mark > 0)
-        return;
-    n.mark += 8;
-    TBDmmnodecntbg(n.c0);
-    TBDmmnodecntbg(n.c1);
-    TBDmmnodecntbg(n.c2);
+    if (unsettle) {
+        unsettleall();
+        for (auto &kv : kept)
+            kv.second.settled = false;
+        unsettle = false;
+    }
+    for (auto &kv : kept)
+        if (kv.second.seen && !kv.second.settled) {
+            settle(kv.first);
+            kv.second.settled = true;
+        }
+    for (auto &kv : kept)
+        if (!kv.second.seen) {
+            markfrom(kv.first);
+            kv.second.seen = true;
+        }
+    for (tbd x : tagged)
+        if (TBDnd(x).mark < 0)
+            markfrom(x);
 }
 
 void TBDcl()
@@ -199,15 +228,12 @@ void TBDcl()
     // No cached result survives.
     cacheclear();
 
-    // Mark everything reachable from the protected roots and from tagged nodes.
-    for (const auto &kv : kept)
-        markroot(kv.first);
-    for (tbd x : tagged)
-        if (TBDnd(x).mark < 0)
-            markroot(x);
+    // Mark (or settle) everything reachable from the protected roots and from
+    // tagged nodes.
+    markall();
 
-    // Sweep the pool: marked nodes lose the mark, tagged ones stay as they are,
-    // the rest is freed.
+    // Sweep the pool: marked nodes lose the mark, tagged and settled ones stay
+    // as they are, the rest is freed.
     sweep();
 }
 

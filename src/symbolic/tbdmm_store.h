@@ -68,9 +68,17 @@ void tablemake(int n);
 void tablereset();
 // Called after every growth of the unique table (nullptr: nobody listens).
 extern void (*tablegrown)();
-// The sweep of a collection: frees every node with mark 0, takes 8 off the
-// positive marks, keeps the negative ones (repeat tags), forgets the
-// negations that go, and rebuilds the unique table from the survivors.
+// Settled nodes, which every sweep keeps without marks: settle adds x and
+// everything below it; unsettleall empties the set. markfrom marks x and
+// everything below it that is neither marked nor settled (8 added to the
+// mark, as the walks do).
+void settle(tbd x);
+void unsettleall();
+void markfrom(tbd x);
+// The sweep of a collection: frees every node that has mark 0 and is not
+// settled, takes 8 off the positive marks, keeps the negative ones (repeat
+// tags), forgets the negations that go, and rebuilds the unique table from
+// the survivors.
 void sweep();
 // The table's figures in r: nodes, created, buckets, threshold, and the
 // bytes of the pool (up to the highest index ever used) and the bucket array.

@@ -253,6 +253,47 @@ TEST_F(StoreTest, CollectionKeepsProtectedAndTaggedDiagramsAndEmptiesTheCache)
     EXPECT_FALSE(alive(kept2, kk));
 }
 
+// Roots protected through several collections are walked once and then kept
+// as they are; releasing one of them frees exactly the nodes that only it
+// reached, also where it shares nodes with a root that stays.
+TEST_F(StoreTest, LongProtectedRootsKeepTheirNodesUntilReleased)
+{
+    uint64_t base = TBDmminfo().nodes;
+    tbd a = sample(100);
+    tbd b = TBDds(TBDcn(a, TBDap(110)), TBDap(-111)); // shares nodes with a
+    tbdnode ak = TBDnd(a), bk = TBDnd(b);
+    int64_t na = size(a), nb = size(b);
+    int64_t nab = TBDmmnodecntbg(a) + TBDmmnodecntbg(b); // the shared nodes once
+    TBDmmnodeclear(a, 8);
+    TBDmmnodeclear(b, 8);
+    ASSERT_LT(nab, na + nb) << "the fixture should share nodes";
+    TBDkp(a);
+    TBDkp(b);
+    for (int i = 0; i < 3; i++) {
+        sample(120 + 10 * i); // garbage between the collections
+        TBDcl();
+        EXPECT_EQ(TBDmminfo().nodes, base + (uint64_t)nab) << i;
+    }
+    tbd c = sample(150); // a root protected after the others settled
+    int64_t nc = size(c);
+    TBDkp(c);
+    TBDcl();
+    EXPECT_EQ(TBDmminfo().nodes, base + (uint64_t)(nab + nc));
+
+    TBDdr(b);
+    TBDcl();
+    EXPECT_EQ(TBDmminfo().nodes, base + (uint64_t)(na + nc));
+    EXPECT_TRUE(alive(a, ak));
+    EXPECT_FALSE(alive(b, bk));
+    EXPECT_EQ(size(a), na);
+    EXPECT_EQ(TBDnd(a).mark, 0);
+
+    TBDdr(a);
+    TBDdr(c);
+    TBDcl();
+    EXPECT_EQ(TBDmminfo().nodes, base);
+}
+
 TEST_F(StoreTest, CollectionCheckCollectsOncePastTheLimit)
 {
     tbd x = sample(90);
