@@ -195,45 +195,55 @@ bool solver::unitp(int p)
         val[-x] = 8;
         posof[std::abs(x)] = tail;
     }
+    // The arrays of the loop in locals: stores through the watch lists
+    // would otherwise make the compiler load their addresses again.
+    unsigned char *const v = val;
+    int *const wq = wlits.data();
+    const int *const clen = ix.len.data();
+    const int *const cstart = ix.start.data();
+    cwatch *const cwb = cw.data();
+    const int *const wbeg = ix.occbeg.data() + n;
+    int *const wn = cwn;
     for (int i = p; i < tail; i++) {
         int l = trail[i];
-        val[l] = 1;
-        val[-l] = 3;
+        v[l] = 1;
+        v[-l] = 3;
         int f = -l;
-        cwatch *wl = cwlist(f);
+        cwatch *wl = cwb + wbeg[f];
         units.clear();
-        int k = 0, e = cwn[f];
+        int k = 0, e = wn[f];
         for (int j = 0; j < e; j++) {
             cwatch w = wl[j];
             // A true or queued-true blocker: the clause is or will be
             // satisfied at this depth or below.
-            unsigned char bv = val[w.blocker];
-            if (bv == 1 || bv == 4) {
+            // (Bits 1 and 4 of 0x12: the values 1 and 4.)
+            if ((0x12u >> v[w.blocker]) & 1u) {
                 wl[k++] = w;
                 continue;
             }
-            int len = ix.len[w.c];
+            int len = clen[w.c];
             if (len == 2) {
                 wl[k++] = w;
                 units.push_back(w.c);
                 continue;
             }
-            int *q = &wlits[static_cast<size_t>(ix.start[w.c])];
+            int *q = wq + cstart[w.c];
             if (q[0] == f)
                 std::swap(q[0], q[1]);
             int o = q[0];
-            if (val[o] == 1 || val[o] == 4) {
+            if ((0x12u >> v[o]) & 1u) {
                 w.blocker = o;
                 wl[k++] = w;
                 continue;
             }
             int r = 2;
-            while (r < len && val[q[r]] == 3)
+            while (r < len && v[q[r]] == 3)
                 r++;
             if (r < len) {
-                q[1] = q[r];
+                const int to = q[r];
+                q[1] = to;
                 q[r] = f;
-                cwlist(q[1])[cwn[q[1]]++] = {w.c, o};
+                cwb[wbeg[to] + wn[to]++] = {w.c, o};
                 continue;
             }
             wl[k++] = w;

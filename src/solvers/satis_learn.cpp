@@ -469,7 +469,7 @@ void solver::compact()
 // The clause of w, watching f (false now), is satisfied by its blocker: it
 // leaves f's list until the blocker is undone.  f became false after the
 // blocker became true, so f is free again by then.
-void solver::sleep(const watch &w, int f)
+__attribute__((always_inline)) inline void solver::sleep(const watch &w, int f)
 {
     sleepq[static_cast<size_t>(posof[std::abs(w.blocker)])].push_back({w, f});
 }
@@ -619,7 +619,7 @@ void solver::extend(int upto)
 int solver::trailpos(int u, int before) const
 {
     int q = posof[std::abs(u)];
-    if (q < 0 || q >= before || trail[static_cast<size_t>(q)] != u)
+    if (static_cast<unsigned>(q) >= static_cast<unsigned>(before) || trail[static_cast<size_t>(q)] != u)
         fatal("imp");
     return q;
 }
@@ -749,23 +749,42 @@ void solver::analyse(int c)
         // The union of the sets of the implied literals whose negations the
         // clause holds, memoised per trail position: the part of the trail
         // below the latest decisions stays from one conflict to the next,
-        // and so do its sets.
+        // and so do its sets.  (A set that memoise makes may move the
+        // others within `bits`, never the union.)
+        acc.assign(words, 0);
         for (int i = 0; i < len; i++) {
             int u = -cl[i];
             int q = trailpos(u, top);
             if (implied[u] && !memo[static_cast<size_t>(q)])
                 memoise(q);
+            addset(acc.data(), u, static_cast<size_t>(q));
         }
-        acc.assign(words, 0);
-        for (int i = 0; i < len; i++) {
-            int u = -cl[i];
-            addset(acc.data(), u, static_cast<size_t>(posof[std::abs(u)]));
+        bool any = false;
+        for (size_t k = 0; k < words && !any; k++)
+            any = acc[k] != 0;
+        if (!any)
+            fatal("aa1");
+        // The negated decisions of depths 0, 1, .. that the clause holds
+        // go straight from the set (each decision is a reasonless literal
+        // of the trail), and the rest is the clause.
+        int level = 0;
+        for (; level <= depth; level++) {
+            int q = trailpos(dec[static_cast<size_t>(level)], top);
+            size_t r = static_cast<size_t>(rcount[static_cast<size_t>(q)]);
+            uint64_t bit = uint64_t{1} << (r & 63);
+            if ((acc[r >> 6] & bit) == 0)
+                break;
+            acc[r >> 6] &= ~bit;
         }
+        if (level > depth)
+            return;
         for (size_t k = 0; k < words; k++)
             for (uint64_t x = acc[k]; x != 0; x &= x - 1) {
                 size_t r = (k << 6) + static_cast<size_t>(__builtin_ctzll(x));
                 addW(-trail[static_cast<size_t>(rpos[r])]);
             }
+        store(level);
+        return;
     } else {
         // Many reasonless literals: one walk from the clause, each literal
         // met once.
