@@ -516,37 +516,13 @@ vec shifted(vec v, size_t k)
     return v;
 }
 
-vec divide(const vec &a, const vec &b)
-{
-    if (b.size() == 2 && b[0] == T && b[1] == F)
-        return a.size() > 1 ? vec(a.begin(), a.end() - 1) : vec{F};
-    size_t w = a.size();
-    vec product{F};
-    vec quotient;
-    for (size_t k = w; k-- > 0;) {
-        vec d = shifted(b, k);
-        int q = neg(less(a, add(product, d)));
-        vec next = add(product, mul(d, {q}));
-        if (next[0] == F)
-            next = reduce(next);
-        product = next;
-        quotient.push_back(q);
-    }
-    if (quotient[0] == F)
-        quotient = reduce(quotient);
-    return quotient;
-}
-
-vec modulo(const vec &a, const vec &b) { return minus(a, mul(divide(a, b), b)); }
-
-// The quotient of divide, the same function, with a circuit sized by the
-// dividend alone.  Restoring division keeps P = b times the quotient bits
-// found so far at most a, so P stays below 2^wa; quotient bit k is 1 when
-// P + b 2^k is at most a, which needs the bits of b that would land at or
-// above 2^wa to be 0, and then compares in wa + 1 bits (P + b 2^k is below
-// 2^(wa + 1)).  divide instead compares in the width of b 2^k, up to wa + wb
-// bits.
-vec leandivide(const vec &a, const vec &b)
+// Restoring division: P = b times the quotient bits found so far stays at
+// most a, and quotient bit k is 1 when P + b 2^k is at most a. The plain
+// circuit compares in the width of b 2^k, up to wa + wb bits. The lean one
+// (`lean`), the same function, is sized by the dividend alone: P stays below
+// 2^wa, so bit k needs the bits of b that would land at or above 2^wa to be
+// 0 and then compares in wa + 1 bits (P + b 2^k is below 2^(wa + 1)).
+static vec restoring(const vec &a, const vec &b, bool lean)
 {
     if (b.size() == 2 && b[0] == T && b[1] == F)
         return a.size() > 1 ? vec(a.begin(), a.end() - 1) : vec{F};
@@ -554,16 +530,23 @@ vec leandivide(const vec &a, const vec &b)
     vec product{F};
     vec quotient;
     for (size_t k = w; k-- > 0;) {
-        // b = (high, low) with low the w - k least significant bits.
-        size_t keep = w - k < wb ? w - k : wb;
-        int fits = T;
-        for (size_t i = 0; i + keep < wb; i++)
-            fits = conj(fits, neg(b[i]));
-        vec d = shifted(vec(b.end() - (long)keep, b.end()), k);
-        int q = conj(fits, neg(less(a, add(product, d))));
-        // P + d q is at most a: its bits above w are 0.
+        vec d;
+        int q;
+        if (lean) {
+            // b = (high, low) with low the w - k least significant bits.
+            size_t keep = w - k < wb ? w - k : wb;
+            int fits = T;
+            for (size_t i = 0; i + keep < wb; i++)
+                fits = conj(fits, neg(b[i]));
+            d = shifted(vec(b.end() - (long)keep, b.end()), k);
+            q = conj(fits, neg(less(a, add(product, d))));
+        } else {
+            d = shifted(b, k);
+            q = neg(less(a, add(product, d)));
+        }
         vec next = add(product, mul(d, {q}));
-        if (next.size() > w)
+        // Lean: P + d q is at most a, so its bits above w are 0.
+        if (lean && next.size() > w)
             next.erase(next.begin(), next.begin() + (long)(next.size() - w));
         if (next[0] == F)
             next = reduce(next);
@@ -574,6 +557,13 @@ vec leandivide(const vec &a, const vec &b)
         quotient = reduce(quotient);
     return quotient;
 }
+
+vec divide(const vec &a, const vec &b) { return restoring(a, b, false); }
+
+vec modulo(const vec &a, const vec &b) { return minus(a, mul(divide(a, b), b)); }
+
+// The quotient of divide with the circuit sized by the dividend alone.
+vec leandivide(const vec &a, const vec &b) { return restoring(a, b, true); }
 
 } // namespace
 
