@@ -164,6 +164,9 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
             return fail("names line " + std::to_string(l) + ", which has no assertion");
 
     if (o.verdict == "UNKNOWN") {
+        // A read of the input may give -1, which the model cannot hold.
+        if (o.out.find("a value below 0 (getc(") != std::string::npos && o.program.find("getc(") != std::string::npos)
+            return o;
         if (named.empty())
             return fail("UNKNOWN without naming an assertion");
         for (int l : mustlines)
