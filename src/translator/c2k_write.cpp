@@ -205,21 +205,21 @@ void place(c2kctx &c, const ids &v, int P, const std::string &excuse = "")
 // The subtractions of a statement at P, whose values the model cannot take
 // below 0 as the program does.  Each is recorded as a place where a value
 // may go below 0, so that run control can tell whether the model reaches
-// it.  In main the statement's transitions are taken only where no value
-// goes below 0 (the text returned, "&!(...)", goes into their guards): the
-// model stops at the first such place, so that a place reached is one the
-// program reaches too.  In another function the flag of main records the
-// place, when it is still clear, and the function ends there.  A read of
-// the input (`always`) may give -1 whenever it runs: its transitions stay
-// as they are, and reaching it counts.
-std::string stopbelow(c2kctx &c, int P, int line, const std::vector<c2ksub> &subs, bool always = false)
+// it.  Where a value goes below 0 the statement's transitions are not taken
+// (the text returned, "&!(...)", goes into their guards): in main the model
+// stays at P, in another function the flag of main records the place, when
+// it is still clear, and the function ends; so a place the model reaches
+// is one the program reaches too.  Without `block` (an initialiser, a read
+// of the input, which may give -1 whenever it runs; `cond` empty: always)
+// the places are recorded and the transitions stay as they are.
+std::string stopbelow(c2kctx &c, int P, int line, const std::vector<c2ksub> &subs, bool block = true)
 {
     if (subs.empty())
         return "";
     std::string any;
     for (const c2ksub &s : subs) {
         belowsite site{line, s.what, "", 0};
-        std::string cond = always ? "" : "(" + s.cond + ")";
+        std::string cond = s.cond.empty() ? "" : "(" + s.cond + ")";
         if (c.inmain) {
             site.state = "pc=" + std::to_string(P) + (cond.empty() ? "" : "&" + cond);
         } else {
@@ -231,9 +231,15 @@ std::string stopbelow(c2kctx &c, int P, int line, const std::vector<c2ksub> &sub
         c.below.push_back(site);
         any += (any.empty() ? "" : "|") + cond;
     }
-    if (always)
+    if (!block)
         return "";
-    return subs.size() == 1 ? "&!" + any : "&!(" + any + ")";
+    if (subs.size() > 1)
+        any = "(" + any + ")";
+    if (c.inmain)
+        put(c.out.krm, "\tpc=%i&%s:\t(pc):=(%i);\n", P, any.c_str(), P);
+    else
+        put(c.out.krm, "\tpc=%i&%s&!(%s=0):\t(pc):=(%i);\n", P, any.c_str(), NEGFLAG, c.N);
+    return "&!" + any;
 }
 
 // The model's text of a condition, return value or argument, or the
@@ -529,7 +535,7 @@ ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids be
             // model cannot hold.
             std::vector<c2ksub> subs = st.subs;
             std::string stop = stopbelow(c, P, n->line, subs);
-            stopbelow(c, P, n->line, {{st.what, ""}}, true);
+            stopbelow(c, P, n->line, {{st.what, ""}}, false);
             put(M, "\tpc=%i%s:\t(pc,%s):=(%i,*);\n", P, stop.c_str(), lhs, next);
         } else {
             c.g.calls.push_back({P, next, n->line, st.callee});
@@ -887,7 +893,7 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         // An initialiser below 0 is found in the states where the function
         // starts.
         for (const auto &[line, sub] : initsubs)
-            stopbelow(c, 0, line, {sub});
+            stopbelow(c, 0, line, {sub}, false);
         ids end = c2stm(c, f->body, 0, 0, 0, N, N, {});
         // The end of main is its end value, unless a return reaches it too.
         if (c.inmain && !g.hasreturn)

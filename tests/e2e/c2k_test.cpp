@@ -333,7 +333,9 @@ TEST(C2k, ModelTextOfRegroupedExpressionsAndPlacesBelowZero)
 {
     RunResult chain = runTamel(RunSpec{debug6({"-c", "chain.c", "x"}),
                                        {{"chain.c", testData("models/krc/meaning/chain.c")}}, {}, ""});
-    EXPECT_NE(chain.file("chain.krm").find("\tpc=1&!((b<3)|(b-3<1)):\t(pc,b):=(2,(b-3)-1);\n"), std::string::npos)
+    EXPECT_NE(chain.file("chain.krm").find("\tpc=1&((b<3)|(b-3<1)):\t(pc):=(1);\n"
+                                           "\tpc=1&!((b<3)|(b-3<1)):\t(pc,b):=(2,(b-3)-1);\n"),
+              std::string::npos)
         << chain.file("chain.krm");
     EXPECT_NE(chain.file("chain.krm").find("SPEC\n\tAG(!(pc=1&(b<3)));\n\tAG(!(pc=1&(b-3<1)));\n"), std::string::npos);
     // The listing shows the statement as written.
@@ -343,6 +345,7 @@ TEST(C2k, ModelTextOfRegroupedExpressionsAndPlacesBelowZero)
                                       {{"p.c", testData("models/krc/meaning/procbelow.c")}}, {}, ""});
     const std::string model = proc.file("p.krm");
     for (const char *line : {"\tneg_x_:\t0..1;\n", "\tneg_x_=0;\n", "\tAG(!(pc=2&(x<1)&neg_x_=0));\n\tAG(!(neg_x_=1));\n",
-                             "\tpc=0&(v<4)&neg_x_=0:\t(pc,neg_x_):=(2,1);\n\tpc=0&!(v<4):\t(pc,r):=(1,v-4);\n"})
+                             "\tpc=0&(v<4)&neg_x_=0:\t(pc,neg_x_):=(2,1);\n\tpc=0&(v<4)&!(neg_x_=0):\t(pc):=(2);\n"
+                             "\tpc=0&!(v<4):\t(pc,r):=(1,v-4);\n"})
         EXPECT_NE(model.find(line), std::string::npos) << line << "\n" << model;
 }
