@@ -53,8 +53,9 @@ static void symbolicprogram()
 // for the rewriting and the encoding, from the number `first` on.
 struct belowzero {
     std::vector<c2kbelow> places;
-    std::vector<tree *> properties;
+    std::vector<tree *> properties;  // the places' properties, then the state formula `clear`
     int first = 0;
+    bool clear = false;              // the model starts where no function has found a place
 };
 static belowzero below0;
 
@@ -68,14 +69,30 @@ static belowzero below0;
 static bool reachesbelowzero()
 {
     symbolicprogram();
+    // A procedure check runs the procedure alone, from the states of its
+    // assumption: main's places do not count there.
+    bool procedurecheck = op0.name[0] == PROCFOUND;
     char name = op0.name[0];
     int ag = op0.ag;
     op0.name[0] = 0;
     op0.ag = -1;
-    tbd R = TBDrset(ggt->init != TBDnone ? ggt->init : TBDtau);
+    tbd I = ggt->init != TBDnone ? ggt->init : TBDtau;
+    if (below0.clear) {
+        tree *c = mgetp(ggb->bprg->PROG, below0.first + static_cast<int>(below0.places.size()), 0);
+        if (!c)
+            fatal("below zero");
+        tbd clear = m2prop(c);
+        I = TBDcn(I, clear);
+        TBDdr(clear);
+    }
+    TBDkp(I);
+    tbd R = TBDrset(I);
     TBDkp(R);
+    TBDdr(I);
     bool found = false;
     for (size_t k = 0; k < below0.places.size() && !found; k++) {
+        if (procedurecheck && below0.places[k].inmain)
+            continue;
         tree *p = mgetp(ggb->bprg->PROG, below0.first + static_cast<int>(k), 0);
         if (!islabel(p, "A") || !islabel(p->right, "G"))
             fatal("below zero");
@@ -234,13 +251,18 @@ int tamelmain(int argc, char **argv)
     }
     if (op0.alg / 1000 % 10 != 0)
         invPOinit(ggb);
-    // A translated program's properties of its places below 0 are no
-    // properties of the program: they are checked apart.
+    // A translated program's properties of its places below 0 (the last of
+    // its SPEC list) are no properties of the program: they are checked
+    // apart.
     if (!checks.below.empty()) {
         below0.places = checks.below;
-        below0.properties = specdetach(ggb->prg->PROG, checks.specs);
+        below0.properties = specdetach(ggb->prg->PROG, static_cast<int>(checks.below.size()));
         if (below0.properties.size() != below0.places.size())
             fatal("below zero");
+        if (!checks.clear.empty()) {
+            below0.properties.push_back(string2treechecked(checks.clear));
+            below0.clear = true;
+        }
     }
 
     // Dump the loaded model.

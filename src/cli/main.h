@@ -58,9 +58,9 @@ int tamelmain(int argc, char **argv);
 // announce 1 a chosen property is printed on a "PROPERTY:   " line and its
 // number stored in op0.prop.
 tree *mgetp(tree *program, int selector, int announce);
-// Takes the properties after the first `keep` out of the program's SPEC list
-// and returns them, in order.
-std::vector<tree *> specdetach(tree *program, int keep);
+// Takes the last `last` properties out of the program's SPEC list and
+// returns them, in order.
+std::vector<tree *> specdetach(tree *program, int last);
 // Appends properties to the program's SPEC list and returns the number of
 // the first of them.
 int specattach(tree *program, const std::vector<tree *> &properties);

@@ -110,13 +110,13 @@ static std::vector<tree *> unlink(tree *list)
     return elements;
 }
 
-std::vector<tree *> specdetach(tree *program, int keep)
+std::vector<tree *> specdetach(tree *program, int last)
 {
     tree **spec = PROGsection(program, 4);
     if (!spec)
         return {};
     std::vector<tree *> elements = unlink(*spec);
-    size_t k = std::min(elements.size(), static_cast<size_t>(std::max(keep, 0)));
+    size_t k = elements.size() - std::min(elements.size(), static_cast<size_t>(std::max(last, 0)));
     *spec = listofelements(std::vector<tree *>(elements.begin(), elements.begin() + static_cast<long>(k)));
     return std::vector<tree *>(elements.begin() + static_cast<long>(k), elements.end());
 }

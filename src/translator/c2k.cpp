@@ -205,6 +205,7 @@ c2kresult c2k(const char *program, const char *sp, const char *fsp, const std::v
     if (checks) {
         checks->specs = out.specs;
         checks->below = out.below;
+        checks->clear = out.clear;
     }
     bool all = true;
     for (const c2kassertion &a : out.assertions)

@@ -175,6 +175,7 @@ c2kstatement c2kstatementread(const std::string &written, const std::string &kep
 struct c2kbelow {
     int line;
     std::string what;
+    bool inmain;       // computed by main (else by a function main calls)
 };
 
 // What one translation writes: the model, the listing and the log; and the
@@ -189,6 +190,8 @@ struct c2kout {
     std::string program;              // the program's path, for the messages that name its lines
     int specs = 0;                    // the SPEC lines of the assertions, which come first
     std::vector<c2kbelow> below;      // then one SPEC line per place where a value may go below 0
+    std::string clear;                // where no function has found one yet: the state formula
+                                      // the model starts in ("" when no function can)
 };
 
 // The count of counter values of a statement.
@@ -253,6 +256,7 @@ enum c2kresult { C2KFAILED, C2KDONE, C2KUNCHECKED };
 struct c2kchecks {
     int specs = 0;
     std::vector<c2kbelow> below;
+    std::string clear;
 };
 c2kresult c2k(const char *program, const char *sp, const char *fsp, const std::vector<std::string> &macros = {},
               c2kchecks *checks = nullptr);

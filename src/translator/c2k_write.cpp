@@ -929,7 +929,7 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         std::string state = b.flag > 0 ? std::string(NEGFLAG) + "=" + std::to_string(b.flag)
                                        : flags > 0 ? b.state + "&" + NEGFLAG + "=0" : b.state;
         put(spec, "\tAG(!(%s));\n", state.c_str());
-        out.below.push_back({b.line, b.what});
+        out.below.push_back({b.line, b.what, b.flag == 0});
     }
     M.insert(specat, spec);
     if (flags > 0) {
@@ -939,7 +939,8 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
                 for (const var &v : *vs)
                     if (trimmed(v.name) == NEGFLAG)
                         c2kerror(std::string("the name ") + NEGFLAG + " is kept for the translation");
-        M.insert(initat, "\t" + std::string(NEGFLAG) + "=0;\n");
+        out.clear = std::string(NEGFLAG) + "=0";
+        M.insert(initat, "\t" + out.clear + ";\n");
         M.insert(varat, "\t" + std::string(NEGFLAG) + ":\t0.." + std::to_string(flags) + ";\n");
     }
 }

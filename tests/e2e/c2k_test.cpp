@@ -349,3 +349,26 @@ TEST(C2k, ModelTextOfRegroupedExpressionsAndPlacesBelowZero)
                              "\tpc=0&!(v<4):\t(pc,r):=(1,v-4);\n"})
         EXPECT_NE(model.find(line), std::string::npos) << line << "\n" << model;
 }
+
+// A procedure check runs the function alone from the states of its
+// assumption: it is decided where no value goes below 0 there.
+TEST(C2k, ProcedureCheckOfAFunctionThatMayGoBelowZero)
+{
+    for (const char *fsp : {"procassume1.fsp", "procassume0.fsp"}) {
+        RunResult r = runTamel(RunSpec{{"-ck", "dec", "-c", "p.c", "-fsp", "p.fsp", "p.krm"},
+                                       {{"p.c", testData("models/krc/meaning/procassume.c")},
+                                        {"p.fsp", testData(std::string("models/krc/meaning/") + fsp)}},
+                                       {},
+                                       ""});
+        if (std::string(fsp) == "procassume1.fsp") {
+            EXPECT_NE(r.out.find("INFO:       A/G=1\nCONCLUSION: TRUE\n"), std::string::npos) << r.out;
+        } else {
+            EXPECT_NE(r.out.find("INFO:       p.c:10: a value below 0 (v-1), which the model cannot represent; no "
+                                 "verdict\nCONCLUSION: UNKNOWN\n"),
+                      std::string::npos)
+                << r.out;
+        }
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}
