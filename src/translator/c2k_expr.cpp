@@ -632,7 +632,10 @@ struct writer {
     {
         const cx &x = r.nodes[n];
         auto add = [&](const std::string &c) {
-            subs.push_back({src(n), guard.empty() ? c : guard + "&" + c});
+            std::string what = src(n);
+            if (x.paren && what.size() >= 2)
+                what = reader::trimmedtext(what.substr(1, what.size() - 2));
+            subs.push_back({what, guard.empty() ? c : guard + "&" + c});
         };
         auto also = [&](const std::string &c) { return guard.empty() ? c : guard + "&" + c; };
         switch (x.k) {
@@ -676,6 +679,12 @@ c2kexpr c2kexpression(const std::string &written, const std::string &kept, c2kre
     writer w(r);
     w.formula = how == C2KFORMULA;
     w.whole = r.src(0, written.size());
+    // A formula written with C's operators ("==", "&&", "||") is written
+    // in the model's.
+    if (how == C2KFORMULA)
+        for (const char *op : {"==", "&&", "||"})
+            if (written.find(op) != std::string::npos)
+                w.differ = true;
     words text = how == C2KNUMBER ? w.number(root) : w.condition(root);
     if (!w.error.empty()) {
         out.error = w.error;

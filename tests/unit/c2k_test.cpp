@@ -454,6 +454,7 @@ TEST(C2kExpressions, ModelTextOfCsReading)
         {"(!(a < b) || c == d)", C2KCONDITION, "="},
         {"(a-b-c > 0)", C2KCONDITION, "((a-b)-c>0)"},
         {"x>0&y=1", C2KFORMULA, "="},
+        {"x == 1 && y > 0", C2KFORMULA, "x=1&y>0"},
         {"x-1-1>=0", C2KFORMULA, "(x-1)-1>=0"},
         {"x", C2KFORMULA, "x!=0"},
         {"TRUE", C2KFORMULA, "="},
@@ -478,6 +479,7 @@ TEST(C2kExpressions, ModelTextOfCsReading)
     EXPECT_EQ(guarded.subs[1].what, "-z");
     EXPECT_EQ(guarded.subs[1].cond, "!(x>0&y-x>2)&0<z");
     EXPECT_TRUE(c2kexpression("-0", "-0", C2KNUMBER).subs.empty());
+    EXPECT_EQ(c2kexpression("2*(a-b)", "", C2KNUMBER).subs[0].what, "a-b");
 }
 
 TEST(C2kExpressions, ConstructsTheModelCannotComputeAreNamed)
