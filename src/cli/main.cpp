@@ -100,8 +100,10 @@ static bool reachesbelowzero()
         found = !TBDmp(TBDcn(R, TBDng(good)));
         TBDdr(good);
         if (found)
-            std::printf("INFO:       %s:%i: a value below 0 (%s), which the model cannot represent; no verdict\n",
-                        op0.cfile, below0.places[k].line, below0.places[k].what.c_str());
+            std::printf("INFO:       %s:%i: a value %s (%s), which the model cannot represent; no verdict\n",
+                        op0.cfile, below0.places[k].line,
+                        below0.places[k].charrange ? "outside the range of char" : "below 0",
+                        below0.places[k].what.c_str());
     }
     TBDdr(R);
     op0.name[0] = name;
