@@ -194,6 +194,9 @@ static std::vector<std::string> macronames(int argc, char **argv)
 
 int tamelmain(int argc, char **argv)
 {
+    // An allocation that fails anywhere ends the run as a fatal error.
+    setallocationfatal();
+
     // Work files: an empty text-layer log and the main log.
     if (FILE *f = std::fopen("logtmp.tmp", "w"))
         std::fclose(f);
