@@ -372,8 +372,40 @@ static bool qbfproperty(const tree *property)
    Method dispatch
    --------------------------------------------------------------------- */
 
+// The most path quantifiers and temporal operators nested in each other
+// along one branch of the formula (walked without recursion: the formula
+// may be deep).
+static int temporalnesting(const tree *f)
+{
+    int most = 0;
+    std::vector<std::pair<const tree *, int>> todo;
+    if (f)
+        todo.push_back({f, 0});
+    while (!todo.empty()) {
+        auto [t, above] = todo.back();
+        todo.pop_back();
+        bool temporal = (t->left || t->right) && t->label[0] && !t->label[1] && std::strchr("AEXFGUR", t->label[0]);
+        int here = above + (temporal ? 1 : 0);
+        most = std::max(most, here);
+        for (const tree *c : {t->left, t->right})
+            if (c)
+                todo.push_back({c, here});
+    }
+    return most;
+}
+
 int bmc(tree *property, tree *program, tree *fairness, tree *VARC, int n)
 {
+    // The encodings follow the formula's nesting on the stack, and each
+    // level multiplies their size: a formula nested deeper than any bound
+    // could take is refused.
+    if (int depth = temporalnesting(property); depth > BMCNESTMAX) {
+        std::printf("INFO:       the property nests %i path quantifiers and temporal operators; bounded checking "
+                    "takes at most %i\n",
+                    depth, BMCNESTMAX);
+        op0.bound = 0;
+        return 0;
+    }
     unsigned t = TLFnnftype(property);
     bool hasA = t & 1, hasE = t & 2;
     bool ctlx = TLFisCTLx(property);

@@ -22,8 +22,11 @@ struct textmodule;
 // TRANS section holds the disjunction of all transitions; the fairness list
 // is used by the QBF encodings only, the range constraints by none; n is
 // the number of Boolean state variables.  A property that the method cannot
-// encode prints "ERROR:      invalid options" and ends undecided at bound 0.
+// encode prints "ERROR:      invalid options" and ends undecided at bound 0;
+// one with more than BMCNESTMAX path quantifiers and temporal operators
+// nested in each other is named on an "INFO:" line and ends so too.
 int bmc(tree *property, tree *program, tree *fairness, tree *VARC, int n);
+constexpr int BMCNESTMAX = 1000;
 // The SAT loop over the bounds (mode 2).
 int satbmc(tree *property, tree *program, tree *fairness, tree *VARC, int n);
 // The QBF loop over the bounds (modes 1 and 3): bound 0 by satbmc0, every

@@ -384,3 +384,26 @@ TEST(BoundedLoop, PropertyClasses)
 }
 
 } // namespace
+
+// A property nested past what the bounded encodings take (they follow its
+// nesting on the stack, and each level multiplies their size) is refused
+// with a line, in every bounded mode; the symbolic engine decides it.
+TEST(BoundedLimits, DeeplyNestedPropertyIsRefused)
+{
+    std::string ag;
+    for (int i = 0; i < 600; i++)
+        ag += "AG";
+    const std::string model = "KRM t\nVAR\n  x : 0..3;\nINIT\n  x = 0\nTRANS\n  x < 3 : x := x + 1;\nSPEC\n  " + ag +
+                              "(x <= 3)\n";
+    for (std::vector<std::string> mode : {std::vector<std::string>{"-SAT"}, {"-SAT", "-LIN"}, {"-QBF"}, {"-bcc"}}) {
+        mode.insert(mode.end(), {"-bound", "2", "m.krm"});
+        RunResult r = runTamel(RunSpec{mode, {{"m.krm", model}}, {}, ""});
+        EXPECT_NE(r.out.find("INFO:       the property nests 1200 path quantifiers and temporal operators; bounded "
+                             "checking takes at most 1000\nCONCLUSION: UNKNOWN\n"),
+                  std::string::npos)
+            << mode[0] << "\n" << r.out << r.err;
+        EXPECT_EQ(r.status, 0);
+    }
+    RunResult symbolic = runTamel(RunSpec{{"m.krm"}, {{"m.krm", model}}, {}, ""});
+    EXPECT_EQ(lastline(symbolic.out), "CONCLUSION: TRUE");
+}
