@@ -23,6 +23,7 @@
 #include "bounded/bmc.h"
 #include "bounded/bp2s.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -261,9 +262,19 @@ int tamelmain(int argc, char **argv)
     // apart.
     if (!checks.below.empty()) {
         below0.places = checks.below;
-        below0.properties = specdetach(ggb->prg->PROG, static_cast<int>(checks.below.size()));
-        if (below0.properties.size() != below0.places.size())
+        int lines = static_cast<int>(std::count_if(checks.below.begin(), checks.below.end(),
+                                                   [](const c2kbelow &b) { return b.state.empty(); }));
+        std::vector<tree *> spec = specdetach(ggb->prg->PROG, lines);
+        if (static_cast<int>(spec.size()) != lines)
             fatal("below zero");
+        for (const c2kbelow &b : checks.below) {
+            if (b.state.empty()) {
+                below0.properties.push_back(spec.front());
+                spec.erase(spec.begin());
+            } else {
+                below0.properties.push_back(string2treechecked("AG(!(" + b.state + "))"));
+            }
+        }
         if (!checks.clear.empty()) {
             below0.properties.push_back(string2treechecked(checks.clear));
             below0.clear = true;

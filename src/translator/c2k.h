@@ -179,6 +179,8 @@ struct c2kbelow {
     std::string what;
     bool inmain;       // computed by main (else by a function main calls)
     bool charrange;    // a value above 127 assigned to a char, which C makes another
+    std::string state; // "": its property is a SPEC line of the model; else
+                       // the states where it is, in the parser's own words
 };
 
 // What one translation writes: the model, the listing and the log; and the
@@ -193,6 +195,7 @@ struct c2kout {
     std::string program;              // the program's path, for the messages that name its lines
     int specs = 0;                    // the SPEC lines of the assertions, which come first
     std::vector<c2kbelow> below;      // then one SPEC line per place where a value may go below 0
+                                      // (but those with a state of their own)
     std::string clear;                // where no function has found one yet: the state formula
                                       // the model starts in ("" when no function can)
 };
@@ -255,7 +258,7 @@ enum c2kresult { C2KFAILED, C2KDONE, C2KUNCHECKED };
 // assertions may use.
 // With `checks`, the numbers of the model's SPEC lines: first those of the
 // assertions, then one line A G !(...) per place where a value may go below
-// 0 (the `below` of c2kout, in the same order).
+// 0 (the `below` of c2kout without a state of their own, in the same order).
 struct c2kchecks {
     int specs = 0;
     std::vector<c2kbelow> below;

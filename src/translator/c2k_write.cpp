@@ -969,8 +969,15 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
     for (const belowsite &b : below) {
         std::string state = b.flag > 0 ? std::string(NEGFLAG) + "=" + std::to_string(b.flag)
                                        : flags > 0 ? b.state + "&" + NEGFLAG + "=0" : b.state;
+        // A read of the input in main is found where main reaches it: run
+        // control makes that property itself, so that the model of a
+        // program that reads its input stays as it was.
+        if (b.flag == 0 && b.state.find('&') == std::string::npos) {
+            out.below.push_back({b.line, b.what, true, b.charrange, state});
+            continue;
+        }
         put(spec, "\tAG(!(%s));\n", state.c_str());
-        out.below.push_back({b.line, b.what, b.flag == 0, b.charrange});
+        out.below.push_back({b.line, b.what, b.flag == 0, b.charrange, ""});
     }
     M.insert(specat, spec);
     if (flags > 0) {
