@@ -7,8 +7,10 @@
 //   version line, "c2k error" on standard error, status 0, no CONCLUSION
 //   line and no p.krm.  Required when the program has a construct the
 //   translation does not take (a call or getc inside an expression, a
-//   compound assignment), with N the line of one; allowed nowhere else (an
-//   int used as a condition is translated as C reads it);
+//   compound assignment), with N the line of one; allowed besides only at
+//   a call whose argument holds brackets or needs them in the model (the
+//   model passes arguments as the text between the call's brackets), and
+//   nowhere else (an int used as a condition is translated as C reads it);
 // - UNKNOWN after naming assertions that are not checked ("INFO:
 //   assertion p.c:N not checked: ..."), each a line of the assertion file.
 //   Required when an assertion has no place the program runs through
@@ -50,6 +52,7 @@ struct outcome {
     bool mustunknown = false;
     bool clean = false;
     bool plain = false;
+    bool refused = false;   // the translation refused a call whose argument holds or needs brackets
     std::string program, sp, out, err;
     double seconds = 0;     // tamel's wall time
 };
@@ -206,9 +209,10 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
                  : !named.empty()                       ? "unchecked UNKNOWN"
                                                         : "";
 
+        bool error = errors.size() == 1 && r.err == "c2k error\n" && r.status == 0 && o.verdict.empty() &&
+                     others == 0 && !r.exists("p.krm");
         if (!pr.outside.empty()) {
-            if (!errors.empty() && r.err == "c2k error\n" && r.status == 0 && o.verdict.empty() && others == 0 &&
-                errors.size() == 1 && pr.outside.count(*errors.begin()) && !r.exists("p.krm"))
+            if (error && (pr.outside.count(*errors.begin()) || pr.refusable.count(*errors.begin())))
                 return o;
             std::string where;
             for (int l : pr.outside)
@@ -216,8 +220,13 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
             return fail("not the one translation error at a line holding a construct the translation does not take (" +
                         where.substr(1) + ")");
         }
-        if (!errors.empty())
+        if (!errors.empty()) {
+            if (error && pr.refusable.count(*errors.begin())) {
+                o.refused = true;
+                return o;
+            }
             return fail("a translation error, but nothing in the program is beyond the translation");
+        }
         if (!r.err.empty() || o.verdict.empty())
             return fail("no verdict (status " + std::to_string(r.status) + ")");
         int status = o.verdict == "TRUE" ? 1 : o.verdict == "FALSE" ? 255 : 0;

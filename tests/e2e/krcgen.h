@@ -20,9 +20,11 @@
 // (x=getc(stdin)/128) and compound assignments (x+=2).  Expressions are
 // written as a C programmer writes them, without parentheses that C does
 // not need (and sometimes with some that it does not need).  A program
-// with none of these features is "plain": its translation must not change
-// from one build to the next (getc alone, pure + and * chains, operators
-// of different levels such as a*2+b, and relations are plain).  Divisors
+// with none of these features, and without a call whose argument holds
+// brackets, is "plain": its translation must not change from one build to
+// the next (getc alone, pure + and * chains, operators of different levels
+// such as a*2+b, and relations are plain).  A call whose argument holds or
+// needs brackets in the model may be refused by the translation.  Divisors
 // and moduli are positive constants, and values stay small: nothing
 // overflows a C int, and the model's integer width stays narrow.
 //
@@ -331,6 +333,24 @@ struct stmt {
 // or getc inside an expression.
 inline bool outside(const stmt *s) { return s->k == stmt::COMPOUND || (s->k == stmt::ASSIGN && callsinside(s->e)); }
 
+// A call that the translation may refuse: one of its arguments holds
+// brackets, or would need them in the model, which groups to the right and
+// has no unary minus (a chain of one level other than a pure + or a pure *
+// chain, a unary minus).  The model's call passes arguments as the text
+// between its brackets.
+inline bool refusable(const stmt *s)
+{
+    if (s->k != stmt::CALL)
+        return false;
+    std::function<bool(const ex &)> neg = [&neg](const ex &e) {
+        return e && (e->k == expr::NEG || neg(e->a) || neg(e->b));
+    };
+    for (const ex &a : s->args)
+        if (text(a).find('(') != std::string::npos || mixedchain(a) || neg(a))
+            return true;
+    return false;
+}
+
 struct function {
     std::string name;
     std::vector<std::string> params;
@@ -371,11 +391,12 @@ inline void expressions(const block &b, const std::function<void(const ex &, boo
     }
 }
 
-// Whether some statement of the block is one the translation does not take.
+// Whether some statement of the block is one the translation does not take
+// or may refuse.
 inline bool hasoutside(const block &b)
 {
     for (const stmt *s : b.items) {
-        if (outside(s) || hasoutside(s->body) || hasoutside(s->orelse))
+        if (outside(s) || refusable(s) || hasoutside(s->body) || hasoutside(s->orelse))
             return true;
         for (const block &c : s->cases)
             if (hasoutside(c))
@@ -385,7 +406,8 @@ inline bool hasoutside(const block &b)
 }
 
 // A plain program: every expression plain, no construct the translation
-// does not take.
+// does not take or may refuse (a call whose argument holds brackets had
+// its text broken by earlier translations).
 inline bool plain(const program &p)
 {
     bool all = true;
@@ -409,6 +431,7 @@ struct printed {
     std::vector<place> lines;            // lines[i] is line i + 1
     std::map<const stmt *, int> lineof;  // the line of each statement (of a loop or branch: its header)
     std::set<int> outside;               // lines of the constructs the translation does not take
+    std::set<int> refusable;             // lines of the calls the translation may refuse
 };
 
 // The place before the first statement of a block, or its end when empty.
@@ -466,14 +489,20 @@ public:
     // relation, or two joined by && or ||.
     ex formula(const std::vector<std::string> &vars)
     {
+        // The input is not computed with (see makefun).
+        std::vector<std::string> computed;
+        for (const std::string &v : vars)
+            if (v != "ch" && v != "n")
+                computed.push_back(v);
         auto one = [&]() {
             if (feat.intcond && chance(10))
                 return var(vars[pick(static_cast<int>(vars.size()))]);
             ex l = var(vars[pick(static_cast<int>(vars.size()))]);
-            if ((feat.chains || feat.negative) && chance(25))
-                l = smallchain(vars);
-            else if (chance(20))
-                l = op(expr::ADD, l, var(vars[pick(static_cast<int>(vars.size()))]));
+            if ((feat.chains || feat.negative) && !computed.empty() && chance(25))
+                l = smallchain(computed);
+            else if (!computed.empty() && chance(20))
+                l = op(expr::ADD, var(computed[pick(static_cast<int>(computed.size()))]),
+                       var(computed[pick(static_cast<int>(computed.size()))]));
             ex r = chance(75) ? num(pick(6)) : var(vars[pick(static_cast<int>(vars.size()))]);
             return op(relations[pick(6)], l, r);
         };
@@ -620,7 +649,7 @@ private:
         if ((feat.chains || feat.negative) && chance(20))
             l = smallchain(ints);
         else if (chance(20))
-            l = op(expr::ADD, l, var(vars[pick(static_cast<int>(vars.size()))]));
+            l = op(expr::ADD, var(anyint()), var(anyint()));
         ex r = chance(70) ? num(pick(6)) : var(vars[pick(static_cast<int>(vars.size()))]);
         if (feat.negative && chance(4))
             r = op(expr::NEG, num(1));
@@ -1026,6 +1055,8 @@ private:
         out.lineof[s] = n;
         if (outside(s))
             out.outside.insert(n);
+        if (refusable(s))
+            out.refusable.insert(n);
     }
 
     void line(const std::string &t, place p)

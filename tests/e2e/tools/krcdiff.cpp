@@ -51,6 +51,8 @@ int main(int argc, char **argv)
             counts[kind + (o.verdict.empty() ? "no CONCLUSION" : o.verdict)]++;
             if (o.plain)
                 counts["plain programs"]++;
+            if (o.refused)
+                counts["  error at a call argument needing brackets"]++;
             if (o.interpreted && o.c.verdict == 0)
                 counts["interpreter gave up"]++;
             if (o.interpreted && !o.c.first.empty())
