@@ -37,13 +37,84 @@ ggbdata *ggb;
 // the selector with the number of the property it takes.
 static bool overflowrun;
 
+// The symbolic program of the Boolean program, made once.
+static void symbolicprogram()
+{
+    if (ggt)
+        return;
+    ggt = prg2t(ggb->bprg);
+    pc2tbdinit(ggb->modules);
+}
+
+// The places of a translated KRC program where a value may go below 0,
+// which the model cannot hold (its subtraction stops at 0): their
+// properties "the model does not get there" (A G of a state formula), taken
+// out of the SPEC list while the property is chosen and put back at its end
+// for the rewriting and the encoding, from the number `first` on.
+struct belowzero {
+    std::vector<c2kbelow> places;
+    std::vector<tree *> properties;  // the places' properties, then the state formula `clear`
+    int first = 0;
+    bool clear = false;              // the model starts where no function has found a place
+};
+static belowzero below0;
+
+// Whether the model reaches one of those places, in the order of their
+// lines, with every procedure run (not summarised by its assumption and
+// guarantee, not checked): the first one it reaches is named, and the run
+// gives no verdict, since from there on the model computes other values
+// than the program.  The model stops at such a place (or, in a function
+// other than main, ends the function and sets a flag), so a place it
+// reaches is one the program reaches.
+static bool reachesbelowzero()
+{
+    symbolicprogram();
+    // A procedure check runs the procedure alone, from the states of its
+    // assumption: main's places do not count there.
+    bool procedurecheck = op0.name[0] == PROCFOUND;
+    char name = op0.name[0];
+    int ag = op0.ag;
+    op0.name[0] = 0;
+    op0.ag = -1;
+    tbd I = ggt->init != TBDnone ? ggt->init : TBDtau;
+    if (below0.clear) {
+        tree *c = mgetp(ggb->bprg->PROG, below0.first + static_cast<int>(below0.places.size()), 0);
+        if (!c)
+            fatal("below zero");
+        tbd clear = m2prop(c);
+        I = TBDcn(I, clear);
+        TBDdr(clear);
+    }
+    TBDkp(I);
+    tbd R = TBDrset(I);
+    TBDkp(R);
+    TBDdr(I);
+    bool found = false;
+    for (size_t k = 0; k < below0.places.size() && !found; k++) {
+        if (procedurecheck && below0.places[k].inmain)
+            continue;
+        tree *p = mgetp(ggb->bprg->PROG, below0.first + static_cast<int>(k), 0);
+        if (!islabel(p, "A") || !islabel(p->right, "G"))
+            fatal("below zero");
+        tbd good = m2prop(p->right->right);
+        found = !TBDmp(TBDcn(R, TBDng(good)));
+        TBDdr(good);
+        if (found)
+            std::printf("INFO:       %s:%i: a value below 0 (%s), which the model cannot represent; no verdict\n",
+                        op0.cfile, below0.places[k].line, below0.places[k].what.c_str());
+    }
+    TBDdr(R);
+    op0.name[0] = name;
+    op0.ag = ag;
+    return found;
+}
+
 // The symbolic road: the symbolic program of the Boolean program, the check
 // of the property (or of deadlock-freeness or totality), the counterexample
 // file and the verdict, which is also the exit status (1 holds, -1 fails).
 static int symbolicroad(tree *property)
 {
-    ggt = prg2t(ggb->bprg);
-    pc2tbdinit(ggb->modules);
+    symbolicprogram();
     // The restriction file ("-SYM"); one that cannot be opened stops the run.
     if (!SYMcreate(op0.sym, ggb->bprg->PROG->left))
         return 0;
@@ -148,8 +219,9 @@ int tamelmain(int argc, char **argv)
     // named; the run ends undecided rather than give a verdict without it.
     static std::string translated;
     c2kresult translation = C2KDONE;
+    c2kchecks checks;
     if (op0.cfile) {
-        translation = c2k(op0.cfile, op0.sp, op0.fsp, macronames(argc, argv));
+        translation = c2k(op0.cfile, op0.sp, op0.fsp, macronames(argc, argv), &checks);
         if (translation == C2KFAILED)
             return 0;
         translated = gfilename(op0.cfile) + ".krm";
@@ -179,6 +251,19 @@ int tamelmain(int argc, char **argv)
     }
     if (op0.alg / 1000 % 10 != 0)
         invPOinit(ggb);
+    // A translated program's properties of its places below 0 (the last of
+    // its SPEC list) are no properties of the program: they are checked
+    // apart.
+    if (!checks.below.empty()) {
+        below0.places = checks.below;
+        below0.properties = specdetach(ggb->prg->PROG, static_cast<int>(checks.below.size()));
+        if (below0.properties.size() != below0.places.size())
+            fatal("below zero");
+        if (!checks.clear.empty()) {
+            below0.properties.push_back(string2treechecked(checks.clear));
+            below0.clear = true;
+        }
+    }
 
     // Dump the loaded model.
     if (PAR_debug)
@@ -219,6 +304,8 @@ int tamelmain(int argc, char **argv)
     // The rewriting passes finish the integer program.  The property looked
     // up for the announcement is not used past this point (the passes may
     // replace a property's root).
+    if (!below0.properties.empty())
+        below0.first = specattach(program, below0.properties);
     f2p1(program);
     if (PAR_debug)
         ggbwrite(ggb, qeblog);
@@ -249,7 +336,9 @@ int tamelmain(int argc, char **argv)
         // The deadlock and totality checks look at every transition, and the
         // cone does not follow what a procedure changes: nothing is pruned
         // for them.
-        if (!opDFTT && !DEPcalls(ggb->prg))
+        // Nor for a translated program with places below 0: the cone of the
+        // property need not hold what those places read.
+        if (!opDFTT && !DEPcalls(ggb->prg) && below0.places.empty())
             DEPanalysis(program, op0.prop);
         if (qeblog) {
             std::fprintf(qeblog, "INIT\n");
@@ -278,6 +367,12 @@ int tamelmain(int argc, char **argv)
         prgwrite(ggb->bprg, qeblog);
     if (PAR_debug == 2)
         return 0;
+
+    // A translated program that may compute a value below 0 gets no verdict.
+    if (!below0.places.empty() && reachesbelowzero()) {
+        reportresult(0, -2);
+        return 0;
+    }
 
     // A procedure check is made by the symbolic engine only: on the bounded
     // road it stays undecided rather than reporting a verdict it did not

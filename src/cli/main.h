@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 struct ggbdata;
 struct prg;
@@ -57,6 +58,12 @@ int tamelmain(int argc, char **argv);
 // announce 1 a chosen property is printed on a "PROPERTY:   " line and its
 // number stored in op0.prop.
 tree *mgetp(tree *program, int selector, int announce);
+// Takes the last `last` properties out of the program's SPEC list and
+// returns them, in order.
+std::vector<tree *> specdetach(tree *program, int last);
+// Appends properties to the program's SPEC list and returns the number of
+// the first of them.
+int specattach(tree *program, const std::vector<tree *> &properties);
 // Merges a SPEC list in place into one formula: a trailing run of A G
 // properties becomes one A G of their conjunction, everything else is joined
 // by "&" in list order, grouped to the right.  The list's own nodes are

@@ -6,8 +6,10 @@
 #include "cli/main.h"
 
 #include "program/program.h"
+#include "base/util.h"
 #include "formula/tree_build.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -93,6 +95,42 @@ tree *mgetp(tree *program, int selector, int announce)
         op0.prop = static_cast<int8_t>(selector);
     }
     return p;
+}
+
+// The list nodes of a list are released, its elements kept.
+static std::vector<tree *> unlink(tree *list)
+{
+    std::vector<tree *> elements = listelements(list);
+    while (islist(list)) {
+        tree *rest = list->right;
+        list->left = list->right = nullptr;
+        treefree(list);
+        list = rest;
+    }
+    return elements;
+}
+
+std::vector<tree *> specdetach(tree *program, int last)
+{
+    tree **spec = PROGsection(program, 4);
+    if (!spec)
+        return {};
+    std::vector<tree *> elements = unlink(*spec);
+    size_t k = elements.size() - std::min(elements.size(), static_cast<size_t>(std::max(last, 0)));
+    *spec = listofelements(std::vector<tree *>(elements.begin(), elements.begin() + static_cast<long>(k)));
+    return std::vector<tree *>(elements.begin() + static_cast<long>(k), elements.end());
+}
+
+int specattach(tree *program, const std::vector<tree *> &properties)
+{
+    tree **spec = PROGsection(program, 4);
+    if (!spec)
+        fatal("specattach");
+    std::vector<tree *> elements = unlink(*spec);
+    int first = static_cast<int>(elements.size()) + 1;
+    elements.insert(elements.end(), properties.begin(), properties.end());
+    *spec = listofelements(elements);
+    return first;
 }
 
 /* ---------------------------------------------------------------------

@@ -134,7 +134,8 @@ std::vector<c2kmark> spmarks(const std::string &program, const std::vector<spent
     return marks;
 }
 
-c2kresult c2k(const char *program, const char *sp, const char *fsp, const std::vector<std::string> &macros)
+c2kresult c2k(const char *program, const char *sp, const char *fsp, const std::vector<std::string> &macros,
+              c2kchecks *checks)
 {
     std::string text, sptext, fsptext;
     if (!readinput(program, text) || (sp && !readinput(sp, sptext)) || (fsp && !readinput(fsp, fsptext)))
@@ -174,6 +175,7 @@ c2kresult c2k(const char *program, const char *sp, const char *fsp, const std::v
     // where its line stands, so that an entry before a statement that is
     // the whole body of a loop or branch stays inside it.
     c2kout out;
+    out.program = program;
     std::vector<c2kmark> marks;
     if (sp) {
         std::vector<spentry> entries = spget(sptext);
@@ -200,6 +202,11 @@ c2kresult c2k(const char *program, const char *sp, const char *fsp, const std::v
     c2fun(gff, entries, out, macros);
     if (!writeoutput(krm, out.krm) || !writeoutput(krc, out.krc) || !writeoutput("c2k.log", out.log))
         return C2KFAILED;
+    if (checks) {
+        checks->specs = out.specs;
+        checks->below = out.below;
+        checks->clear = out.clear;
+    }
     bool all = true;
     for (const c2kassertion &a : out.assertions)
         if (!a.unchecked.empty()) {

@@ -19,6 +19,7 @@ struct var {
     std::string name;  // as written, array size included ("a[10]")
     std::string value; // initialiser as written; a parameter: par_<name> once
                        // its header is written; an assertion: its formula
+    int line = 0;      // the source line of a declaration
 };
 
 // One statement, or one cell of a statement sequence: kw ";", left the
@@ -117,7 +118,65 @@ size_t skipspace(const std::string &text, size_t p);
 // order; a result name not followed by '=' is the syntax error 7.
 std::vector<fun *> file2fsp(const std::string &text);
 
+// ---- Expressions (c2k_expr.cpp) ---------------------------------------------
+
+// How an expression is read: a number (a value assigned, returned or passed),
+// a condition (of an if or a while: a number counts as true when it is not
+// 0), or an assertion's formula (a condition in which '&', '|' and '=' also
+// stand for "&&", "||" and "==").
+enum c2kread { C2KNUMBER, C2KCONDITION, C2KFORMULA };
+
+// A subtraction or unary minus of an expression: its C text and the
+// condition, in the model's words, under which C evaluates it to a value
+// below 0 (its right operand exceeds its left).
+struct c2ksub {
+    std::string what;
+    std::string cond;
+};
+
+// An expression in the model's words.
+struct c2kexpr {
+    std::string error;           // what is not translated, in C words; empty when it is
+    std::string text;            // the model's text
+    std::vector<c2ksub> subs;    // its subtractions, in the order C evaluates them
+};
+
+// Reads the C expression `written`.  The model gets `kept` (the written
+// text with the operator rewrite of the translation) when it reads the text
+// as C does, else the text written anew from C's grouping, with brackets
+// where the model groups otherwise and with numbers used as conditions
+// compared with 0.  A construct the model cannot compute as C does (a call,
+// an assignment, a condition used as a number, a bit operator, ...) gives
+// its error instead.
+c2kexpr c2kexpression(const std::string &written, const std::string &kept, c2kread how);
+
+// An expression statement that holds an '='.
+struct c2kstatement {
+    enum kind { EXPRESSION, ASSIGN, CALL, GETC } k = EXPRESSION;  // EXPRESSION: no assignment at its top
+    std::string error;           // what is not translated, in C words
+    std::string target;          // the assigned variable in the model's words
+    std::string value;           // ASSIGN: the value in the model's words
+    std::string callee, what;    // CALL, GETC: the function and the call as written
+    std::vector<std::string> args;  // CALL: the arguments in the model's words
+    bool rewritten = false;      // CALL: the model's text is written anew (not the kept text's call)
+    std::vector<c2ksub> subs;    // the subtractions of the target and the value
+};
+
+// Reads an expression statement whose kept text (see c2kexpression) holds
+// an '='.  When C and the model read it alike, target and value are the
+// kept text's parts before and after its first '='.
+c2kstatement c2kstatementread(const std::string &written, const std::string &kept);
+
 // ---- Translation (c2k_write.cpp) --------------------------------------------
+
+// A place where a value of the program may go below 0, which the model
+// cannot hold: the program line and the C text (a subtraction, a unary
+// minus, a read of the input).
+struct c2kbelow {
+    int line;
+    std::string what;
+    bool inmain;       // computed by main (else by a function main calls)
+};
 
 // What one translation writes: the model, the listing and the log; and the
 // assertions, those of the assertion file given in (by number, as the
@@ -128,6 +187,11 @@ struct c2kout {
     std::string krc;
     std::string log;
     std::vector<c2kassertion> assertions;
+    std::string program;              // the program's path, for the messages that name its lines
+    int specs = 0;                    // the SPEC lines of the assertions, which come first
+    std::vector<c2kbelow> below;      // then one SPEC line per place where a value may go below 0
+    std::string clear;                // where no function has found one yet: the state formula
+                                      // the model starts in ("" when no function can)
 };
 
 // The count of counter values of a statement.
@@ -186,4 +250,13 @@ enum c2kresult { C2KFAILED, C2KDONE, C2KUNCHECKED };
 // result is C2KUNCHECKED (an entry for a line the program does not have
 // too).  `macros` are the names the command line defines ("-D"), which
 // assertions may use.
-c2kresult c2k(const char *program, const char *sp, const char *fsp, const std::vector<std::string> &macros = {});
+// With `checks`, the numbers of the model's SPEC lines: first those of the
+// assertions, then one line A G !(...) per place where a value may go below
+// 0 (the `below` of c2kout, in the same order).
+struct c2kchecks {
+    int specs = 0;
+    std::vector<c2kbelow> below;
+    std::string clear;
+};
+c2kresult c2k(const char *program, const char *sp, const char *fsp, const std::vector<std::string> &macros = {},
+              c2kchecks *checks = nullptr);

@@ -237,6 +237,7 @@ static size_t gvarlist(const std::string &t, size_t p, const std::string &type, 
         var v;
         v.type = type;
         v.scope = scope;
+        v.line = lineat(p);
         p = gword(t, p, v.name);
         limited(v.name, "name", C2KNAME);
         if (p < t.size() && t[p] == '=') {

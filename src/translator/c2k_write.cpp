@@ -56,15 +56,6 @@ void cleanline(std::string &t)
             t[i++] = ' ';
 }
 
-// An identifier directly followed by '(' at the start of the text.
-bool isfun(const std::string &t)
-{
-    size_t i = 0;
-    while (i < t.size() && isnamec(t[i]))
-        i++;
-    return i > 0 && i < t.size() && t[i] == '(';
-}
-
 // A name that is an identifier directly followed by '[' and a number: the
 // identifier and the number of elements.
 bool isarray(const std::string &name, std::string &ident, long &n)
@@ -82,34 +73,6 @@ bool isarray(const std::string &name, std::string &ident, long &n)
     return true;
 }
 
-// Element k of an array's initialiser: for char the k-th character of its
-// first string, otherwise the k-th item of its brace list; "0" when there is
-// none.
-std::string ktharrayvalue(const var &v, long k)
-{
-    if (v.type == "char") {
-        size_t q = v.value.find('"');
-        if (q == std::string::npos)
-            return "0";
-        size_t e = v.value.find('"', q + 1);
-        size_t len = (e == std::string::npos ? v.value.size() : e) - q - 1;
-        if (static_cast<size_t>(k) >= len)
-            return "0";
-        return std::string("'") + v.value[q + 1 + k] + "'";
-    }
-    size_t p = v.value.find('{');
-    if (p == std::string::npos)
-        return "0";
-    p++;
-    for (long i = 0; i < k; i++) {
-        p = v.value.find(',', p);
-        if (p == std::string::npos)
-            return "0";
-        p++;
-    }
-    return std::to_string(readint(v.value, p));
-}
-
 void c2var(var &v, std::string &out)
 {
     if (v.value.empty())
@@ -120,19 +83,6 @@ void c2var(var &v, std::string &out)
         put(out, "\t%s[0..%li]:\t%s;\n", ident.c_str(), n - 1, v.type.c_str());
     else
         put(out, "\t%s:\t%s;\n", v.name.c_str(), v.type.c_str());
-}
-
-void c2init(var &v, std::string &out)
-{
-    if (v.value.empty())
-        v.value = "0";
-    std::string ident;
-    long n;
-    if (!isarray(v.name, ident, n))
-        put(out, "\t%s=%s;\n", v.name.c_str(), v.value.c_str());
-    else
-        for (long k = 0; k < n; k++)
-            put(out, "\t%s[%li]=%s;\n", ident.c_str(), k, ktharrayvalue(v, k).c_str());
 }
 
 /* ---------------------------------------------------------------------
@@ -181,13 +131,27 @@ struct fungraph {
     bool hasreturn = false;
 };
 
+// A place where a value of the program may go below 0 (see stopbelow).
+struct belowsite {
+    int line;
+    std::string what;
+    std::string state;  // main: the states of main where it happens
+    int flag;           // another function: the value of the flag that says so
+};
+
 // The translation of one function.
 struct c2kctx {
     bool inmain;
     c2kout &out;
     fungraph &g;
     std::vector<placed> &at;   // main's placed assertions, in order
+    std::vector<belowsite> &below;
+    int N = 0;                 // the function's end value
 };
+
+// The flag of main that a function sets where one of its values goes below
+// 0 (the number of the place), and the model stays there.
+const char *const NEGFLAG = "neg_x_";
 
 std::string trimmed(const std::string &s)
 {
@@ -229,6 +193,135 @@ void place(c2kctx &c, const ids &v, int P, const std::string &excuse = "")
         else
             unchecked(c, id, "");
     }
+}
+
+// A construct of the statement at `line` that the model cannot compute as
+// the program does stops the translation.
+[[noreturn]] void untranslatable(c2kctx &c, int line, const std::string &what)
+{
+    c2kerror(c.out.program + ":" + std::to_string(line) + ": " + what + " is not translated");
+}
+
+// The subtractions of a statement at P, whose values the model cannot take
+// below 0 as the program does.  Each is recorded as a place where a value
+// may go below 0, so that run control can tell whether the model reaches
+// it.  Where a value goes below 0 the statement's transitions are not taken
+// (the text returned, "&!(...)", goes into their guards): in main the model
+// stays at P, in another function the flag of main records the place, when
+// it is still clear, and the function ends; so a place the model reaches
+// is one the program reaches too.  Without `block` (an initialiser, a read
+// of the input, which may give -1 whenever it runs; `cond` empty: always)
+// the places are recorded and the transitions stay as they are.
+std::string stopbelow(c2kctx &c, int P, int line, const std::vector<c2ksub> &subs, bool block = true)
+{
+    if (subs.empty())
+        return "";
+    std::string any;
+    for (const c2ksub &s : subs) {
+        belowsite site{line, s.what, "", 0};
+        std::string cond = s.cond.empty() ? "" : "(" + s.cond + ")";
+        if (c.inmain) {
+            site.state = "pc=" + std::to_string(P) + (cond.empty() ? "" : "&" + cond);
+        } else {
+            site.flag = 1 + static_cast<int>(std::count_if(c.below.begin(), c.below.end(),
+                                                           [](const belowsite &b) { return b.flag > 0; }));
+            put(c.out.krm, "\tpc=%i%s&%s=0:\t(pc,%s):=(%i,%i);\n", P, cond.empty() ? "" : ("&" + cond).c_str(),
+                NEGFLAG, NEGFLAG, c.N, site.flag);
+        }
+        c.below.push_back(site);
+        any += (any.empty() ? "" : "|") + cond;
+    }
+    if (!block)
+        return "";
+    if (subs.size() > 1)
+        any = "(" + any + ")";
+    if (c.inmain)
+        put(c.out.krm, "\tpc=%i&%s:\t(pc):=(%i);\n", P, any.c_str(), P);
+    else
+        put(c.out.krm, "\tpc=%i&%s&!(%s=0):\t(pc):=(%i);\n", P, any.c_str(), NEGFLAG, c.N);
+    return "&!" + any;
+}
+
+// The model's text of a condition, return value or argument, or the
+// translation stops.
+c2kexpr modeltext(c2kctx &c, stm *n, const std::string &written, c2kread how)
+{
+    c2kexpr e = c2kexpression(written, n->text, how);
+    if (!e.error.empty())
+        untranslatable(c, n->line, e.error);
+    return e;
+}
+
+// An initial value in the model's words: a plain number as it is read, any
+// other expression as c2kexpression gives it, with its subtractions.
+std::string initialvalue(c2kctx &c, const var &v, const std::string &item, std::vector<c2ksub> &subs)
+{
+    std::string t = trimmed(item);
+    if (t.empty())
+        return "0";
+    if (t.find_first_not_of("0123456789") == std::string::npos && (t.size() == 1 || t[0] != '0'))
+        return item;
+    c2kexpr e = c2kexpression(item, item, C2KNUMBER);
+    if (!e.error.empty())
+        untranslatable(c, v.line, e.error);
+    subs.insert(subs.end(), e.subs.begin(), e.subs.end());
+    return e.text;
+}
+
+// Element k of an array's initialiser: the k-th character of its first
+// string (a char array), otherwise the k-th item of its brace list; "0" when
+// there is none.
+std::string ktharrayvalue(c2kctx &c, const var &v, long k, std::vector<c2ksub> &subs)
+{
+    size_t q = v.value.find('"');
+    if (v.type == "char" && q != std::string::npos) {
+        size_t e = v.value.find('"', q + 1);
+        size_t len = (e == std::string::npos ? v.value.size() : e) - q - 1;
+        if (static_cast<size_t>(k) >= len)
+            return "0";
+        std::string ch = std::string("'") + v.value[q + 1 + k] + "'";
+        c2kexpr x = c2kexpression(ch, ch, C2KNUMBER);
+        if (!x.error.empty())
+            untranslatable(c, v.line, x.error);
+        return x.text;
+    }
+    size_t p = v.value.find('{');
+    if (p == std::string::npos)
+        return "0";
+    p++;
+    for (long i = 0; i < k; i++) {
+        p = v.value.find(',', p);
+        if (p == std::string::npos)
+            return "0";
+        p++;
+    }
+    size_t e = v.value.find_first_of(",}", p);
+    std::string item = v.value.substr(p, e == std::string::npos ? std::string::npos : e - p);
+    std::string t = trimmed(item);
+    if (t.find_first_not_of("0123456789") == std::string::npos)
+        return std::to_string(readint(item, 0));
+    return initialvalue(c, v, item, subs);
+}
+
+// The initial lines of a variable; the subtractions of its initialiser go
+// to `below`, with its line.
+void c2init(c2kctx &c, var &v, std::string &out, std::vector<std::pair<int, c2ksub>> &below)
+{
+    std::vector<c2ksub> subs;
+    if (v.value.empty())
+        v.value = "0";
+    std::string ident;
+    long n;
+    if (!isarray(v.name, ident, n)) {
+        // A parameter's value is its formal parameter.
+        std::string value = v.scope ? initialvalue(c, v, v.value, subs) : v.value;
+        put(out, "\t%s=%s;\n", v.name.c_str(), value.c_str());
+    } else {
+        for (long k = 0; k < n; k++)
+            put(out, "\t%s[%li]=%s;\n", ident.c_str(), k, ktharrayvalue(c, v, k, subs).c_str());
+    }
+    for (const c2ksub &s : subs)
+        below.push_back({v.line, s});
 }
 
 // A tamel_assertion call written in the program becomes an assertion of its
@@ -326,6 +419,9 @@ ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids be
 
     if (kw == "while") {
         place(c, before, P);
+        c2kexpr cond = modeltext(c, n, written, C2KCONDITION);
+        const char *ktext = cond.text.c_str();
+        std::string stop = stopbelow(c, P, n->line, cond.subs);
         // A body without counter values is run at the test itself: the loop
         // stays at P while the condition holds, and the body's assertions
         // are checked there when it holds.
@@ -333,14 +429,14 @@ ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids be
         if (b == 0) {
             ids body;
             collect(c, n->left, body);
-            place(c, body, P, "!(" + n->text + ")");
+            place(c, body, P, "!(" + cond.text + ")");
         }
         put(L, "pc=%i:\t%s (%s)\n", P, kw.c_str(), text);
-        put(M, "\tpc=%i&(%s):\t(pc):=(%i);\n", P, text, b == 0 ? P : P + 1);
+        put(M, "\tpc=%i%s&(%s):\t(pc):=(%i);\n", P, stop.c_str(), ktext, b == 0 ? P : P + 1);
         edge(c, P, b == 0 ? P : P + 1);
         ids end = c2stm(c, n->left, P + 1, P, next, P, ret, {});
         unchecked(c, end, "it stands at the end of a loop body, which has no counter value of its own");
-        put(M, "\tpc=%i&!(%s):\t(pc):=(%i);\n", P, text, next);
+        put(M, "\tpc=%i%s&!(%s):\t(pc):=(%i);\n", P, stop.c_str(), ktext, next);
         edge(c, P, next);
     } else if (kw == "for" || kw == "switch" || kw == "case" || kw == "default") {
         // Not translated: control that reaches P stays there, while the
@@ -362,17 +458,23 @@ ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids be
     } else if (kw == "return") {
         place(c, before, P);
         put(L, "pc=%i:\t%s %s;\n", P, kw.c_str(), text);
+        bool value = n->text.find_first_not_of(" \t\n\r\v\f") != std::string::npos;
+        c2kexpr result = value ? modeltext(c, n, written, C2KNUMBER) : c2kexpr{};
+        std::string stop = stopbelow(c, P, n->line, result.subs);
         // Main's return ends the program; main has no result to assign.
         if (c.inmain)
-            put(M, "\tpc=%i:\t(pc):=(%i);\n", P, ret);
-        else if (n->text.find_first_not_of(" \t\n\r\v\f") == std::string::npos)
+            put(M, "\tpc=%i%s:\t(pc):=(%i);\n", P, stop.c_str(), ret);
+        else if (!value)
             put(M, "\tpc=%i:\t(pc):=(%i)&RETURN;\n", P, ret);
         else
-            put(M, "\tpc=%i:\t(pc,return_val):=(%i,%s)&RETURN;\n", P, ret, text);
+            put(M, "\tpc=%i%s:\t(pc,return_val):=(%i,%s)&RETURN;\n", P, stop.c_str(), ret, result.text.c_str());
         edge(c, P, ret);
         c.g.hasreturn = true;
     } else if (kw == "if") {
         place(c, before, P);
+        c2kexpr cond = modeltext(c, n, written, C2KCONDITION);
+        const char *ktext = cond.text.c_str();
+        std::string stop = stopbelow(c, P, n->line, cond.subs);
         // A branch without counter values is passed at the test: it goes
         // straight to next, and its assertions are checked at P when the
         // branch is taken.
@@ -380,15 +482,15 @@ ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids be
         if (t == 0) {
             ids branch;
             collect(c, n->left, branch);
-            place(c, branch, P, "!(" + n->text + ")");
+            place(c, branch, P, "!(" + cond.text + ")");
         }
-        put(M, "\tpc=%i&(%s):\t(pc):=(%i);\n", P, text, t == 0 ? next : P + 1);
+        put(M, "\tpc=%i%s&(%s):\t(pc):=(%i);\n", P, stop.c_str(), ktext, t == 0 ? next : P + 1);
         edge(c, P, t == 0 ? next : P + 1);
         put(L, "pc=%i:\t%s (%s)\n", P, kw.c_str(), text);
         ids end = c2stm(c, n->left, P + 1, cont, brk, next, ret, {});
         unchecked(c, end, "it stands at the end of a branch, which has no counter value of its own");
         if (!n->right) {
-            put(M, "\tpc=%i&!(%s):\t(pc):=(%i);\n", P, text, next);
+            put(M, "\tpc=%i%s&!(%s):\t(pc):=(%i);\n", P, stop.c_str(), ktext, next);
             edge(c, P, next);
         } else {
             int E = P + 1 + t;
@@ -396,9 +498,9 @@ ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids be
             if (r == 0) {
                 ids branch;
                 collect(c, n->right, branch);
-                place(c, branch, P, n->text);
+                place(c, branch, P, cond.text);
             }
-            put(M, "\tpc=%i&!(%s):\t(pc):=(%i);\n", P, text, r == 0 ? next : E);
+            put(M, "\tpc=%i%s&!(%s):\t(pc):=(%i);\n", P, stop.c_str(), ktext, r == 0 ? next : E);
             edge(c, P, r == 0 ? next : E);
             put(L, "pc=%i:\telse \t\t\t/* !(%s) */\n", P, written.c_str());
             end = c2stm(c, n->right, E, cont, brk, next, ret, {});
@@ -409,7 +511,13 @@ ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids be
         put(L, "pc=%i:\t%s;\n", P, text);
         edge(c, P, next);
         size_t eq = n->text.find('=');
-        if (eq == std::string::npos) {
+        c2kstatement st;
+        if (eq != std::string::npos) {
+            st = c2kstatementread(written, n->text);
+            if (!st.error.empty())
+                untranslatable(c, n->line, st.error);
+        }
+        if (st.k == c2kstatement::EXPRESSION) {
             put(c.out.log, "IGNORED: %s\n", text);
             put(M, "\tpc=%i:\t(pc):=(%i);\n", P, next);
             // An empty statement does nothing; any other expression (a call,
@@ -418,23 +526,38 @@ ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids be
                 c.g.skipped.push_back({P, next, n->line});
             return {};
         }
-        std::string lhs = n->text.substr(0, eq), rhs = n->text.substr(eq + 1);
-        if (!isfun(rhs)) {
-            put(M, "\tpc=%i:\t(pc,%s):=(%i,%s);\n", P, lhs.c_str(), next, rhs.c_str());
-        } else if (rhs.size() > 4 && rhs.compare(0, 4, "getc") == 0 && rhs[4] == '(') {
-            put(M, "\tpc=%i:\t(pc,%s):=(%i,*);\n", P, lhs.c_str(), next);
+        const char *lhs = st.target.c_str();
+        if (st.k == c2kstatement::ASSIGN) {
+            std::string stop = stopbelow(c, P, n->line, st.subs);
+            put(M, "\tpc=%i%s:\t(pc,%s):=(%i,%s);\n", P, stop.c_str(), lhs, next, st.value.c_str());
+        } else if (st.k == c2kstatement::GETC) {
+            // The read value may be -1 (the end of the input), which the
+            // model cannot hold.
+            std::vector<c2ksub> subs = st.subs;
+            std::string stop = stopbelow(c, P, n->line, subs);
+            stopbelow(c, P, n->line, {{st.what, ""}}, false);
+            put(M, "\tpc=%i%s:\t(pc,%s):=(%i,*);\n", P, stop.c_str(), lhs, next);
         } else {
-            c.g.calls.push_back({P, next, n->line, rhs.substr(0, rhs.find('('))});
-            // The call takes the assigned variable as its last argument.
-            size_t open = rhs.find('('), close = rhs.find(')');
-            if (close != std::string::npos) {
-                bool args = rhs.find_first_not_of(' ', open + 1) < close;
-                if (args)
-                    rhs[close] = ',';
-                else
-                    rhs.erase(close, 1);
+            c.g.calls.push_back({P, next, n->line, st.callee});
+            std::string stop = stopbelow(c, P, n->line, st.subs);
+            if (!st.rewritten) {
+                // The call takes the assigned variable as its last argument.
+                std::string rhs = n->text.substr(eq + 1);
+                size_t open = rhs.find('('), close = rhs.find(')');
+                if (close != std::string::npos) {
+                    bool args = rhs.find_first_not_of(' ', open + 1) < close;
+                    if (args)
+                        rhs[close] = ',';
+                    else
+                        rhs.erase(close, 1);
+                }
+                put(M, "\tpc=%i%s:\t%s%s)&(pc):=(%i);\n", P, stop.c_str(), rhs.c_str(), lhs, next);
+            } else {
+                std::string call = st.callee + "(";
+                for (const std::string &a : st.args)
+                    call += a + ",";
+                put(M, "\tpc=%i%s:\t%s%s)&(pc):=(%i);\n", P, stop.c_str(), call.c_str(), lhs, next);
             }
-            put(M, "\tpc=%i:\t%s%s)&(pc):=(%i);\n", P, rhs.c_str(), lhs.c_str(), next);
         }
     } else if (kw == "tamel_assertion") {
         before.push_back(callassertion(c, n));
@@ -479,8 +602,11 @@ void checkfsp(fun *f, const std::vector<fun *> &entries, std::string &M)
             for (const var &p : f->params)
                 put(M, "\t%s=P(%s);\n", p.value.c_str(), p.value.c_str());
         } else {
+            // A formula that C and the model group alike keeps its text.
+            std::string written = S->text;
             cleanline(S->text);
-            put(M, "\t%s;\n", S->text.c_str());
+            c2kexpr f = c2kexpression(written, S->text, C2KCONDITION);
+            put(M, "\t%s;\n", f.error.empty() ? f.text.c_str() : S->text.c_str());
         }
     }
 }
@@ -644,7 +770,7 @@ std::string invisible(const std::string &f, const std::unordered_set<std::string
 // The SPEC lines of main's assertions that the model checks where they
 // stand; the others get their reason.
 std::string mainspecs(const program &p, const fungraph &m, const fun *mainfun, fun *first, std::vector<placed> &at,
-                      c2kout &out, const std::vector<std::string> &macros)
+                      c2kout &out, const std::vector<std::string> &macros, std::vector<belowsite> &below)
 {
     // The values the model may reach by another way than the program does:
     // those after a statement it does not translate, or after a call of a
@@ -685,10 +811,20 @@ std::string mainspecs(const program &p, const fungraph &m, const fun *mainfun, f
             x.unchecked = "it names " + name + ", which is not a variable of main";
             continue;
         }
+        c2kexpr f = c2kexpression(x.formula, x.formula, C2KFORMULA);
+        if (!f.error.empty()) {
+            x.unchecked = f.error + " is not translated";
+            continue;
+        }
+        // Its subtractions are places where a value may go below 0, in the
+        // states where the formula is checked.
+        for (const c2ksub &s : f.subs)
+            below.push_back({x.line, s.what, "pc=" + std::to_string(a.P) + "&(" + s.cond + ")", 0});
         if (a.excuse.empty())
-            put(spec, "\tAG(!(pc=%i)|(%s));\n", a.P, x.formula.c_str());
+            put(spec, "\tAG(!(pc=%i)|(%s));\n", a.P, f.text.c_str());
         else
-            put(spec, "\tAG(!(pc=%i)|%s|(%s));\n", a.P, a.excuse.c_str(), x.formula.c_str());
+            put(spec, "\tAG(!(pc=%i)|%s|(%s));\n", a.P, a.excuse.c_str(), f.text.c_str());
+        out.specs++;
         // The registered assertion, as the first record keeps it.
         var v;
         v.type = std::to_string(a.P);
@@ -703,16 +839,17 @@ std::string mainspecs(const program &p, const fungraph &m, const fun *mainfun, f
 void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std::vector<std::string> &macros)
 {
     std::string &M = out.krm;
-    size_t specat = std::string::npos;
+    size_t specat = std::string::npos, varat = 0, initat = 0;
     program p;
     std::vector<placed> at;
+    std::vector<belowsite> below;
     const fun *mainfun = nullptr;
     size_t mainindex = 0;
     for (fun *f = first; f && f->next; f = f->next) {
         p.funs.emplace_back();
         fungraph &g = p.funs.back();
         g.name = f->name;
-        c2kctx c{f->name == "main", out, g, at};
+        c2kctx c{f->name == "main", out, g, at, below};
         if (c.inmain) {
             mainfun = f;
             mainindex = p.funs.size() - 1;
@@ -728,6 +865,7 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         put(out.krc, "/**********************************************/\n");
         put(out.krc, "\t%s %s()\n", f->type.c_str(), f->name.c_str());
         int N = kk(f->body);
+        c.N = N;
         g.succ.assign(static_cast<size_t>(N) + 1, {});
 
         put(M, "VAR\n");
@@ -737,16 +875,25 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         for (var &v : f->vars)
             c2var(v, M);
         put(M, "\t%s:\t%i..%i;\n", "pc", 0, N);
+        if (c.inmain && !varat)
+            varat = M.size();
 
         put(M, "INIT\n");
+        std::vector<std::pair<int, c2ksub>> initsubs;
         if (!c.inmain)
             for (var &p : f->params)
-                c2init(p, M);
+                c2init(c, p, M, initsubs);
         for (var &v : f->vars)
-            c2init(v, M);
+            c2init(c, v, M, initsubs);
         put(M, "\t%s=%i;\n", "pc", 0);
+        if (c.inmain && !initat)
+            initat = M.size();
 
         put(M, "TRANS\n");
+        // An initialiser below 0 is found in the states where the function
+        // starts.
+        for (const auto &[line, sub] : initsubs)
+            stopbelow(c, 0, line, {sub}, false);
         ids end = c2stm(c, f->body, 0, 0, 0, N, N, {});
         // The end of main is its end value, unless a return reaches it too.
         if (c.inmain && !g.hasreturn)
@@ -768,8 +915,32 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         if (out.assertions[id].unchecked.empty())
             out.assertions[id].unchecked = "it stands outside every function";
     norecursion(p);
+    if (specat == std::string::npos || !mainfun)
+        return;
     // Main's SPEC section: its assertions that the model checks where they
-    // stand, in the order they were placed.
-    if (specat != std::string::npos && mainfun)
-        M.insert(specat, mainspecs(p, p.funs[mainindex], mainfun, first, at, out, macros));
+    // stand, in the order they were placed; then, in the order of their
+    // lines, one property per place where a value may go below 0, which
+    // says that the model does not get there (run control checks those
+    // apart from the assertions).
+    std::string spec = mainspecs(p, p.funs[mainindex], mainfun, first, at, out, macros, below);
+    int flags = static_cast<int>(std::count_if(below.begin(), below.end(), [](const belowsite &b) { return b.flag > 0; }));
+    std::stable_sort(below.begin(), below.end(), [](const belowsite &a, const belowsite &b) { return a.line < b.line; });
+    for (const belowsite &b : below) {
+        std::string state = b.flag > 0 ? std::string(NEGFLAG) + "=" + std::to_string(b.flag)
+                                       : flags > 0 ? b.state + "&" + NEGFLAG + "=0" : b.state;
+        put(spec, "\tAG(!(%s));\n", state.c_str());
+        out.below.push_back({b.line, b.what, b.flag == 0});
+    }
+    M.insert(specat, spec);
+    if (flags > 0) {
+        // The flag the other functions set, declared in main.
+        for (fun *f = first; f && f->next; f = f->next)
+            for (const std::vector<var> *vs : {&f->vars, &f->params})
+                for (const var &v : *vs)
+                    if (trimmed(v.name) == NEGFLAG)
+                        c2kerror(std::string("the name ") + NEGFLAG + " is kept for the translation");
+        out.clear = std::string(NEGFLAG) + "=0";
+        M.insert(initat, "\t" + out.clear + ";\n");
+        M.insert(varat, "\t" + std::string(NEGFLAG) + ":\t0.." + std::to_string(flags) + ";\n");
+    }
 }

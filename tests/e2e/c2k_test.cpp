@@ -261,3 +261,114 @@ TEST(C2k, SpecificationFileSyntaxErrorEndsItsLine)
     EXPECT_EQ(r.out, VERSION + "UNKNOWN 7 (x) ASSUMPTION x>0;\n");
     EXPECT_EQ(r.status, 0);
 }
+
+namespace {
+
+// The model computes what the C program computes: chains of operators of
+// one level are grouped from the left, a number used as a condition is
+// compared with 0, a value the model cannot hold (below 0, read from the
+// input) ends the run undecided with the line that computes it, and a
+// construct the model cannot compute stops the translation with its line.
+struct Meaning {
+    const char *program;
+    const char *last;  // the last line of standard output
+    int status;
+    const char *below; // the line naming a value below 0, after "INFO:       ", or ""
+};
+
+const Meaning MEANINGS[] = {
+    {"chain", "CONCLUSION: TRUE", 1, ""},       // b=b-3-1 is 6, not 8
+    {"div", "CONCLUSION: TRUE", 1, ""},         // c/2/2 with c = 8 is 2
+    {"mulmod", "CONCLUSION: TRUE", 1, ""},      // c*1%3 with c = 4 is 1
+    {"zero", "CONCLUSION: TRUE", 1, ""},        // 0-0+4 is 4
+    {"loop", "CONCLUSION: FALSE", 255, ""},     // 1+3-4 is 0: the loop is entered
+    {"hang", "CONCLUSION: TRUE", 1, ""},        // c/1/2 divides by 2, not by 0
+    {"barecond", "CONCLUSION: TRUE", 1, ""},    // if (x) is if (x != 0)
+    {"notcond", "CONCLUSION: TRUE", 1, ""},     // while (x && ...), if (!x), a[k-2]
+    {"procfine", "CONCLUSION: TRUE", 1, ""},    // a function that stays at 0 or above
+    {"neg", "CONCLUSION: UNKNOWN", 0, "neg.c:4: a value below 0 (x-y)"},
+    {"getcalone", "CONCLUSION: UNKNOWN", 0, "getcalone.c:4: a value below 0 (getc(stdin))"},
+    {"initneg", "CONCLUSION: UNKNOWN", 0, "initneg.c:3: a value below 0 (2-3)"},
+    {"procbelow", "CONCLUSION: UNKNOWN", 0, "procbelow.c:14: a value below 0 (v-4)"},
+    {"getc", "ERROR:      getc.c:4: getc inside an expression (getc(stdin)/128) is not translated", 0, ""},
+    {"callexpr", "ERROR:      callexpr.c:4: the call f(y) inside an expression is not translated", 0, ""},
+    {"callexpr2", "ERROR:      callexpr2.c:4: the call f(y) inside an expression is not translated", 0, ""},
+    {"pluseq", "ERROR:      pluseq.c:4: the compound assignment x+=2 is not translated", 0, ""},
+};
+
+class C2kMeaning : public ::testing::TestWithParam<Meaning> {};
+
+} // namespace
+
+TEST_P(C2kMeaning, VerdictOfTheProgramOrTheLineThatIsNotTranslated)
+{
+    const Meaning &c = GetParam();
+    std::string p = c.program;
+    RunResult r = runTamel(RunSpec{{"-c", p + ".c", "-sp", p + ".sp", p + ".krm"},
+                                   {{p + ".c", testData("models/krc/meaning/" + p + ".c")},
+                                    {p + ".sp", testData("models/krc/meaning/" + p + ".sp")}},
+                                   {},
+                                   ""});
+    EXPECT_EQ(lastline(r.out), c.last) << r.out << r.err;
+    EXPECT_EQ(r.status, c.status);
+    bool error = std::string(c.last).rfind("ERROR", 0) == 0;
+    EXPECT_EQ(r.err, error ? "c2k error\n" : "");
+    EXPECT_EQ(r.exists(p + ".krm"), !error);
+    EXPECT_EQ(r.exists(p + ".cex"), c.status == 255);
+    if (*c.below) {
+        EXPECT_NE(r.out.find("\nINFO:       " + std::string(c.below) +
+                             ", which the model cannot represent; no verdict\nCONCLUSION: UNKNOWN\n"),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, C2kMeaning, ::testing::ValuesIn(MEANINGS),
+                         [](const ::testing::TestParamInfo<Meaning> &i) { return std::string(i.param.program); });
+
+// Expressions that C and the model read alike keep their text; the others
+// are written with C's grouping, and the model stops where a value would go
+// below 0 (a function ends and sets the flag main declares).
+TEST(C2k, ModelTextOfRegroupedExpressionsAndPlacesBelowZero)
+{
+    RunResult chain = runTamel(RunSpec{debug6({"-c", "chain.c", "x"}),
+                                       {{"chain.c", testData("models/krc/meaning/chain.c")}}, {}, ""});
+    EXPECT_NE(chain.file("chain.krm").find("\tpc=1&((b<3)|(b-3<1)):\t(pc):=(1);\n"
+                                           "\tpc=1&!((b<3)|(b-3<1)):\t(pc,b):=(2,(b-3)-1);\n"),
+              std::string::npos)
+        << chain.file("chain.krm");
+    EXPECT_NE(chain.file("chain.krm").find("SPEC\n\tAG(!(pc=1&(b<3)));\n\tAG(!(pc=1&(b-3<1)));\n"), std::string::npos);
+    // The listing shows the statement as written.
+    EXPECT_NE(chain.file("chain.krc").find("b=b-3-1;"), std::string::npos);
+
+    RunResult proc = runTamel(RunSpec{debug6({"-c", "p.c", "x"}),
+                                      {{"p.c", testData("models/krc/meaning/procbelow.c")}}, {}, ""});
+    const std::string model = proc.file("p.krm");
+    for (const char *line : {"\tneg_x_:\t0..1;\n", "\tneg_x_=0;\n", "\tAG(!(pc=2&(x<1)&neg_x_=0));\n\tAG(!(neg_x_=1));\n",
+                             "\tpc=0&(v<4)&neg_x_=0:\t(pc,neg_x_):=(2,1);\n\tpc=0&(v<4)&!(neg_x_=0):\t(pc):=(2);\n"
+                             "\tpc=0&!(v<4):\t(pc,r):=(1,v-4);\n"})
+        EXPECT_NE(model.find(line), std::string::npos) << line << "\n" << model;
+}
+
+// A procedure check runs the function alone from the states of its
+// assumption: it is decided where no value goes below 0 there.
+TEST(C2k, ProcedureCheckOfAFunctionThatMayGoBelowZero)
+{
+    for (const char *fsp : {"procassume1.fsp", "procassume0.fsp"}) {
+        RunResult r = runTamel(RunSpec{{"-ck", "dec", "-c", "p.c", "-fsp", "p.fsp", "p.krm"},
+                                       {{"p.c", testData("models/krc/meaning/procassume.c")},
+                                        {"p.fsp", testData(std::string("models/krc/meaning/") + fsp)}},
+                                       {},
+                                       ""});
+        if (std::string(fsp) == "procassume1.fsp") {
+            EXPECT_NE(r.out.find("INFO:       A/G=1\nCONCLUSION: TRUE\n"), std::string::npos) << r.out;
+        } else {
+            EXPECT_NE(r.out.find("INFO:       p.c:10: a value below 0 (v-1), which the model cannot represent; no "
+                                 "verdict\nCONCLUSION: UNKNOWN\n"),
+                      std::string::npos)
+                << r.out;
+        }
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}

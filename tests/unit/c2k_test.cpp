@@ -134,31 +134,32 @@ TEST(C2kTranslate, ModelLines)
          "\tpc=0:\t(pc):=(0)&RETURN;\n"},
         {"int main() { int b; if (a) b = 1; else b = 2; b = 3; }",
          "\tb:\tint;\n\tpc:\t0..5;\nINIT\n\tb=0;\n\tpc=0;\nTRANS\n"
-         "\tpc=0&((a)):\t(pc):=(1);\n\tpc=1:\t(pc,b ):=(4, 1);\n\tpc=0&!((a)):\t(pc):=(2);\n"
+         "\tpc=0&((a!=0)):\t(pc):=(1);\n\tpc=1:\t(pc,b ):=(4, 1);\n\tpc=0&!((a!=0)):\t(pc):=(2);\n"
          "\tpc=2:\t(pc,b ):=(4, 2);\n\tpc=4:\t(pc,b ):=(5, 3);\n\tpc=5:\t(pc):=(5);\nSPEC\n"},
         {"int main() { if (c) { } else { y=1; } }",
-         "TRANS\n\tpc=0&((c)):\t(pc):=(3);\n\tpc=0&!((c)):\t(pc):=(1);\n\tpc=1:\t(pc,y):=(3,1);\n\tpc=3:\t(pc):=(3);\n"},
+         "TRANS\n\tpc=0&((c!=0)):\t(pc):=(3);\n\tpc=0&!((c!=0)):\t(pc):=(1);\n\tpc=1:\t(pc,y):=(3,1);\n\tpc=3:\t(pc):=(3);\n"},
         // branches and loop bodies without counter values: an if goes on to
         // its next, an empty loop stays at its test
-        {"int main() { while (a) { if (b) { } } while (c) { } if (d) x=1; else { } }",
-         "TRANS\n\tpc=0&((a)):\t(pc):=(1);\n\tpc=1&((b)):\t(pc):=(0);\n\tpc=1&!((b)):\t(pc):=(0);\n"
-         "\tpc=0&!((a)):\t(pc):=(2);\n\tpc=2&((c)):\t(pc):=(2);\n\tpc=2&!((c)):\t(pc):=(3);\n"
-         "\tpc=3&((d)):\t(pc):=(4);\n\tpc=4:\t(pc,x):=(6,1);\n\tpc=3&!((d)):\t(pc):=(6);\n\tpc=6:\t(pc):=(6);\n"},
-        {"int main() { while (a) { if (b) break; continue; } }",
-         "TRANS\n\tpc=0&((a)):\t(pc):=(1);\n\tpc=1&((b)):\t(pc):=(2);\n\tpc=2:\t(pc):=(4);\n"
-         "\tpc=1&!((b)):\t(pc):=(3);\n\tpc=3:\t(pc):=(0);\n\tpc=0&!((a)):\t(pc):=(4);\n\tpc=4:\t(pc):=(4);\n"},
-        // "==" loses its first character before the split at the first '='
-        {"int main() { y = x == 1; }", "TRANS\n\tpc=0:\t(pc,y ):=(1, x  = 1);\n"},
+        {"int main() { while (a<1) { if (b<1) { } } while (c<1) { } if (d<1) x=1; else { } }",
+         "TRANS\n\tpc=0&((a<1)):\t(pc):=(1);\n\tpc=1&((b<1)):\t(pc):=(0);\n\tpc=1&!((b<1)):\t(pc):=(0);\n"
+         "\tpc=0&!((a<1)):\t(pc):=(2);\n\tpc=2&((c<1)):\t(pc):=(2);\n\tpc=2&!((c<1)):\t(pc):=(3);\n"
+         "\tpc=3&((d<1)):\t(pc):=(4);\n\tpc=4:\t(pc,x):=(6,1);\n\tpc=3&!((d<1)):\t(pc):=(6);\n\tpc=6:\t(pc):=(6);\n"},
+        {"int main() { while (a<1) { if (b<1) break; continue; } }",
+         "TRANS\n\tpc=0&((a<1)):\t(pc):=(1);\n\tpc=1&((b<1)):\t(pc):=(2);\n\tpc=2:\t(pc):=(4);\n"
+         "\tpc=1&!((b<1)):\t(pc):=(3);\n\tpc=3:\t(pc):=(0);\n\tpc=0&!((a<1)):\t(pc):=(4);\n\tpc=4:\t(pc):=(4);\n"},
+        // "==" loses its first character to a blank; the split is at the
+        // assignment
+        {"int main() { if (x == 1) y = 2; }", "TRANS\n\tpc=0&((x  = 1)):\t(pc):=(1);\n\tpc=1:\t(pc,y ):=(2, 2);\n"},
         // calls take the assigned variable last; getc is any value
         {"int main() { x=f(a,b); x=g( ); x=getc(f); f(x); }",
          "TRANS\n\tpc=0:\tf(a,b,x)&(pc):=(1);\n\tpc=1:\tg( x)&(pc):=(2);\n\tpc=2:\t(pc,x):=(3,*);\n\tpc=3:\t(pc):=(4);\n"},
         // main's return ends the program without a result
-        {"int main() { if (a) return 1; x = 2; }",
-         "TRANS\n\tpc=0&((a)):\t(pc):=(1);\n\tpc=1:\t(pc):=(3);\n\tpc=0&!((a)):\t(pc):=(2);\n\tpc=2:\t(pc,x ):=(3, 2);\n"},
+        {"int main() { if (a>0) return 1; x = 2; }",
+         "TRANS\n\tpc=0&((a>0)):\t(pc):=(1);\n\tpc=1:\t(pc):=(3);\n\tpc=0&!((a>0)):\t(pc):=(2);\n\tpc=2:\t(pc,x ):=(3, 2);\n"},
         {"int f(int a) { return; }", "TRANS\n\tpc=0:\t(pc):=(1)&RETURN;\n"},
         {"int main() { int v[3] = {4, x}; char s[3]; char t[4] = \"ab\"; int u[0]; }",
          "VAR\n\tv[0..2]:\tint;\n\ts[0..2]:\tchar;\n\tt[0..3]:\tchar;\n\tu[0..-1]:\tint;\n\tpc:\t0..0;\nINIT\n"
-         "\tv[0]=4;\n\tv[1]=0;\n\tv[2]=0;\n\ts[0]=0;\n\ts[1]=0;\n\ts[2]=0;\n\tt[0]='a';\n\tt[1]='b';\n\tt[2]=0;\n"
+         "\tv[0]=4;\n\tv[1]= x;\n\tv[2]=0;\n\ts[0]=0;\n\ts[1]=0;\n\ts[2]=0;\n\tt[0]='a';\n\tt[1]='b';\n\tt[2]=0;\n"
          "\tt[3]=0;\n\tpc=0;\n"},
         {"int main() { int x; tamel_assertion(\"x=0\"); x = 1; }", "\tpc=1:\t(pc):=(1);\nSPEC\n\tAG(!(pc=0)|(x=0));\n"},
         // assertion calls that are the whole body of a loop or branch are
@@ -167,9 +168,9 @@ TEST(C2kTranslate, ModelLines)
         {"int x;\nint main() { while (a) tamel_assertion(\"x<1\"); if (b) tamel_assertion(\"x<2\"); "
          "else tamel_assertion(\"x<3\"); for (;;) tamel_assertion(\"x<4\"); x = 1; tamel_assertion(\"x<5\"); }\n"
          "int f() { x = 2; tamel_assertion(\"x<6\"); }",
-         "\tpc=0&((a)):\t(pc):=(0);\n\tpc=0&!((a)):\t(pc):=(1);\n\tpc=1&((b)):\t(pc):=(3);\n"
-         "\tpc=1&!((b)):\t(pc):=(3);\n\tpc=6:\t(pc,x ):=(7, 1);\n\tpc=7:\t(pc):=(7);\nSPEC\n"
-         "\tAG(!(pc=0)|!((a))|(x<1));\n\tAG(!(pc=1)|!((b))|(x<2));\n\tAG(!(pc=1)|(b)|(x<3));\n\n"
+         "\tpc=0&((a!=0)):\t(pc):=(0);\n\tpc=0&!((a!=0)):\t(pc):=(1);\n\tpc=1&((b!=0)):\t(pc):=(3);\n"
+         "\tpc=1&!((b!=0)):\t(pc):=(3);\n\tpc=6:\t(pc,x ):=(7, 1);\n\tpc=7:\t(pc):=(7);\nSPEC\n"
+         "\tAG(!(pc=0)|!((a!=0))|(x<1));\n\tAG(!(pc=1)|!((b!=0))|(x<2));\n\tAG(!(pc=1)|(b!=0)|(x<3));\n\n"
          "PROCEDURE f(return_val)\n"},
     };
     for (auto &c : cases) {
@@ -418,4 +419,138 @@ TEST(C2kLimits, ArraysSpecificationTextsAndAssertionFiles)
     // right at the limits: accepted
     EXPECT_EQ(spget("1: " + std::string(4091, 'x')).size(), 1u);
     EXPECT_EQ(spget(many.substr(5)).size(), 1024u);
+}
+
+// C's reading of expressions in the model's words: texts that both read
+// alike are kept, the others written anew with C's grouping; the
+// subtractions with the conditions that make them negative; constructs the
+// model cannot compute named in C words.
+TEST(C2kExpressions, ModelTextOfCsReading)
+{
+    struct {
+        const char *written;
+        c2kread how;
+        const char *text;  // the model's text ("=" the written text kept)
+    } cases[] = {
+        {"a+b+c", C2KNUMBER, "="},
+        {"a*b*c", C2KNUMBER, "="},
+        {"a-(b-c)", C2KNUMBER, "="},
+        {"b-3-1", C2KNUMBER, "(b-3)-1"},
+        {"c/2/2", C2KNUMBER, "(c/2)/2"},
+        {"c*1%3", C2KNUMBER, "(c*1)%3"},
+        {"a+b-c", C2KNUMBER, "(a+b)-c"},
+        {"a-b+c", C2KNUMBER, "(a-b)+c"},
+        {"a*b/c+d", C2KNUMBER, "(a*b)/c+d"},
+        {"a+b*c-d", C2KNUMBER, "(a+b*c)-d"},
+        {"-a*b", C2KNUMBER, "(0-a)*b"},
+        {"+a", C2KNUMBER, "a"},
+        {"'+'", C2KNUMBER, "43"},
+        {"'a'", C2KNUMBER, "="},
+        {"v[i-1-1]", C2KNUMBER, "v[(i-1)-1]"},
+        {"(x < 3)", C2KCONDITION, "="},
+        {"(x)", C2KCONDITION, "(x!=0)"},
+        {"(x && k < 5)", C2KCONDITION, "(x!=0&k<5)"},
+        {"(!x)", C2KCONDITION, "(x=0)"},
+        {"(!(a < b) || c == d)", C2KCONDITION, "="},
+        {"(a-b-c > 0)", C2KCONDITION, "((a-b)-c>0)"},
+        {"x>0&y=1", C2KFORMULA, "="},
+        {"x == 1 && y > 0", C2KFORMULA, "x=1&y>0"},
+        {"x-1-1>=0", C2KFORMULA, "(x-1)-1>=0"},
+        {"x", C2KFORMULA, "x!=0"},
+        {"TRUE", C2KFORMULA, "="},
+    };
+    for (auto &c : cases) {
+        c2kexpr e = c2kexpression(c.written, c.written, c.how);
+        EXPECT_EQ(e.error, "") << c.written;
+        EXPECT_EQ(e.text, std::string(c.text) == "=" ? std::string(c.written) : c.text) << c.written;
+    }
+
+    c2kexpr chain = c2kexpression("b-3-1", "b-3-1", C2KNUMBER);
+    ASSERT_EQ(chain.subs.size(), 2u);
+    EXPECT_EQ(chain.subs[0].what, "b-3");
+    EXPECT_EQ(chain.subs[0].cond, "b<3");
+    EXPECT_EQ(chain.subs[1].what, "b-3-1");
+    EXPECT_EQ(chain.subs[1].cond, "b-3<1");
+    // C evaluates the right operand of && only where the left holds, that of
+    // || only where it does not.
+    c2kexpr guarded = c2kexpression("(x > 0 && y - x > 2 || -z < 0)", "", C2KCONDITION);
+    ASSERT_EQ(guarded.subs.size(), 2u);
+    EXPECT_EQ(guarded.subs[0].cond, "x>0&y<x");
+    EXPECT_EQ(guarded.subs[1].what, "-z");
+    EXPECT_EQ(guarded.subs[1].cond, "!(x>0&y-x>2)&0<z");
+    EXPECT_TRUE(c2kexpression("-0", "-0", C2KNUMBER).subs.empty());
+    EXPECT_EQ(c2kexpression("2*(a-b)", "", C2KNUMBER).subs[0].what, "a-b");
+}
+
+TEST(C2kExpressions, ConstructsTheModelCannotComputeAreNamed)
+{
+    struct {
+        const char *written;
+        c2kread how;
+        const char *error;
+    } cases[] = {
+        {"f(y)+1", C2KNUMBER, "the call f(y) inside an expression"},
+        {"getc(stdin)/128", C2KNUMBER, "getc inside an expression (getc(stdin)/128)"},
+        {"a<b", C2KNUMBER, "the comparison a<b used as a number"},
+        {"(a<b)+1", C2KNUMBER, "the comparison (a<b) used as a number"},
+        {"!a", C2KNUMBER, "the condition !a used as a number"},
+        {"(a<b<c)", C2KCONDITION, "the comparison a<b used as a number"},
+        {"y=3", C2KNUMBER, "the assignment y=3 inside an expression"},
+        {"(x+=1)", C2KCONDITION, "the compound assignment x+=1 inside an expression"},
+        {"a?1:2", C2KNUMBER, "the conditional operator ?: in a?1:2"},
+        {"a&1", C2KNUMBER, "the operator & in a&1"},
+        {"a<<1", C2KNUMBER, "the operator << in a<<1"},
+        {"a,b", C2KNUMBER, "the comma operator in a,b"},
+        {"x++", C2KNUMBER, "the increment x++"},
+        {"*p", C2KNUMBER, "the pointer dereference *p"},
+        {"(int)x", C2KNUMBER, "the cast (int)x"},
+        {"010", C2KNUMBER, "the octal number 010"},
+        {"0x10", C2KNUMBER, "the number 0x10"},
+        {"3000000000", C2KNUMBER, "the number 3000000000, which is larger than an int"},
+        {"\"ab\"", C2KNUMBER, "the string \"ab\""},
+        {"s.a", C2KNUMBER, "the member access s.a"},
+        {"", C2KNUMBER, "an empty expression"},
+        {"(a+1", C2KNUMBER, "the unclosed bracket in (a+1"},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(c2kexpression(c.written, c.written, c.how).error, c.error) << c.written;
+    // The translation stops at the statement, naming its line.
+    EXPECT_FATAL(translated("int main()\n{\n  y = x == 1;\n}"),
+                 "^ERROR:      :3: the comparison x == 1 used as a number is not translated\n" + fatalre("c2k"));
+    // Brackets nested past the limit are refused, not followed.
+    std::string deep = std::string(300, '(') + "x" + std::string(300, ')');
+    EXPECT_EQ(c2kexpression(deep, deep, C2KNUMBER).error, "an expression nested deeper than 200 levels");
+}
+
+TEST(C2kExpressions, Statements)
+{
+    c2kstatement a = c2kstatementread("b=b-3-1", "b=b-3-1");
+    EXPECT_EQ(a.k, c2kstatement::ASSIGN);
+    EXPECT_EQ(a.target, "b");
+    EXPECT_EQ(a.value, "(b-3)-1");
+    EXPECT_EQ(a.subs.size(), 2u);
+    // Both readings alike: the parts of the kept text around its first '='.
+    c2kstatement kept = c2kstatementread("y = x == 1", "y = x  = 1");
+    EXPECT_EQ(kept.error, "the comparison x == 1 used as a number");
+    c2kstatement same = c2kstatementread("y = x + 1", "y = x + 1");
+    EXPECT_EQ(same.target, "y ");
+    EXPECT_EQ(same.value, " x + 1");
+    c2kstatement call = c2kstatementread("x = f(a, (b))", "x = f(a, (b))");
+    EXPECT_EQ(call.k, c2kstatement::CALL);
+    EXPECT_EQ(call.callee, "f");
+    EXPECT_TRUE(call.rewritten);  // a bracket in an argument would end the call
+    EXPECT_EQ(call.args, (std::vector<std::string>{"a", "b"}));
+    EXPECT_FALSE(c2kstatementread("x = f(a, b)", "x = f(a, b)").rewritten);
+    EXPECT_EQ(c2kstatementread("x=f(a-b-c)", "x=f(a-b-c)").error,
+              "the call f(a-b-c), whose argument a-b-c needs brackets");
+    EXPECT_EQ(c2kstatementread("x=getc(stdin)", "x=getc(stdin)").k, c2kstatement::GETC);
+    EXPECT_EQ(c2kstatementread("x == 3", "x  = 3").k, c2kstatement::EXPRESSION);
+    EXPECT_EQ(c2kstatementread("x+=2", "x+=2").error, "the compound assignment x+=2");
+    EXPECT_EQ(c2kstatementread("int y = 3", "int y = 3").error, "the declaration int y = 3 inside a block");
+    EXPECT_EQ(c2kstatementread("x+1 = 3", "x+1 = 3").error, "the assignment to x+1");
+    EXPECT_EQ(c2kstatementread("x = y = 3", "x = y = 3").error, "the assignment y = 3 inside an expression");
+    c2kstatement index = c2kstatementread("a[i-1] = 2", "a[i-1] = 2");
+    EXPECT_EQ(index.target, "a[i-1] ");
+    ASSERT_EQ(index.subs.size(), 1u);
+    EXPECT_EQ(index.subs[0].cond, "i<1");
 }
