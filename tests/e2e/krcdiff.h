@@ -1,7 +1,10 @@
 // One case of the differential test of the KRC translator: a random program
-// (krcgen.h) with a random assertion file is run through "tamel -c p.c -sp
-// p.sp x" and through the interpreter, and the two are compared.  tamel
-// must end in one of these ways:
+// (krcgen.h) with an assertion file is run through "tamel -c p.c -sp p.sp
+// x" and through the interpreter, and the two are compared.  The
+// assertions are random ones, or (for half the programs that the
+// interpreter runs) one or two in main that the values C computes there
+// just meet or just miss, mostly after an assignment whose value is not
+// plain or after a call.  tamel must end in one of these ways:
 //
 // - a translation error: one line "ERROR:      p.c:N: <what>" after the
 //   version line, "c2k error" on standard error, status 0, no CONCLUSION
@@ -21,13 +24,15 @@
 //   model cannot represent; no verdict": allowed when a value first goes
 //   below 0 at line N on some execution of the C program (a subtraction
 //   whose right operand exceeds its left, a unary minus of a value above 0,
-//   a getc, in the statement or assertion of that line);
+//   a getc, in the statement or assertion of that line).  Where the model
+//   goes on past a call that C runs and the translation leaves out, the
+//   line need only hold what may go below 0;
 // - TRUE or FALSE: the C program's verdict.
 //
 // A "clean" program (nothing the translation leaves out) whose assertions
 // stand before statements of main, on its "{" or declaration lines, before
-// an else-branch or at its end, and whose values never go below 0, must be
-// decided.
+// an else-branch or at its end must be decided, unless a value goes below
+// 0 (as above).
 #pragma once
 
 #include "harness.h"
@@ -35,6 +40,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -88,7 +94,8 @@ inline bool hasreturn(const krcgen::block &b)
 // The number after a line's head, or -1 when the line does not begin so.
 inline int after(const std::string &line, const std::string &head)
 {
-    if (line.rfind(head, 0) != 0 || line.size() == head.size() || !std::isdigit(static_cast<unsigned char>(line[head.size()])))
+    if (line.rfind(head, 0) != 0 || line.size() == head.size() ||
+        !std::isdigit(static_cast<unsigned char>(line[head.size()])))
         return -1;
     return std::atoi(line.c_str() + head.size());
 }
@@ -130,11 +137,15 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
                 if (std::find(mainvars.begin(), mainvars.end(), v) == mainvars.end())
                     foreign.push_back(v);
 
-        int n = 1 + g.pick(p.clean ? 2 : 3);
+        // Half the programs that are run get random assertions (some hold,
+        // some fail, some cannot be checked); the others one or two in main
+        // that the values C computes there just meet or just miss, so that a
+        // model that computes another value there gets another verdict.
+        o.interpreted = pr.outside.empty();
         std::vector<assertion> placed;
         std::set<int> mustlines;
         std::ostringstream sp;
-        for (int k = 0; k < n; k++) {
+        auto randomassertion = [&]() {
             int line;
             place pl;
             if (!p.clean && g.chance(4)) {
@@ -150,15 +161,80 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
                 vars = {foreign[g.pick(static_cast<int>(foreign.size()))]};
             ex f = g.formula(vars);
             sp << line << ": " << text(f) << "\n";
-            bool must = pl.k == place::NONE || pl.fun != 0 || stranger;
+            std::set<std::string> used;
+            names(f, used);
+            bool must = pl.k == place::NONE || pl.fun != 0 || (stranger && used.count(vars[0]));
             if (must)
                 mustlines.insert(line);
             else
                 placed.push_back({pl, f, line});
+        };
+        if (o.interpreted && g.chance(50)) {
+            // Such an assertion mostly stands after an assignment whose
+            // value is not plain, or after a call, and names the variable
+            // assigned.
+            std::vector<std::pair<place, std::string>> assigned;
+            std::function<void(const block &)> walk = [&](const block &b) {
+                for (size_t j = 0; j < b.items.size(); j++) {
+                    const stmt *s = b.items[j];
+                    if ((s->k == stmt::ASSIGN && !plain(s->e)) || s->k == stmt::CALL) {
+                        place next;
+                        next.fun = 0;
+                        if (j + 1 < b.items.size()) {
+                            next.k = place::BEFORE;
+                            next.s = b.items[j + 1];
+                        } else {
+                            next.k = place::END;
+                            next.b = &b;
+                        }
+                        assigned.push_back({next, s->target});
+                    }
+                    walk(s->body);
+                    walk(s->orelse);
+                }
+            };
+            walk(p.funs[0].body);
+            std::vector<std::pair<int, std::string>> inmain, afterassign;
+            for (int i : candidates) {
+                const place &pl = pr.lines[i];
+                if (pl.fun != 0 || pl.k == place::NONE)
+                    continue;
+                inmain.push_back({i, mainvars[g.pick(static_cast<int>(mainvars.size()))]});
+                for (auto &[next, target] : assigned)
+                    if (next.k == pl.k && next.s == pl.s && next.b == pl.b)
+                        afterassign.push_back({i, target});
+            }
+            for (int k = 1 + g.pick(2); k > 0 && !inmain.empty(); k--) {
+                auto [i, name] = !afterassign.empty() && g.chance(75)
+                                     ? afterassign[g.pick(static_cast<int>(afterassign.size()))]
+                                     : inmain[g.pick(static_cast<int>(inmain.size()))];
+                std::set<long> values = interpreter().run(p, pr, {}, probe{pr.lines[i], name}).probed;
+                if (values.empty())
+                    continue;  // control does not get there
+                long lo = *values.begin(), hi = *values.rbegin();
+                auto number = [](long v) { return v < 0 ? op(expr::NEG, num(-v)) : num(v); };
+                ex x = var(name), f;
+                if (g.chance(70)) {
+                    if (lo == hi)
+                        f = op(expr::EQ, x, number(lo));
+                    else if (g.chance(50))
+                        f = op(expr::AND, op(expr::GE, x, number(lo)), op(expr::LE, x, number(hi)));
+                    else
+                        f = g.chance(50) ? op(expr::LE, x, number(hi)) : op(expr::GE, x, number(lo));
+                } else if (g.chance(50)) {
+                    f = op(expr::NE, x, number(*std::next(values.begin(), g.pick(static_cast<int>(values.size())))));
+                } else {
+                    f = g.chance(50) ? op(expr::LT, x, number(hi)) : op(expr::GT, x, number(lo));
+                }
+                sp << i + 1 << ": " << text(f) << "\n";
+                placed.push_back({pr.lines[i], f, i + 1});
+            }
         }
-        o.sp = sp.str();
+        if (sp.str().empty())
+            for (int k = 1 + g.pick(p.clean ? 2 : 3); k > 0; k--)
+                randomassertion();
         o.mustunknown = !mustlines.empty();
-        o.interpreted = pr.outside.empty();
+        o.sp = sp.str();
         if (o.interpreted)
             o.c = interpreter().run(p, pr, placed);
         if (o.c.largest > 200 && attempt < 8)
@@ -187,12 +263,13 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
             if ((at = after(l, "INFO:       assertion p.c:")) >= 0) {
                 named.insert(at);
             } else if ((at = after(l, "INFO:       p.c:")) >= 0) {
-                const std::string head = ": a value below 0 (", tail = "), which the model cannot represent; no verdict";
+                const std::string head = ": a value below 0 (";
+                const std::string tail = "), which the model cannot represent; no verdict";
                 size_t h = l.find(head);
                 if (h == std::string::npos || l.size() < tail.size() ||
                     l.compare(l.size() - tail.size(), tail.size(), tail) != 0 ||
                     h + head.size() + tail.size() >= l.size())
-                    return fail("a line that is not one of the value-below-0 line: " + l);
+                    return fail("not the line of a value below 0: " + l);
                 below.insert(at);
             } else if ((at = after(l, "ERROR:      p.c:")) >= 0) {
                 if (l.find(": ", 16) == std::string::npos || l.size() <= l.find(": ", 16) + 2)
@@ -256,9 +333,10 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
                 if (can)
                     continue;
             }
-            std::string also = o.c.later.count(l)     ? " (there only after an earlier value below 0)"
-                               : o.c.skipped.count(l) ? " (there only in an operand of && or || that C does not evaluate)"
-                                                      : "";
+            std::string also = o.c.later.count(l) ? " (there only after an earlier value below 0)"
+                               : o.c.skipped.count(l)
+                                   ? " (there only in an operand of && or || that C does not evaluate)"
+                                   : "";
             return fail("a value below 0 at line " + std::to_string(l) + ", where no value first goes below 0" + also);
         }
 
@@ -268,7 +346,7 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
             for (int l : mustlines)
                 if (!named.count(l))
                     return fail("line " + std::to_string(l) + " is not named");
-            if (p.clean && !o.mustunknown && o.c.first.empty() && o.c.verdict != 0)
+            if (p.clean && !o.mustunknown && below.empty())
                 return fail("a clean program is not decided");
             return o;
         }

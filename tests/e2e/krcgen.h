@@ -563,11 +563,11 @@ private:
     ex term(const std::vector<std::string> &vars, bool nested)
     {
         int r = pick(20);
-        if (r < 6)
+        if (r < 4)
             return num(pick(5));
-        if (r < 8 && feat.negative)
+        if (r < 6 && feat.negative)
             return op(expr::NEG, chance(50) ? num(1 + pick(3)) : var(vars[pick(static_cast<int>(vars.size()))]));
-        if (r < 10 && !nested)
+        if (r < 8 && !nested)
             return parens(chain(vars, 1, true));
         return var(vars[pick(static_cast<int>(vars.size()))]);
     }
@@ -631,9 +631,9 @@ private:
                 e = num(pick(4));
             else if (r < 4)
                 e = var(anyint());
-            else if (r < 6)
+            else if (r < 5)
                 e = op(expr::ADD, var(anyint()), num(1 + pick(2)));
-            else if (r < 7)
+            else if (r < 6)
                 e = op(expr::ADD, var(anyint()), var(anyint()));
             else
                 e = chain(vars, 1 + pick(3));
@@ -1181,6 +1181,13 @@ struct result {
     long largest = 0;      // the largest magnitude of a value computed by + - * / % or unary minus
     bool leftcall = false; // some execution runs a call whose result is not assigned (which the translation
                            // leaves out, so that the model goes on from another state than C)
+    std::set<long> probed; // the values the probed variable has where it is probed
+};
+
+// A variable whose values the interpreter collects at a place of main.
+struct probe {
+    place at;
+    std::string name;  // "" for none
 };
 
 // The program compiled to a control graph per function, assertions at the
@@ -1190,7 +1197,8 @@ struct result {
 class interpreter {
 public:
     // The search gives up after `limit` states.
-    result run(const program &p, const printed &pr, const std::vector<assertion> &assertions, size_t limit = 2000000)
+    result run(const program &p, const printed &pr, const std::vector<assertion> &assertions, const probe &pb = {},
+               size_t limit = 2000000)
     {
         prog = &p;
         lineof = &pr.lineof;
@@ -1220,10 +1228,13 @@ public:
             int exit = add(node::EXIT, -1);
             entry.push_back(compile(p.funs[i].body, exit, -1, -1));
         }
-        for (const assertion &a : assertions) {
-            int n = a.at.k == place::BEFORE ? stmtentry.at(a.at.s) : blockend.at(a.at.b);
-            checks[n].push_back({a.line, a.f});
-        }
+        auto nodeof = [this](const place &at) {
+            return at.k == place::BEFORE ? stmtentry.at(at.s) : blockend.at(at.b);
+        };
+        for (const assertion &a : assertions)
+            checks[nodeof(a.at)].push_back({a.line, a.f});
+        probenode = pb.name.empty() ? -1 : nodeof(pb.at);
+        probename = pb.name;
         search(limit);
         return found;
     }
@@ -1249,6 +1260,8 @@ private:
     std::vector<std::map<std::string, int>> localat;
     int fun = 0;
     result found;
+    int probenode = -1;
+    std::string probename;
 
     int add(node::kind k, int line)
     {
@@ -1516,6 +1529,8 @@ private:
         while (!todo.empty()) {
             state s = std::move(todo.back());
             todo.pop_back();
+            if (s.stack.back().node == probenode)
+                found.probed.insert(read(s, s.stack.back(), probename));
             auto c = checks.find(s.stack.back().node);
             if (c != checks.end())
                 for (auto &[line, f] : c->second) {
