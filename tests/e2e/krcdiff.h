@@ -204,16 +204,23 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
                     if (next.k == pl.k && next.s == pl.s && next.b == pl.b)
                         afterassign.push_back({i, target});
             }
+            std::vector<probe> probes;
+            std::vector<int> lineof;
             for (int k = 1 + g.pick(2); k > 0 && !inmain.empty(); k--) {
                 auto [i, name] = !afterassign.empty() && g.chance(75)
                                      ? afterassign[g.pick(static_cast<int>(afterassign.size()))]
                                      : inmain[g.pick(static_cast<int>(inmain.size()))];
-                std::set<long> values = interpreter().run(p, pr, {}, probe{pr.lines[i], name}).probed;
+                probes.push_back({pr.lines[i], name});
+                lineof.push_back(i + 1);
+            }
+            std::vector<std::set<long>> probed = interpreter().run(p, pr, {}, probes).probed;
+            for (size_t k = 0; k < probes.size(); k++) {
+                const std::set<long> &values = probed[k];
                 if (values.empty())
                     continue;  // control does not get there
                 long lo = *values.begin(), hi = *values.rbegin();
                 auto number = [](long v) { return v < 0 ? op(expr::NEG, num(-v)) : num(v); };
-                ex x = var(name), f;
+                ex x = var(probes[k].name), f;
                 if (g.chance(70)) {
                     if (lo == hi)
                         f = op(expr::EQ, x, number(lo));
@@ -226,8 +233,8 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
                 } else {
                     f = g.chance(50) ? op(expr::LT, x, number(hi)) : op(expr::GT, x, number(lo));
                 }
-                sp << i + 1 << ": " << text(f) << "\n";
-                placed.push_back({pr.lines[i], f, i + 1});
+                sp << lineof[k] << ": " << text(f) << "\n";
+                placed.push_back({probes[k].at, f, lineof[k]});
             }
         }
         if (sp.str().empty())

@@ -1181,13 +1181,13 @@ struct result {
     long largest = 0;      // the largest magnitude of a value computed by + - * / % or unary minus
     bool leftcall = false; // some execution runs a call whose result is not assigned (which the translation
                            // leaves out, so that the model goes on from another state than C)
-    std::set<long> probed; // the values the probed variable has where it is probed
+    std::vector<std::set<long>> probed;  // for each probe, the values its variable has at its place
 };
 
 // A variable whose values the interpreter collects at a place of main.
 struct probe {
     place at;
-    std::string name;  // "" for none
+    std::string name;
 };
 
 // The program compiled to a control graph per function, assertions at the
@@ -1197,8 +1197,8 @@ struct probe {
 class interpreter {
 public:
     // The search gives up after `limit` states.
-    result run(const program &p, const printed &pr, const std::vector<assertion> &assertions, const probe &pb = {},
-               size_t limit = 2000000)
+    result run(const program &p, const printed &pr, const std::vector<assertion> &assertions,
+               const std::vector<probe> &probes = {}, size_t limit = 2000000)
     {
         prog = &p;
         lineof = &pr.lineof;
@@ -1233,8 +1233,10 @@ public:
         };
         for (const assertion &a : assertions)
             checks[nodeof(a.at)].push_back({a.line, a.f});
-        probenode = pb.name.empty() ? -1 : nodeof(pb.at);
-        probename = pb.name;
+        probeat.clear();
+        for (size_t i = 0; i < probes.size(); i++)
+            probeat[nodeof(probes[i].at)].push_back({i, probes[i].name});
+        found.probed.resize(probes.size());
         search(limit);
         return found;
     }
@@ -1260,8 +1262,7 @@ private:
     std::vector<std::map<std::string, int>> localat;
     int fun = 0;
     result found;
-    int probenode = -1;
-    std::string probename;
+    std::map<int, std::vector<std::pair<size_t, std::string>>> probeat;  // node: (probe, variable)
 
     int add(node::kind k, int line)
     {
@@ -1523,14 +1524,16 @@ private:
         for (auto &g : prog->globals)
             init.globals.push_back(g.second);
         init.stack.push_back(enter(0, {}, -1));
-        std::unordered_set<std::string> seen;
+        std::unordered_set<std::string> seen, readfrom;
         std::vector<state> todo = {init};
         seen.insert(key(init));
         while (!todo.empty()) {
             state s = std::move(todo.back());
             todo.pop_back();
-            if (s.stack.back().node == probenode)
-                found.probed.insert(read(s, s.stack.back(), probename));
+            auto pb = probeat.find(s.stack.back().node);
+            if (pb != probeat.end())
+                for (auto &[i, name] : pb->second)
+                    found.probed[i].insert(read(s, s.stack.back(), name));
             auto c = checks.find(s.stack.back().node);
             if (c != checks.end())
                 for (auto &[line, f] : c->second) {
@@ -1559,11 +1562,17 @@ private:
                 next.push_back(s);
                 break;
             }
-            case node::GETC:
+            case node::GETC: {
                 // Any character or EOF (-1): on every execution a value
                 // that may be below 0.
                 b.went = true;
                 note(s, b, n.line);
+                // States that differ only in the variable read into have
+                // the same successors: they are made once.
+                state read = s;
+                write(read, read.stack.back(), n.s->target, 0);
+                if (!readfrom.insert(key(read)).second)
+                    break;
                 for (long v = -1; v <= 255; v++) {
                     state t = s;
                     write(t, t.stack.back(), n.s->target, v);
@@ -1571,6 +1580,7 @@ private:
                     next.push_back(std::move(t));
                 }
                 break;
+            }
             case node::TEST: {
                 bool holds = eval(n.e, s, fr, b) != 0;
                 note(s, b, n.line);
