@@ -901,7 +901,7 @@ private:
             s->body.items.push_back(ret);
             return s;
         }
-        if (r < 59 && !input.empty()) {
+        if (r >= 55 && r < 58 && !input.empty()) {
             // The input read again.
             stmt *s = make(p, stmt::GETC);
             s->target = input;
