@@ -14,9 +14,11 @@
 // It runs in time linear in the text and on explicit stacks: brackets are
 // matched once, and a scan for the operators of a level steps over a whole
 // bracket group at a time, so neither long lists nor deep nesting make it
-// slow or deep.  The depth of the tree it makes (list and section
-// separators not counted) is limited to TREE_DEPTH_MAX: the passes and
-// encoders after it would take time quadratic in a deeper formula.
+// slow or deep.  The index groups of a name ("a[i+1]") are checked on the
+// same stack as the rest of the text.  The depth of the tree it makes (list
+// and section separators not counted, an index counting one level below its
+// name) is limited to TREE_DEPTH_MAX: the passes and encoders after it would
+// take time quadratic in a deeper formula.
 #include "base/tree.h"
 
 #include "base/util.h"
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,21 +63,27 @@ public:
     parser(const char *text, size_t n, bool stop) : t(text), n(n), stop(stop) {}
 
     // The tree of the whole text, parsed from `level` down; `parent` is
-    // the operator the text stands right of (NUL for none).
-    tree *run(int level = 9, char parent = '\0')
+    // the operator the text stands right of (NUL for none), `depth` the
+    // depth of the text's root in the tree it is part of.
+    tree *run(int level = 9, char parent = '\0', int depth = 1)
     {
         tree *root = nullptr;
         try {
             matchbrackets();
             if (n > 0)
-                todo.push_back({0, n, level, &root, 1, parent});
+                todo.push_back({0, n, level, &root, depth, parent});
             while (!todo.empty()) {
                 task k = todo.back();
                 todo.pop_back();
-                parse(k);
+                if (k.scan)
+                    scanleaf(k);
+                else
+                    parse(k);
             }
         } catch (const malformed &) {
             treefree(root);
+            for (tree *&g : groups)
+                treefree(g);
             throw;
         }
         return root;
@@ -82,11 +91,14 @@ public:
 
 private:
     struct task {
-        size_t a, b;   // the segment t[a, b)
-        int level;     // loosest level that may split it
-        tree **hole;   // where its tree goes
-        int depth;     // depth of its root in the tree
-        char parent;   // operator whose right operand it is, or NUL
+        size_t a, b;        // the segment t[a, b)
+        int level;          // loosest level that may split it
+        tree **hole;        // where its tree goes
+        int depth;          // depth of its root in the tree
+        char parent;        // operator whose right operand it is, or NUL
+        bool scan = false;       // a name's scan, which goes on from t[from] (else a segment to parse)
+        size_t from = 0;
+        tree **group = nullptr;  // the scan's index group checked last, released when it goes on
     };
 
     const char *t;
@@ -96,6 +108,10 @@ private:
     // array is left uninitialised: texts may be megabytes long).
     std::unique_ptr<uint32_t[]> match;
     std::vector<task> todo;
+    // The trees of index groups being checked; a group's tree is released
+    // as soon as the scan of its name goes on (the slots stay, and stay in
+    // place while the deque grows).
+    std::deque<tree *> groups;
 
     [[noreturn]] void fail(const char *what, size_t at) const
     {
@@ -200,7 +216,7 @@ private:
             todo.push_back({a + 1, b - 1, 9, k.hole, k.depth, k.parent});
             return;
         }
-        *k.hole = leafat(a, b);
+        leafat(k);
     }
 
     void split(const task &k, size_t p, int level)
@@ -253,43 +269,64 @@ private:
 
     // A segment that no level splits and that does not begin with "(": a
     // name, number, range or constant, with bracket groups "[...]" for
-    // indices, or a call f(a1, ..., an).
-    tree *leafat(size_t a, size_t b)
+    // indices, or a call f(a1, ..., an).  A name's leaf is made by its scan
+    // (scanleaf), once every index group is checked.
+    void leafat(const task &k)
     {
+        const size_t a = k.a, b = k.b;
         size_t q = a;
         while (q < b && isalnumc(t[q]))
             q++;
-        if (q > a && q < b && t[q] == '(')
-            return callat(a, q, b);
-        if (b - a == 1 && t[a] == '^')
-            return leaf(t + a, 1);
-        for (size_t i = a; i < b; i++) {
+        if (q > a && q < b && t[q] == '(') {
+            *k.hole = callat(a, q, b, k.depth);
+            return;
+        }
+        if (b - a == 1 && t[a] == '^') {
+            *k.hole = leaf(t + a, 1);
+            return;
+        }
+        task s = k;
+        s.scan = true;
+        s.from = a;
+        scanleaf(s);
+    }
+
+    // Scans a name from t[k.from] on.  At an index bracket the scan stops:
+    // it goes on after the group (a task below), and the text inside the
+    // group, which must be a formula itself, is parsed first (a task on top)
+    // into a tree that only tells that it parses.
+    void scanleaf(const task &k)
+    {
+        if (k.group) {
+            treefree(*k.group);
+            *k.group = nullptr;
+        }
+        for (size_t i = k.from; i < k.b; i++) {
             char c = t[i];
             if (c == '[') {
                 if (match[i] == i + 1)
                     fail("empty index brackets", i);
-                checkgroup(i + 1, match[i]);
-                i = match[i];
-            } else if (c == '(') {
-                fail("bracket inside a name", i);
-            } else if (!isleafc(c)) {
-                fail("character that is no part of a name or number", i);
+                groups.push_back(nullptr);
+                tree **slot = &groups.back();
+                task next = k;
+                next.from = match[i] + 1;
+                next.group = slot;
+                todo.push_back(next);
+                todo.push_back({i + 1, match[i], 9, slot, k.depth + 1, '\0'});
+                return;
             }
+            if (c == '(')
+                fail("bracket inside a name", i);
+            if (!isleafc(c))
+                fail("character that is no part of a name or number", i);
         }
-        return leaf(t + a, b - a);
-    }
-
-    // The text inside an index bracket must be a formula itself.
-    void checkgroup(size_t a, size_t b) const
-    {
-        parser inner(t + a, b - a, stop);
-        treefree(inner.run());
+        *k.hole = leaf(t + k.a, k.b - k.a);
     }
 
     // f(a1, ..., an): the call is read as the parse of "f:a1|...|an;" (the
     // brackets and commas rewritten), so its arguments must not hold
     // anything that this rewrite would confuse with its own marks.
-    tree *callat(size_t a, size_t open, size_t b)
+    tree *callat(size_t a, size_t open, size_t b, int depth)
     {
         if (match[open] != b - 1)
             fail("text after a closing bracket", match[open] + 1);
@@ -314,7 +351,7 @@ private:
         tree *call = treecompose(":", leaf(t + a, open - a), nullptr);
         try {
             parser inner(args.data(), args.size(), stop);
-            call->right = inner.run(7, ':');
+            call->right = inner.run(7, ':', depth + 1);
         } catch (const malformed &) {
             treefree(call);
             throw;

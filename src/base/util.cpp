@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <stdexcept>
 
 static int fatalstatus = 0;
 
@@ -25,6 +28,42 @@ void fatal(const char *tag)
     std::fflush(stdout);
     std::fprintf(stderr, "%s error\n", tag);
     std::exit(fatalstatus);
+}
+
+// The end of a run whose exception no catch took.  When memory is
+// exhausted, fatal is still safe: standard output has its buffer since the
+// version line, standard error has none, and exit only flushes and
+// releases.  (Rethrowing the exception to look at its type takes its
+// memory from the runtime's emergency pool.)
+static std::terminate_handler uncaught;
+
+[[noreturn]] static void allocationfailed()
+{
+    if (std::exception_ptr e = std::current_exception()) {
+        bool memory = false;
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::bad_alloc &) {
+            memory = true;
+        } catch (const std::length_error &) {
+            memory = true;
+        } catch (...) {
+        }
+        if (memory) {
+            std::fputs("memory exhausted\n", stderr);
+            fatal("treecompose");
+        }
+    }
+    if (uncaught)
+        uncaught();
+    std::abort();
+}
+
+void setallocationfatal()
+{
+    std::terminate_handler previous = std::set_terminate(allocationfailed);
+    if (previous != allocationfailed)
+        uncaught = previous;
 }
 
 void fatalname(const char *tag, const char *what, const std::string &text)

@@ -22,6 +22,14 @@ void setfatalstatus(int status);
 // The same for an error a piece of the model causes: "<what>: <text>" goes
 // to standard error first, so that the user sees which word to change.
 [[noreturn]] void fatalname(const char *tag, const char *what, const std::string &text);
+// From now on an allocation that fails where no unit handles the failure
+// itself (a std::bad_alloc, or the std::length_error of a container asked
+// to grow past its largest size, that no catch takes, also one that meets a
+// function that may not throw) ends the run as the fatal "treecompose"
+// error, after the line "memory exhausted" on standard error, instead of
+// aborting.  Any other exception that ends the run ends it as before.  The
+// run control sets it first thing.
+void setallocationfatal();
 // Ends the run early with status 0 (undecided) after flushing standard
 // output: the end of every error that stops a run, for the callers that
 // have printed their own message (the translator's syntax errors).

@@ -100,8 +100,10 @@ static bool reachesbelowzero()
         found = !TBDmp(TBDcn(R, TBDng(good)));
         TBDdr(good);
         if (found)
-            std::printf("INFO:       %s:%i: a value below 0 (%s), which the model cannot represent; no verdict\n",
-                        op0.cfile, below0.places[k].line, below0.places[k].what.c_str());
+            std::printf("INFO:       %s:%i: a value %s (%s), which the model cannot represent; no verdict\n",
+                        op0.cfile, below0.places[k].line,
+                        below0.places[k].charrange ? "outside the range of char" : "below 0",
+                        below0.places[k].what.c_str());
     }
     TBDdr(R);
     op0.name[0] = name;
@@ -192,6 +194,9 @@ static std::vector<std::string> macronames(int argc, char **argv)
 
 int tamelmain(int argc, char **argv)
 {
+    // An allocation that fails anywhere ends the run as a fatal error.
+    setallocationfatal();
+
     // Work files: an empty text-layer log and the main log.
     if (FILE *f = std::fopen("logtmp.tmp", "w"))
         std::fclose(f);

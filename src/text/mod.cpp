@@ -71,6 +71,7 @@ std::string MODapply(const std::string &path)
     std::string text = MODfile2string(path);
     text = rmCOM(std::move(text));
     text = rmDEF(std::move(text));
+    checknesting(text);
     text = rmFOR(std::move(text));
     text = rmPDEF(std::move(text));
     text = rmENUM(std::move(text));

@@ -682,6 +682,25 @@ std::string rmFOR(std::string text)
     }
 }
 
+// ---- Checks ------------------------------------------------------------------------------------------
+
+void checknesting(const std::string &t)
+{
+    int depth = 0;
+    for (std::size_t i = 0; i < t.size(); i++) {
+        char c = t[i];
+        if (c == '(' || c == '[' || c == '{') {
+            if (++depth > MODNESTMAX) {
+                long line = 1 + std::count(t.begin(), t.begin() + static_cast<long>(i), '\n');
+                std::fprintf(stderr, "brackets nested deeper than %i levels at line %li\n", MODNESTMAX, line);
+                fatal("nesting depth");
+            }
+        } else if ((c == ')' || c == ']' || c == '}') && depth > 0) {
+            depth--;
+        }
+    }
+}
+
 // ---- Declared names -----------------------------------------------------------------------------
 
 void checkVARnames(const std::string &t)

@@ -22,6 +22,10 @@
 
 // Longest text the text layer makes by substitution or expansion.
 constexpr std::size_t MODTEXTMAX = 1048576;
+// Deepest nesting of brackets (round, square and curly together) the model
+// text may have once its DEFINE section is substituted: no model needs more,
+// and the for-loop expansion recurses once per nested loop.
+constexpr int MODNESTMAX = 1000;
 
 // Result of a substitution whose callers must know whether anything matched.
 // When nothing matched, `changed` is false and `text` is the given text,
@@ -170,6 +174,15 @@ TXTpass rmFOR1(std::string text);
 // whole word: concatenated when the body contains ":", else joined with "&".
 std::string expandfor(const std::string &body, const std::string &var,
                       const std::vector<std::string> &values);
+
+// ---- Checks -----------------------------------------------------------------
+
+// Brackets of the text ("(", "[" and "{" open one level, ")", "]" and "}"
+// close one; a closing bracket at level 0 is left to the parser) nested
+// deeper than MODNESTMAX levels are the fatal "nesting depth" error, after
+// a line on standard error that gives the line of the text where the limit
+// is passed.
+void checknesting(const std::string &text);
 
 // ---- Declared names ---------------------------------------------------------
 

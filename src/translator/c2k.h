@@ -132,6 +132,7 @@ enum c2kread { C2KNUMBER, C2KCONDITION, C2KFORMULA };
 struct c2ksub {
     std::string what;
     std::string cond;
+    bool charrange = false;  // instead: the C text assigns a char a value above 127
 };
 
 // An expression in the model's words.
@@ -171,11 +172,13 @@ c2kstatement c2kstatementread(const std::string &written, const std::string &kep
 
 // A place where a value of the program may go below 0, which the model
 // cannot hold: the program line and the C text (a subtraction, a unary
-// minus, a read of the input).
+// minus, a read of the input); or where a char is assigned a value it does
+// not hold (C keeps the value modulo 256, as a signed char).
 struct c2kbelow {
     int line;
     std::string what;
     bool inmain;       // computed by main (else by a function main calls)
+    bool charrange;    // a value above 127 assigned to a char, which C makes another
 };
 
 // What one translation writes: the model, the listing and the log; and the

@@ -137,6 +137,7 @@ struct belowsite {
     std::string what;
     std::string state;  // main: the states of main where it happens
     int flag;           // another function: the value of the flag that says so
+    bool charrange;
 };
 
 // The translation of one function.
@@ -147,6 +148,7 @@ struct c2kctx {
     std::vector<placed> &at;   // main's placed assertions, in order
     std::vector<belowsite> &below;
     int N = 0;                 // the function's end value
+    std::unordered_set<std::string> chars;  // the names of its char variables (globals included)
 };
 
 // The flag of main that a function sets where one of its values goes below
@@ -160,6 +162,35 @@ std::string trimmed(const std::string &s)
         return "";
     size_t e = s.find_last_not_of(" \t\n\r\v\f");
     return s.substr(b, e - b + 1);
+}
+
+std::string basename(const std::string &name) { return trimmed(name.substr(0, name.find('['))); }
+
+// Where a char is assigned a value above 127: C keeps another value there.
+void charrange(c2kctx &c, const std::string &target, const std::string &value, const std::string &what,
+               std::vector<c2ksub> &subs)
+{
+    std::string t = trimmed(value);
+    bool small = (t.size() < 4 && t.find_first_not_of("0123456789") == std::string::npos && std::stoi("0" + t) <= 127) ||
+                 (t.size() >= 3 && t.front() == '\'' && t.back() == '\'');
+    if (c.chars.count(basename(target)) && !small)
+        subs.push_back({what, "(" + value + ")>127", true});
+}
+
+// A char's initial value above 127, which no state holds: the variable
+// starts at 0 instead, and the place is reached wherever the function starts.
+void charinit(c2kctx &c, const std::string &target, std::string &value, const std::string &what,
+              std::vector<c2ksub> &subs)
+{
+    std::string t = trimmed(value);
+    if (!c.chars.count(basename(target)))
+        return;
+    if (!t.empty() && t.size() < 10 && t.find_first_not_of("0123456789") == std::string::npos && std::stol(t) > 127) {
+        value = "0";
+        subs.push_back({what, "", true});
+    } else {
+        charrange(c, target, value, what, subs);
+    }
 }
 
 void edge(c2kctx &c, int P, int target)
@@ -218,7 +249,7 @@ std::string stopbelow(c2kctx &c, int P, int line, const std::vector<c2ksub> &sub
         return "";
     std::string any;
     for (const c2ksub &s : subs) {
-        belowsite site{line, s.what, "", 0};
+        belowsite site{line, s.what, "", 0, s.charrange};
         std::string cond = s.cond.empty() ? "" : "(" + s.cond + ")";
         if (c.inmain) {
             site.state = "pc=" + std::to_string(P) + (cond.empty() ? "" : "&" + cond);
@@ -315,10 +346,15 @@ void c2init(c2kctx &c, var &v, std::string &out, std::vector<std::pair<int, c2ks
     if (!isarray(v.name, ident, n)) {
         // A parameter's value is its formal parameter.
         std::string value = v.scope ? initialvalue(c, v, v.value, subs) : v.value;
+        if (v.scope)
+            charinit(c, v.name, value, trimmed(v.name) + "=" + trimmed(v.value), subs);
         put(out, "\t%s=%s;\n", v.name.c_str(), value.c_str());
     } else {
-        for (long k = 0; k < n; k++)
-            put(out, "\t%s[%li]=%s;\n", ident.c_str(), k, ktharrayvalue(c, v, k, subs).c_str());
+        for (long k = 0; k < n; k++) {
+            std::string value = ktharrayvalue(c, v, k, subs);
+            charinit(c, ident, value, ident + "[" + std::to_string(k) + "]=" + trimmed(value), subs);
+            put(out, "\t%s[%li]=%s;\n", ident.c_str(), k, value.c_str());
+        }
     }
     for (const c2ksub &s : subs)
         below.push_back({v.line, s});
@@ -528,6 +564,7 @@ ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids be
         }
         const char *lhs = st.target.c_str();
         if (st.k == c2kstatement::ASSIGN) {
+            charrange(c, st.target, st.value, trimmed(written), st.subs);
             std::string stop = stopbelow(c, P, n->line, st.subs);
             put(M, "\tpc=%i%s:\t(pc,%s):=(%i,%s);\n", P, stop.c_str(), lhs, next, st.value.c_str());
         } else if (st.k == c2kstatement::GETC) {
@@ -819,7 +856,7 @@ std::string mainspecs(const program &p, const fungraph &m, const fun *mainfun, f
         // Its subtractions are places where a value may go below 0, in the
         // states where the formula is checked.
         for (const c2ksub &s : f.subs)
-            below.push_back({x.line, s.what, "pc=" + std::to_string(a.P) + "&(" + s.cond + ")", 0});
+            below.push_back({x.line, s.what, "pc=" + std::to_string(a.P) + "&(" + s.cond + ")", 0, false});
         if (a.excuse.empty())
             put(spec, "\tAG(!(pc=%i)|(%s));\n", a.P, f.text.c_str());
         else
@@ -849,7 +886,11 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         p.funs.emplace_back();
         fungraph &g = p.funs.back();
         g.name = f->name;
-        c2kctx c{f->name == "main", out, g, at, below};
+        c2kctx c{f->name == "main", out, g, at, below, 0, {}};
+        for (const std::vector<var> *vs : {&first->vars, &f->vars, &f->params})
+            for (const var &v : *vs)
+                if (trimmed(v.type) == "char" && (vs != &first->vars || v.scope == '1' || f == first))
+                    c.chars.insert(basename(v.name));
         if (c.inmain) {
             mainfun = f;
             mainindex = p.funs.size() - 1;
@@ -929,7 +970,7 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         std::string state = b.flag > 0 ? std::string(NEGFLAG) + "=" + std::to_string(b.flag)
                                        : flags > 0 ? b.state + "&" + NEGFLAG + "=0" : b.state;
         put(spec, "\tAG(!(%s));\n", state.c_str());
-        out.below.push_back({b.line, b.what, b.flag == 0});
+        out.below.push_back({b.line, b.what, b.flag == 0, b.charrange});
     }
     M.insert(specat, spec);
     if (flags > 0) {

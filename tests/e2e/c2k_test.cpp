@@ -290,6 +290,8 @@ const Meaning MEANINGS[] = {
     {"getcalone", "CONCLUSION: UNKNOWN", 0, "getcalone.c:4: a value below 0 (getc(stdin))"},
     {"initneg", "CONCLUSION: UNKNOWN", 0, "initneg.c:3: a value below 0 (2-3)"},
     {"procbelow", "CONCLUSION: UNKNOWN", 0, "procbelow.c:14: a value below 0 (v-4)"},
+    // C keeps 200 in a char as -56
+    {"charwrap", "CONCLUSION: UNKNOWN", 0, "charwrap.c:4: a value outside the range of char (c=100+100)"},
     {"getc", "ERROR:      getc.c:4: getc inside an expression (getc(stdin)/128) is not translated", 0, ""},
     {"callexpr", "ERROR:      callexpr.c:4: the call f(y) inside an expression is not translated", 0, ""},
     {"callexpr2", "ERROR:      callexpr2.c:4: the call f(y) inside an expression is not translated", 0, ""},

@@ -108,6 +108,11 @@ RunResult runProgram(const std::string &program, const RunSpec &spec)
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (spec.addressspace) {
+            struct rlimit space = {spec.addressspace, spec.addressspace};
+            if (setrlimit(RLIMIT_AS, &space) != 0)
+                _exit(127);
+        }
         alarm(spec.limit);
         execv(argv[0], argv.data());
         _exit(127);

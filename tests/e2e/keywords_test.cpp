@@ -1,6 +1,7 @@
 // Names that hold a keyword of the language work like any other name, in
 // flat and in process models; names that hold an operator letter get a
-// clear error; a formula nested far too deep ends with a clear error.
+// clear error; a formula nested far too deep, and brackets of any kind
+// nested far too deep, end with a clear error.
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -111,19 +112,88 @@ TEST(Keywords, NameHoldingAnOperatorLetterIsNamed)
 TEST(Keywords, FormulaNestedTooDeepEndsWithAClearError)
 {
     // ((((x <= 1) & x <= 1) & x <= 1) & ...), 200000 conjunctions deep, in a
-    // guard and in a property.
+    // guard and in a property: the text is nested past the bracket limit.
     const int n = 200000;
     std::string deep(n - 1, '(');
     deep += "x <= 1";
     for (int i = 1; i < n; i++)
         deep += " & x <= 1)";
-    const std::string models[] = {
-        "KRM d\nVAR\n  x : 0..1;\nINIT\n  x = 0\nTRANS\n  " + deep + " : x := 1;\nSPEC\n  AG(x <= 1)\n",
-        "KRM d\nVAR\n  x : 0..1;\nINIT\n  x = 0\nTRANS\n  x = 0 : x := 1;\nSPEC\n  AG(" + deep + ")\n",
+    // A for-loop joins its 20001 copies left to right, "((b0)&(b1))&(b2)":
+    // the formula it makes is past the depth limit of the parsed formula.
+    const std::string joined = "for (i:[0..20000]) {x <= 1}";
+    const struct {
+        std::string model;
+        const char *err;
+    } cases[] = {
+        {"KRM d\nVAR\n  x : 0..1;\nINIT\n  x = 0\nTRANS\n  " + deep + " : x := 1;\nSPEC\n  AG(x <= 1)\n",
+         "brackets nested deeper than 1000 levels at line 7\nnesting depth error\n"},
+        {"KRM d\nVAR\n  x : 0..1;\nINIT\n  x = 0\nTRANS\n  x = 0 : x := 1;\nSPEC\n  AG(" + deep + ")\n",
+         "brackets nested deeper than 1000 levels at line 9\nnesting depth error\n"},
+        {"KRM d\nVAR\n  x : 0..1;\nINIT\n  x = 0\nTRANS\n  " + joined + " : x := 1;\nSPEC\n  AG(x <= 1)\n",
+         "formula nested deeper than 10000 levels\nnesting depth error\n"},
+        {"KRM d\nVAR\n  x : 0..1;\nINIT\n  x = 0\nTRANS\n  x = 0 : x := 1;\nSPEC\n  AG(" + joined + ")\n",
+         "formula nested deeper than 10000 levels\nnesting depth error\n"},
     };
-    for (const std::string &model : models) {
-        RunResult r = runTamel(RunSpec{{"m.krm"}, {{"m.krm", model}}, {}, ""});
+    for (const auto &c : cases) {
+        RunResult r = runTamel(RunSpec{{"m.krm"}, {{"m.krm", c.model}}, {}, ""});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "formula nested deeper than 10000 levels\nnesting depth error\n");
+        EXPECT_EQ(r.err, c.err);
     }
 }
+
+namespace {
+
+// Brackets of one kind nested `levels` deep around an expression.
+struct Nesting {
+    const char *kind;
+    std::string (*make)(int levels);
+};
+
+std::string nestround(int n) { return std::string(n, '(') + "x = 0" + std::string(n, ')'); }
+std::string nestindex(int n) { return "a" + std::string(n, '[') + "0" + std::string(n, ']') + " = 0"; }
+std::string nestcurly(int n) { return std::string(n, '{') + "x = 0" + std::string(n, '}'); }
+std::string nestfor(int n)
+{
+    std::string loops;
+    for (int i = 0; i < n; i++)
+        loops += "for (i:[0..0]) {";
+    return loops + "x = 0" + std::string(n, '}');
+}
+
+class DeepBrackets : public ::testing::TestWithParam<Nesting> {};
+
+}  // namespace
+
+TEST_P(DeepBrackets, EndWithTheNestingErrorInAGuardAndInAProperty)
+{
+    // Well past the limit and far past it: the run ends at once, before any
+    // pass of the text recurses or copies once per level.
+    for (int levels : {5000, 40000}) {
+        const std::string e = GetParam().make(levels);
+        const struct {
+            std::string model;
+            int line;
+        } places[] = {
+            {"KRM d\nVAR\n  x : 0..1;\n  a[0..1] : 0..1;\nINIT\n  x = 0\nTRANS\n  " + e +
+                 " : x := 1;\nSPEC\n  AG(x <= 1)\n",
+             8},
+            {"KRM d\nVAR\n  x : 0..1;\n  a[0..1] : 0..1;\nINIT\n  x = 0\nTRANS\n  x = 0 : x := 1;\nSPEC\n  AG(" + e +
+                 ")\n",
+             10},
+        };
+        for (const auto &p : places) {
+            SCOPED_TRACE(std::to_string(levels) + " levels, line " + std::to_string(p.line));
+            RunResult r = runTamel(RunSpec{{"m.krm"}, {{"m.krm", p.model}}, {}, ""});
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out.find("CONCLUSION"), std::string::npos);
+            EXPECT_EQ(r.err, "brackets nested deeper than 1000 levels at line " + std::to_string(p.line) +
+                                 "\nnesting depth error\n");
+            EXPECT_LT(r.seconds, 5.0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DeepBrackets,
+                         ::testing::Values(Nesting{"round", nestround}, Nesting{"index", nestindex},
+                                           Nesting{"curly", nestcurly}, Nesting{"forloops", nestfor}),
+                         [](const ::testing::TestParamInfo<Nesting> &info) { return std::string(info.param.kind); });

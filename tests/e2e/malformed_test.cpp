@@ -1,7 +1,8 @@
 // Malformed models end with a clear error and no verdict, while the
 // well-formed twin of each gets its verdict; a model file is never
 // overwritten by its own counterexample; one-line memory bombs end quickly
-// with a clear error.
+// with a clear error; an allocation that fails ends the run as a fatal
+// error.
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -157,4 +158,22 @@ TEST(Malformed, MemoryBombsEndQuickly)
         EXPECT_LT(r.seconds, 10.0) << b.model;
         EXPECT_LT(r.maxrsskb, 1024L * 1024) << b.model;
     }
+}
+
+TEST(Malformed, AllocationFailureEndsWithTheFatalError)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' allocator does not fail under an address-space limit";
+#else
+    // The encoding of ten nested AG grows past 64 MB of address space in its
+    // first bounds; the failed allocation ends the run as a fatal error, not
+    // with an abort.
+    RunSpec spec{{"-QBF", "-bound", "3", "nest10.krm"}, {{"nest10.krm", testData("models/large/nest10.krm")}}, {}, ""};
+    spec.addressspace = 64ull << 20;
+    RunResult r = runTamel(spec);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("CONCLUSION"), std::string::npos) << r.out;
+    EXPECT_TRUE(endswith(r.err, "treecompose error\n")) << r.err;
+    EXPECT_FALSE(r.exists("nest10.cex"));
+#endif
 }

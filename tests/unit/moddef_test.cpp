@@ -548,4 +548,25 @@ TEST(ModdefFor, LengthCap)
     EXPECT_EXIT(rmFOR(loop + " " + loop), ::testing::ExitedWithCode(0), "^" + fatalre("FOR text too long"));
 }
 
+// ---- Checks -----------------------------------------------------------------
+
+TEST(ModdefChecks, NestingDepth)
+{
+    // The three kinds count together; closing brackets without an opening
+    // one are the parser's to report and do not lower the count below 0.
+    std::string deepest;
+    for (int i = 0; i < MODNESTMAX; i++)
+        deepest += "([{"[i % 3];
+    checknesting(deepest);
+    checknesting(")]}\n" + deepest + "x" + std::string(MODNESTMAX, ')') + deepest);
+    EXPECT_EXIT(checknesting("VAR\n  x : 0..1;\nSPEC\n  AG" + deepest + "("), ::testing::ExitedWithCode(0),
+                "^brackets nested deeper than 1000 levels at line 4\n" + fatalre("nesting depth"));
+    // A for-loop nest deeper than the limit stops before it is expanded.
+    std::string loops;
+    for (int i = 0; i < MODNESTMAX; i++)
+        loops += "for (i:[0..0]) {";
+    EXPECT_EXIT(checknesting(loops + "x=0" + std::string(MODNESTMAX, '}')), ::testing::ExitedWithCode(0),
+                "^brackets nested deeper than 1000 levels at line 1\n" + fatalre("nesting depth"));
+}
+
 } // namespace

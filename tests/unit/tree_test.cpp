@@ -152,6 +152,49 @@ TEST(String2tree, LimitsAreFatal)
     EXPECT_EXIT(parse("x]](y"), ::testing::ExitedWithCode(0), "^Syntax error\n$");
 }
 
+// The checked parse: the compact text of its tree, or "malformed".
+static std::string checked(const std::string &text)
+{
+    tree *t = nullptr;
+    if (!string2treetry(text, &t))
+        return "malformed";
+    std::string s = show(t);
+    treefree(t);
+    return s;
+}
+
+TEST(String2treechecked, IndexGroupsAreFormulas)
+{
+    const ParseCase cases[] = {
+        {"a[i+1]=b[c[2]]", "=(a[i+1], b[c[2]])"},
+        {"a[1][x&y]", "a[1][x&y]"},
+        {"a[b[(1)]]", "a[b[(1)]]"},
+        {"f(a[1],b[c[0]])", ":(f, |(a[1], b[c[0]]))"},
+        // every group is checked, the later ones after the earlier ones
+        {"a[x&]", "malformed"},
+        {"a[1][x|]", "malformed"},
+        {"a[1]b[]", "malformed"},
+        {"a[b[c[(]]]", "malformed"},
+        {"a[1](2)", "malformed"},
+    };
+    for (const ParseCase &c : cases)
+        EXPECT_EQ(checked(c.text), c.tree) << c.text;
+}
+
+TEST(String2treechecked, DeepIndexGroupsEndWithTheDepthLimit)
+{
+    // a[[[ ... 0 ... ]]]: each group one level below the name it indexes,
+    // parsed on the parser's own stack in time linear in the text.
+    auto nested = [](int n) { return "a" + std::string(n, '[') + "0" + std::string(n, ']') + "=0"; };
+    EXPECT_EQ(checked(nested(20)), "=(a" + std::string(20, '[') + "0" + std::string(20, ']') + ", 0)");
+    EXPECT_EQ(checked(nested(TREE_DEPTH_MAX)), "malformed");
+    EXPECT_EQ(checked(nested(400000)), "malformed");
+    EXPECT_EXIT(treefree(string2treechecked(nested(400000))), ::testing::ExitedWithCode(0),
+                "^formula nested deeper than 10000 levels\nnesting depth error\n$");
+    // Within the depth, a name that long is past the label limit.
+    EXPECT_EXIT(treefree(string2treechecked(nested(5000))), ::testing::ExitedWithCode(0), "^label length error\n$");
+}
+
 TEST(Tree, Constructors)
 {
     tree *t = treecompose("&", treenum(-5), treeconst(1));

@@ -6,13 +6,53 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 TEST(Fatal, PrintsTagAndExitsZero)
 {
     EXPECT_EXIT(fatal("Syntax"), ::testing::ExitedWithCode(0), "^Syntax error\n$");
+}
+
+TEST(Fatal, AllocationFailureNobodyCatchesIsTheTreecomposeError)
+{
+    // An exception no catch takes ends the run through std::terminate; the
+    // death test's statement catches what escapes it, so terminate is
+    // called from inside a catch, as the runtime calls it.
+    auto uncaught = [](auto exception) {
+        setallocationfatal();
+        try {
+            throw exception;
+        } catch (...) {
+            std::terminate();
+        }
+    };
+    EXPECT_FATAL(uncaught(std::bad_alloc()), "^memory exhausted\n" + fatalre("treecompose"));
+    EXPECT_FATAL(uncaught(std::bad_array_new_length()), "^memory exhausted\n" + fatalre("treecompose"));
+    EXPECT_FATAL(uncaught(std::length_error("vector")), "^memory exhausted\n" + fatalre("treecompose"));
+    // A real allocation past what the system gives, in a function that may
+    // not throw (the sanitizers' allocator reports instead of failing).
+#if !defined(__SANITIZE_ADDRESS__)
+    auto exhaust = []() noexcept {
+        // Whatever the system's overcommit policy, 1 TB is past this limit.
+        struct rlimit space = {rlim_t(1) << 38, rlim_t(1) << 38};
+        setrlimit(RLIMIT_AS, &space);
+        setallocationfatal();
+        std::vector<std::vector<char>> hold;
+        for (;;)
+            hold.emplace_back(std::size_t(1) << 40);
+    };
+    EXPECT_FATAL(exhaust(), "^memory exhausted\n" + fatalre("treecompose"));
+#endif
+    // Anything else ends as it did.
+    EXPECT_DEATH(uncaught(std::runtime_error("other")), "other");
 }
 
 TEST(Texts, InPlaceEdits)
