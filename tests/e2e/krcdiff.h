@@ -194,12 +194,18 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
                 }
             };
             walk(p.funs[0].body);
+            // Not the input: its values are getc's, and their bounds would
+            // widen the model's integers.
+            std::vector<std::string> computed;
+            for (const std::string &v : mainvars)
+                if (v != "ch" && v != "n")
+                    computed.push_back(v);
             std::vector<std::pair<int, std::string>> inmain, afterassign;
             for (int i : candidates) {
                 const place &pl = pr.lines[i];
-                if (pl.fun != 0 || pl.k == place::NONE)
+                if (pl.fun != 0 || pl.k == place::NONE || computed.empty())
                     continue;
-                inmain.push_back({i, mainvars[g.pick(static_cast<int>(mainvars.size()))]});
+                inmain.push_back({i, computed[g.pick(static_cast<int>(computed.size()))]});
                 for (auto &[next, target] : assigned)
                     if (next.k == pl.k && next.s == pl.s && next.b == pl.b)
                         afterassign.push_back({i, target});
