@@ -38,6 +38,9 @@ int main(int argc, char **argv)
     int count = std::atoi(argv[3]);
     std::string base = argc > 4 ? argv[4] : "";
     std::map<std::string, int> counts;
+    for (const char *outcome : {"TRUE", "FALSE", "below 0 UNKNOWN", "unchecked UNKNOWN", "error", "other"})
+        counts[std::string("outcome ") + outcome] = 0;
+    counts["interpreter gave up"] = 0;
     int failures = 0;
     double slowest = 0;
     std::string slowseed;
