@@ -1,20 +1,46 @@
 // One case of the differential test of the KRC translator: a random program
-// (krcgen.h) with a random assertion file is run through "tamel -c ... -sp
-// ..." and through the interpreter, and the two are compared.
+// (krcgen.h) with an assertion file is run through "tamel -c p.c -sp p.sp
+// x" and through the interpreter, and the two are compared.  The
+// assertions are random ones, or (for half the programs that the
+// interpreter runs) one or two in main that the values C computes there
+// just meet or just miss, mostly after an assignment whose value is not
+// plain or after a call.  tamel must end in one of these ways:
 //
-// tamel must agree with the interpreter, or end UNKNOWN with a line naming
-// each assertion it does not check.  It must end UNKNOWN when an assertion
-// has no place the program runs through (outside every function, a case
-// label, a line past the end), stands in a function other than main, or
-// names a variable that is not seen there.  A "clean" program (nothing the
-// translation leaves out) whose assertions stand before statements of main,
-// on its "{" or declaration lines, before an else-branch or at its end must
-// be decided.
+// - a translation error: one line "ERROR:      p.c:N: <what>" after the
+//   version line, "c2k error" on standard error, status 0, no CONCLUSION
+//   line and no p.krm.  Required when the program has a construct the
+//   translation does not take (a call or getc inside an expression, a
+//   compound assignment), with N the line of one; allowed besides only at
+//   a call whose argument holds brackets or needs them in the model (the
+//   model passes arguments as the text between the call's brackets), and
+//   nowhere else (an int used as a condition is translated as C reads it);
+// - UNKNOWN after naming assertions that are not checked ("INFO:
+//   assertion p.c:N not checked: ..."), each a line of the assertion file.
+//   Required when an assertion has no place the program runs through
+//   (outside every function, a case label, a line past the end), stands in
+//   a function other than main, or names a variable that is not seen there;
+//   every such line must be named;
+// - UNKNOWN after "INFO:       p.c:N: a value below 0 (...), which the
+//   model cannot represent; no verdict": allowed when a value first goes
+//   below 0 at line N on some execution of the C program (a subtraction
+//   whose right operand exceeds its left, a unary minus of a value above 0,
+//   a getc, in the statement or assertion of that line).  Where the model
+//   goes on past a call that C runs and the translation leaves out, the
+//   line need only hold what may go below 0;
+// - TRUE or FALSE: the C program's verdict.
+//
+// A "clean" program (nothing the translation leaves out) whose assertions
+// stand before statements of main, on its "{" or declaration lines, before
+// an else-branch or at its end must be decided, unless a value goes below
+// 0 (as above).
 #pragma once
 
 #include "harness.h"
 #include "krcgen.h"
 
+#include <algorithm>
+#include <cctype>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,11 +51,16 @@ namespace krcdiff {
 struct outcome {
     bool ok = true;
     std::string why;        // what went wrong
-    std::string verdict;    // TRUE, FALSE or UNKNOWN
-    int expected = 0;       // the interpreter's verdict over the assertions it can place (1, -1; 0 gave up)
+    std::string verdict;    // TRUE, FALSE, UNKNOWN, or "" (no CONCLUSION line)
+    std::string kind;       // TRUE, FALSE, "below 0 UNKNOWN", "unchecked UNKNOWN", "error", or "" (none of them)
+    bool interpreted = false;  // the interpreter ran the program (it has no construct the translation does not take)
+    krcgen::result c;       // what the interpreter found
     bool mustunknown = false;
     bool clean = false;
+    bool plain = false;
+    bool refused = false;   // the translation refused a call whose argument holds or needs brackets
     std::string program, sp, out, err;
+    double seconds = 0;     // tamel's wall time
 };
 
 // The variables seen at a place: the function's parameters and locals and
@@ -60,131 +91,288 @@ inline bool hasreturn(const krcgen::block &b)
     return false;
 }
 
+// The number after a line's head, or -1 when the line does not begin so.
+inline int after(const std::string &line, const std::string &head)
+{
+    if (line.rfind(head, 0) != 0 || line.size() == head.size() ||
+        !std::isdigit(static_cast<unsigned char>(line[head.size()])))
+        return -1;
+    return std::atoi(line.c_str() + head.size());
+}
+
 // Runs one case: seed and kind of program.  `tamel` is the program to run.
 inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
 {
     using namespace krcgen;
-    generator g(seed * 2654435761u + (clean ? 1 : 0), clean);
-    program p = g.make();
-    printed pr = printer().run(p);
     outcome o;
-    o.clean = p.clean;
-    o.program = pr.text;
+    // A program whose values grow large is made again from the next seed of
+    // its own (the model's integer width follows the largest value, and a
+    // wide model checks slowly).
+    for (uint64_t attempt = 0;; attempt++) {
+        generator g(seed * 2654435761u + (clean ? 1 : 0) + attempt * 0x9e3779b97f4a7c15u, clean);
+        program p = g.make();
+        printed pr = printer().run(p);
+        o = outcome();
+        o.clean = p.clean;
+        o.plain = plain(p);
+        o.program = pr.text;
 
-    // Lines where an assertion may stand, by the kind of program.
-    bool mainreturns = hasreturn(p.funs[0].body);
-    std::vector<int> candidates;
-    for (size_t i = 0; i < pr.lines.size(); i++) {
-        const place &pl = pr.lines[i];
-        bool decidable = pl.fun == 0 && (pl.k == place::BEFORE || (pl.k == place::END && pl.b == &p.funs[0].body &&
-                                                                   !mainreturns));
-        if (!p.clean || decidable)
-            candidates.push_back(static_cast<int>(i));
-    }
-    if (candidates.empty())
-        candidates.push_back(0);
-
-    // Names of other functions' variables that main does not have.
-    std::vector<std::string> mainvars = seen(p, 0), foreign;
-    for (size_t f = 1; f < p.funs.size(); f++)
-        for (const std::string &v : seen(p, static_cast<int>(f)))
-            if (std::find(mainvars.begin(), mainvars.end(), v) == mainvars.end())
-                foreign.push_back(v);
-
-    int n = 1 + g.pick(p.clean ? 2 : 3);
-    std::vector<std::pair<place, ex>> placed;
-    std::set<int> mustlines;
-    std::ostringstream sp;
-    for (int k = 0; k < n; k++) {
-        int line;
-        place pl;
-        if (!p.clean && g.chance(4)) {
-            line = static_cast<int>(pr.lines.size()) + 1 + g.pick(3);  // past the end
-        } else {
-            int i = candidates[g.pick(static_cast<int>(candidates.size()))];
-            line = i + 1;
-            pl = pr.lines[i];
+        // Lines where an assertion may stand, by the kind of program.
+        bool mainreturns = hasreturn(p.funs[0].body);
+        std::vector<int> candidates;
+        for (size_t i = 0; i < pr.lines.size(); i++) {
+            const place &pl = pr.lines[i];
+            bool decidable = pl.fun == 0 && (pl.k == place::BEFORE || (pl.k == place::END && pl.b == &p.funs[0].body &&
+                                                                       !mainreturns));
+            if (!p.clean || decidable)
+                candidates.push_back(static_cast<int>(i));
         }
-        std::vector<std::string> vars = pl.k == place::NONE ? mainvars : seen(p, pl.fun);
-        bool stranger = !p.clean && !foreign.empty() && pl.k != place::NONE && pl.fun == 0 && g.chance(10);
-        if (stranger)
-            vars = {foreign[g.pick(static_cast<int>(foreign.size()))]};
-        static const expr::kind rel[] = {expr::LT, expr::LE, expr::GT, expr::GE, expr::EQ, expr::NE};
-        auto relation = [&]() {
-            ex l = var(vars[g.pick(static_cast<int>(vars.size()))]);
-            if (g.chance(20))
-                l = op(expr::ADD, l, var(vars[g.pick(static_cast<int>(vars.size()))]));
-            ex r = g.chance(75) ? num(g.pick(6)) : var(vars[g.pick(static_cast<int>(vars.size()))]);
-            return op(rel[g.pick(6)], l, r);
+        if (candidates.empty())
+            candidates.push_back(0);
+
+        // Names of other functions' variables that main does not have.
+        std::vector<std::string> mainvars = seen(p, 0), foreign;
+        for (size_t f = 1; f < p.funs.size(); f++)
+            for (const std::string &v : seen(p, static_cast<int>(f)))
+                if (std::find(mainvars.begin(), mainvars.end(), v) == mainvars.end())
+                    foreign.push_back(v);
+
+        // Half the programs that are run get random assertions (some hold,
+        // some fail, some cannot be checked); the others one or two in main
+        // that the values C computes there just meet or just miss, so that a
+        // model that computes another value there gets another verdict.
+        o.interpreted = pr.outside.empty();
+        std::vector<assertion> placed;
+        std::set<int> mustlines;
+        std::ostringstream sp;
+        auto randomassertion = [&]() {
+            int line;
+            place pl;
+            if (!p.clean && g.chance(4)) {
+                line = static_cast<int>(pr.lines.size()) + 1 + g.pick(3);  // past the end
+            } else {
+                int i = candidates[g.pick(static_cast<int>(candidates.size()))];
+                line = i + 1;
+                pl = pr.lines[i];
+            }
+            std::vector<std::string> vars = pl.k == place::NONE ? mainvars : seen(p, pl.fun);
+            bool stranger = !p.clean && !foreign.empty() && pl.k != place::NONE && pl.fun == 0 && g.chance(10);
+            if (stranger)
+                vars = {foreign[g.pick(static_cast<int>(foreign.size()))]};
+            ex f = g.formula(vars);
+            sp << line << ": " << text(f) << "\n";
+            std::set<std::string> used;
+            names(f, used);
+            bool must = pl.k == place::NONE || pl.fun != 0 || (stranger && used.count(vars[0]));
+            if (must)
+                mustlines.insert(line);
+            else
+                placed.push_back({pl, f, line});
         };
-        ex f = relation();
-        if (g.chance(20))
-            f = op(g.chance(50) ? expr::AND : expr::OR, f, relation());
-        sp << line << ": " << text(f) << "\n";
-        bool must = pl.k == place::NONE || pl.fun != 0 || stranger;
-        if (must)
-            mustlines.insert(line);
-        else
-            placed.push_back({pl, f});
-    }
-    o.sp = sp.str();
-    o.mustunknown = !mustlines.empty();
-    o.expected = interpreter().verdict(p, placed);
+        if (o.interpreted && g.chance(50)) {
+            // Such an assertion mostly stands after an assignment whose
+            // value is not plain, or after a call, and names the variable
+            // assigned.
+            std::vector<std::pair<place, std::string>> assigned;
+            std::function<void(const block &)> walk = [&](const block &b) {
+                for (size_t j = 0; j < b.items.size(); j++) {
+                    const stmt *s = b.items[j];
+                    if ((s->k == stmt::ASSIGN && !plain(s->e)) || s->k == stmt::CALL) {
+                        place next;
+                        next.fun = 0;
+                        if (j + 1 < b.items.size()) {
+                            next.k = place::BEFORE;
+                            next.s = b.items[j + 1];
+                        } else {
+                            next.k = place::END;
+                            next.b = &b;
+                        }
+                        assigned.push_back({next, s->target});
+                    }
+                    walk(s->body);
+                    walk(s->orelse);
+                }
+            };
+            walk(p.funs[0].body);
+            // Not the input: its values are getc's, and their bounds would
+            // widen the model's integers.
+            std::vector<std::string> computed;
+            for (const std::string &v : mainvars)
+                if (v != "ch" && v != "n")
+                    computed.push_back(v);
+            std::vector<std::pair<int, std::string>> inmain, afterassign;
+            for (int i : candidates) {
+                const place &pl = pr.lines[i];
+                if (pl.fun != 0 || pl.k == place::NONE || computed.empty())
+                    continue;
+                inmain.push_back({i, computed[g.pick(static_cast<int>(computed.size()))]});
+                for (auto &[next, target] : assigned)
+                    if (next.k == pl.k && next.s == pl.s && next.b == pl.b)
+                        afterassign.push_back({i, target});
+            }
+            std::vector<probe> probes;
+            std::vector<int> lineof;
+            for (int k = 1 + g.pick(2); k > 0 && !inmain.empty(); k--) {
+                auto [i, name] = !afterassign.empty() && g.chance(75)
+                                     ? afterassign[g.pick(static_cast<int>(afterassign.size()))]
+                                     : inmain[g.pick(static_cast<int>(inmain.size()))];
+                probes.push_back({pr.lines[i], name});
+                lineof.push_back(i + 1);
+            }
+            std::vector<std::set<long>> probed = interpreter().run(p, pr, {}, probes).probed;
+            for (size_t k = 0; k < probes.size(); k++) {
+                const std::set<long> &values = probed[k];
+                if (values.empty())
+                    continue;  // control does not get there
+                long lo = *values.begin(), hi = *values.rbegin();
+                auto number = [](long v) { return v < 0 ? op(expr::NEG, num(-v)) : num(v); };
+                ex x = var(probes[k].name), f;
+                if (g.chance(70)) {
+                    if (lo == hi)
+                        f = op(expr::EQ, x, number(lo));
+                    else if (g.chance(50))
+                        f = op(expr::AND, op(expr::GE, x, number(lo)), op(expr::LE, x, number(hi)));
+                    else
+                        f = g.chance(50) ? op(expr::LE, x, number(hi)) : op(expr::GE, x, number(lo));
+                } else if (g.chance(50)) {
+                    f = op(expr::NE, x, number(*std::next(values.begin(), g.pick(static_cast<int>(values.size())))));
+                } else {
+                    f = g.chance(50) ? op(expr::LT, x, number(hi)) : op(expr::GT, x, number(lo));
+                }
+                sp << lineof[k] << ": " << text(f) << "\n";
+                placed.push_back({probes[k].at, f, lineof[k]});
+            }
+        }
+        if (sp.str().empty())
+            for (int k = 1 + g.pick(p.clean ? 2 : 3); k > 0; k--)
+                randomassertion();
+        o.mustunknown = !mustlines.empty();
+        o.sp = sp.str();
+        if (o.interpreted)
+            o.c = interpreter().run(p, pr, placed);
+        if (o.c.largest > 200 && attempt < 8)
+            continue;
 
-    RunResult r = runProgram(tamel, RunSpec{{"-c", "p.c", "-sp", "p.sp", "x"}, {{"p.c", o.program}, {"p.sp", o.sp}}, {}, ""});
-    o.out = r.out;
-    o.err = r.err;
-    std::string last = lastline(r.out);
-    o.verdict = last.rfind("CONCLUSION: ", 0) == 0 ? last.substr(12) : "";
-    auto fail = [&o](const std::string &why) {
-        o.ok = false;
-        o.why = why;
-        return o;
-    };
-    if (!r.err.empty() || o.verdict.empty())
-        return fail("no verdict (status " + std::to_string(r.status) + ")");
-    int status = o.verdict == "TRUE" ? 1 : o.verdict == "FALSE" ? 255 : 0;
-    if (r.status != status)
-        return fail("status " + std::to_string(r.status) + " with " + o.verdict);
-
-    // The lines tamel names as not checked.
-    std::set<int> named;
-    std::istringstream lines(r.out);
-    for (std::string l; std::getline(lines, l);) {
-        const std::string head = "INFO:       assertion p.c:";
-        if (l.rfind(head, 0) == 0)
-            named.insert(std::atoi(l.c_str() + head.size()));
-    }
-    std::set<int> splines;
-    for (const std::string &l : {o.sp})
-        for (size_t at = 0; at < l.size(); at = l.find('\n', at) + 1)
-            splines.insert(std::atoi(l.c_str() + at));
-    for (int l : named)
-        if (!splines.count(l))
-            return fail("names line " + std::to_string(l) + ", which has no assertion");
-
-    if (o.verdict == "UNKNOWN") {
-        // A read of the input may give -1, which the model cannot hold.
-        if (o.out.find("a value below 0 (getc(") != std::string::npos && o.program.find("getc(") != std::string::npos)
+        RunResult r =
+            runProgram(tamel, RunSpec{{"-c", "p.c", "-sp", "p.sp", "x"}, {{"p.c", o.program}, {"p.sp", o.sp}}, {}, ""});
+        o.out = r.out;
+        o.err = r.err;
+        o.seconds = r.seconds;
+        std::string last = lastline(r.out);
+        o.verdict = last.rfind("CONCLUSION: ", 0) == 0 ? last.substr(12) : "";
+        auto fail = [&o](const std::string &why) {
+            o.ok = false;
+            o.why = why;
             return o;
-        if (named.empty())
-            return fail("UNKNOWN without naming an assertion");
-        for (int l : mustlines)
-            if (!named.count(l))
-                return fail("line " + std::to_string(l) + " is not named");
-        if (p.clean && !o.mustunknown)
-            return fail("a clean program is not decided");
+        };
+
+        // The lines that name assertions not checked, values below 0 and
+        // translation errors.
+        std::set<int> named, below, errors;
+        int others = 0;  // lines of none of these kinds, after the version line
+        std::istringstream lines(r.out);
+        for (std::string l; std::getline(lines, l);) {
+            int at;
+            if ((at = after(l, "INFO:       assertion p.c:")) >= 0) {
+                named.insert(at);
+            } else if ((at = after(l, "INFO:       p.c:")) >= 0) {
+                const std::string head = ": a value below 0 (";
+                const std::string tail = "), which the model cannot represent; no verdict";
+                size_t h = l.find(head);
+                if (h == std::string::npos || l.size() < tail.size() ||
+                    l.compare(l.size() - tail.size(), tail.size(), tail) != 0 ||
+                    h + head.size() + tail.size() >= l.size())
+                    return fail("not the line of a value below 0: " + l);
+                below.insert(at);
+            } else if ((at = after(l, "ERROR:      p.c:")) >= 0) {
+                if (l.find(": ", 16) == std::string::npos || l.size() <= l.find(": ", 16) + 2)
+                    return fail("an error that does not say what it does not translate: " + l);
+                errors.insert(at);
+            } else if (l + "\n" != VERSION) {
+                others++;
+            }
+        }
+
+        o.kind = !errors.empty() && o.verdict.empty() ? "error"
+                 : o.verdict != "UNKNOWN"               ? o.verdict
+                 : !below.empty()                       ? "below 0 UNKNOWN"
+                 : !named.empty()                       ? "unchecked UNKNOWN"
+                                                        : "";
+
+        bool error = errors.size() == 1 && r.err == "c2k error\n" && r.status == 0 && o.verdict.empty() &&
+                     others == 0 && !r.exists("p.krm");
+        if (!pr.outside.empty()) {
+            if (error && (pr.outside.count(*errors.begin()) || pr.refusable.count(*errors.begin())))
+                return o;
+            std::string where;
+            for (int l : pr.outside)
+                where += " " + std::to_string(l);
+            return fail("not the one translation error at a line holding a construct the translation does not take (" +
+                        where.substr(1) + ")");
+        }
+        if (!errors.empty()) {
+            if (error && pr.refusable.count(*errors.begin())) {
+                o.refused = true;
+                return o;
+            }
+            return fail("a translation error, but nothing in the program is beyond the translation");
+        }
+        if (!r.err.empty() || o.verdict.empty())
+            return fail("no verdict (status " + std::to_string(r.status) + ")");
+        int status = o.verdict == "TRUE" ? 1 : o.verdict == "FALSE" ? 255 : 0;
+        if (r.status != status)
+            return fail("status " + std::to_string(r.status) + " with " + o.verdict);
+
+        std::set<int> splines;
+        for (size_t at = 0; at < o.sp.size(); at = o.sp.find('\n', at) + 1)
+            splines.insert(std::atoi(o.sp.c_str() + at));
+        for (int l : named)
+            if (!splines.count(l))
+                return fail("names line " + std::to_string(l) + ", which has no assertion");
+        // A value below 0 must be the first on some execution.  When the
+        // search gave up, or when the model goes on past a call that C runs
+        // and the translation leaves out (from a state C may not be in), the
+        // line must at least hold what may go below 0.
+        for (int l : below) {
+            if (o.c.first.count(l))
+                continue;
+            if (o.c.verdict == 0 || o.c.leftcall) {
+                bool can = false;
+                for (auto &[s, line] : pr.lineof)
+                    can = can || (line == l && (s->k == stmt::GETC || cangobelow(s->e) ||
+                                                std::any_of(s->args.begin(), s->args.end(), cangobelow)));
+                for (const assertion &a : placed)
+                    can = can || (a.line == l && cangobelow(a.f));
+                if (can)
+                    continue;
+            }
+            std::string also = o.c.later.count(l) ? " (there only after an earlier value below 0)"
+                               : o.c.skipped.count(l)
+                                   ? " (there only in an operand of && or || that C does not evaluate)"
+                                   : "";
+            return fail("a value below 0 at line " + std::to_string(l) + ", where no value first goes below 0" + also);
+        }
+
+        if (o.verdict == "UNKNOWN") {
+            if (named.empty() && below.empty())
+                return fail("UNKNOWN without naming an assertion or a value below 0");
+            for (int l : mustlines)
+                if (!named.count(l))
+                    return fail("line " + std::to_string(l) + " is not named");
+            if (p.clean && !o.mustunknown && below.empty())
+                return fail("a clean program is not decided");
+            return o;
+        }
+        if (o.mustunknown)
+            return fail("a verdict although an assertion cannot be checked");
+        if (!named.empty() || !below.empty())
+            return fail("a verdict although an assertion or a value below 0 is named");
+        if (o.c.verdict == 0)
+            return o;  // the interpreter gave up: nothing to compare
+        if ((o.c.verdict == 1) != (o.verdict == "TRUE"))
+            return fail("the program's verdict is " + std::string(o.c.verdict == 1 ? "TRUE" : "FALSE"));
         return o;
     }
-    if (o.mustunknown)
-        return fail("a verdict although an assertion cannot be checked");
-    if (!named.empty())
-        return fail("a verdict although an assertion is named");
-    if (o.expected == 0)
-        return o;  // the interpreter gave up: nothing to compare
-    if ((o.expected == 1) != (o.verdict == "TRUE"))
-        return fail("the program's verdict is " + std::string(o.expected == 1 ? "TRUE" : "FALSE"));
-    return o;
 }
 
 } // namespace krcdiff

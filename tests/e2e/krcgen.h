@@ -1,14 +1,32 @@
-// Random KRC programs with assertion files, and a small interpreter of the
-// C subset they are written in, for the differential test of the translator
+// Random KRC programs with assertion files, and an interpreter of the C
+// subset they are written in, for the differential test of the translator
 // (krcdiff_test.cpp in ctest, tools/krcdiff.cpp for a longer campaign).
 //
 // A program has globals, main and up to three other functions (each may
 // call the ones before it, with and without using the result), locals,
 // if/else, bounded while loops with break and continue, and, outside the
 // "clean" programs, for loops, switch statements and calls whose result is
-// not assigned (statements the translation leaves out).  main may read one
-// input character with getc; the interpreter tries every value of the
-// model's char range, 0..127.
+// not assigned (statements the translation leaves out).  main may read
+// input with getc, into its char local ch or its int local n (each only
+// ever compared, never computed with: a nondeterministic int would need the
+// model's widest integer).
+//
+// Each program draws a few features (`features`): chains of one level of
+// + - * / % that are neither a pure + nor a pure * chain (b-3-1, c/2/2,
+// c*1%3), subtractions and unary minus that take values below 0 on some
+// executions, ints used as conditions (if (x), while (x && ...), !x) and,
+// in "full" programs only, constructs the translation does not take: a
+// call inside an expression (x=f(y)+1), getc inside an expression
+// (x=getc(stdin)/128) and compound assignments (x+=2).  Expressions are
+// written as a C programmer writes them, without parentheses that C does
+// not need (and sometimes with some that it does not need).  A program
+// with none of these features, and without a call whose argument holds
+// brackets, is "plain": its translation must not change from one build to
+// the next (getc alone, pure + and * chains, operators of different levels
+// such as a*2+b, and relations are plain).  A call whose argument holds or
+// needs brackets in the model may be refused by the translation.  Divisors
+// and moduli are positive constants, and values stay small: nothing
+// overflows a C int, and the model's integer width stays narrow.
 //
 // The printer writes one statement per line, so that every line of the
 // program has a place: before a statement, at the end of a block, before
@@ -17,16 +35,24 @@
 // function, a case label).  The assertion file names random lines with
 // formulas over the variables seen there.
 //
-// The interpreter follows C: an assertion before a statement is checked
-// each time the statement is about to run (for a while loop: each time its
-// condition is evaluated, for a for loop: when its initialisation runs), an
-// assertion at the end of a block when control falls off that end.  It
-// explores every execution (states are remembered, so loops that repeat a
-// state end) and gives the verdict over all assertions.
+// The interpreter follows C: * / % before + -, each level grouped from the
+// left, && and || from the left and short-circuited, / truncating toward 0
+// and % taking the sign of the dividend, getc returning any of -1..255 and
+// a char holding a signed char (128..255 become -128..-1).  An assertion
+// before a statement is checked each time the statement is about to run
+// (for a while loop: each time its condition is evaluated, for a for loop:
+// when its initialisation runs), an assertion at the end of a block when
+// control falls off that end.  It explores every execution (states are
+// remembered, so loops that repeat a state end) and gives the verdict over
+// all assertions, and the lines of the "below-0 events": where, on some
+// execution, a value first goes below 0 (a subtraction whose right operand
+// exceeds its left, a unary minus of a value above 0, a getc, which may
+// always give -1), in the statement or the assertion on that line.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,32 +67,122 @@ namespace krcgen {
 // ---------------------------------------------------------------- expressions
 
 struct expr {
-    enum kind { NUM, VAR, ADD, LT, LE, GT, GE, EQ, NE, AND, OR, NOT } k;
-    long num = 0;
-    std::string name;
-    std::shared_ptr<expr> a, b;
+    enum kind { NUM, VAR, ADD, SUB, MUL, DIV, MOD, NEG, LT, LE, GT, GE, EQ, NE, AND, OR, NOT, CALL, GETC } k = NUM;
+    long num = 0;                             // NUM: never below 0 (a negative constant is a NEG)
+    std::string name;                         // VAR: the variable; CALL: the function
+    std::shared_ptr<expr> a, b;               // operands (a alone for NEG and NOT)
+    std::vector<std::shared_ptr<expr>> args;  // CALL
+    bool paren = false;                       // written in parentheses that C does not need
 };
 using ex = std::shared_ptr<expr>;
 
-inline ex num(long v) { return std::make_shared<expr>(expr{expr::NUM, v, "", nullptr, nullptr}); }
-inline ex var(const std::string &n) { return std::make_shared<expr>(expr{expr::VAR, 0, n, nullptr, nullptr}); }
-inline ex op(expr::kind k, ex a, ex b = nullptr) { return std::make_shared<expr>(expr{k, 0, "", a, b}); }
+inline ex num(long v)
+{
+    auto e = std::make_shared<expr>();
+    e->num = v;
+    return e;
+}
+inline ex var(const std::string &n)
+{
+    auto e = std::make_shared<expr>();
+    e->k = expr::VAR;
+    e->name = n;
+    return e;
+}
+inline ex op(expr::kind k, ex a, ex b = nullptr)
+{
+    auto e = std::make_shared<expr>();
+    e->k = k;
+    e->a = std::move(a);
+    e->b = std::move(b);
+    return e;
+}
+inline ex call(const std::string &f, std::vector<ex> args)
+{
+    auto e = std::make_shared<expr>();
+    e->k = expr::CALL;
+    e->name = f;
+    e->args = std::move(args);
+    return e;
+}
+inline ex getc() { return op(expr::GETC, nullptr); }
+inline ex parens(ex e)
+{
+    e->paren = true;
+    return e;
+}
+
+// How tightly C binds an operator (higher binds tighter); names, numbers
+// and calls bind tightest.
+inline int level(expr::kind k)
+{
+    switch (k) {
+    case expr::NEG:
+    case expr::NOT: return 14;
+    case expr::MUL:
+    case expr::DIV:
+    case expr::MOD: return 13;
+    case expr::ADD:
+    case expr::SUB: return 12;
+    case expr::LT:
+    case expr::LE:
+    case expr::GT:
+    case expr::GE: return 10;
+    case expr::EQ:
+    case expr::NE: return 9;
+    case expr::AND: return 5;
+    case expr::OR: return 4;
+    default: return 16;
+    }
+}
+
+// A truth value in C's sense (else an int, which C compares with 0 where
+// it stands as a condition).
+inline bool boolean(const ex &e) { return level(e->k) <= 10 || e->k == expr::NOT; }
+
+inline std::string text(const ex &e);
+
+// An operand of an operator of the given level, in parentheses where C
+// would otherwise group it another way, where the generator asked for them,
+// and for an operand that begins with a unary minus after an arithmetic
+// operator ("a- -b" is no C the assertion reader keeps: it drops the
+// blanks).
+inline std::string operand(const ex &e, int lv, bool right)
+{
+    int l = level(e->k);
+    std::string t = text(e);
+    bool need = e->paren || l < lv || (right && l == lv) || (right && t[0] == '-' && lv >= 12 && lv <= 13);
+    return need ? "(" + t + ")" : t;
+}
 
 inline std::string text(const ex &e)
 {
+    auto bin = [&e](const char *o) { return operand(e->a, level(e->k), false) + o + operand(e->b, level(e->k), true); };
     switch (e->k) {
     case expr::NUM: return std::to_string(e->num);
     case expr::VAR: return e->name;
-    case expr::ADD: return text(e->a) + "+" + text(e->b);
-    case expr::LT: return text(e->a) + " < " + text(e->b);
-    case expr::LE: return text(e->a) + " <= " + text(e->b);
-    case expr::GT: return text(e->a) + " > " + text(e->b);
-    case expr::GE: return text(e->a) + " >= " + text(e->b);
-    case expr::EQ: return text(e->a) + " == " + text(e->b);
-    case expr::NE: return text(e->a) + " != " + text(e->b);
-    case expr::AND: return "(" + text(e->a) + ") && (" + text(e->b) + ")";
-    case expr::OR: return "(" + text(e->a) + ") || (" + text(e->b) + ")";
-    case expr::NOT: return "!(" + text(e->a) + ")";
+    case expr::ADD: return bin("+");
+    case expr::SUB: return bin("-");
+    case expr::MUL: return bin("*");
+    case expr::DIV: return bin("/");
+    case expr::MOD: return bin("%");
+    case expr::NEG: return "-" + operand(e->a, 14, true);
+    case expr::LT: return bin(" < ");
+    case expr::LE: return bin(" <= ");
+    case expr::GT: return bin(" > ");
+    case expr::GE: return bin(" >= ");
+    case expr::EQ: return bin(" == ");
+    case expr::NE: return bin(" != ");
+    case expr::AND: return bin(" && ");
+    case expr::OR: return bin(" || ");
+    case expr::NOT: return "!" + operand(e->a, 14, true);
+    case expr::CALL: {
+        std::string t = e->name + "(";
+        for (size_t i = 0; i < e->args.size(); i++)
+            t += (i ? "," : "") + text(e->args[i]);
+        return t + ")";
+    }
+    case expr::GETC: return "getc(stdin)";
     }
     return "";
 }
@@ -79,6 +195,114 @@ inline void names(const ex &e, std::set<std::string> &out)
         out.insert(e->name);
     names(e->a, out);
     names(e->b, out);
+    for (const ex &x : e->args)
+        names(x, out);
+}
+
+// Operands and operators in the order written, joined as C joins them:
+// * / % before + -, && before ||, each level from the left.
+inline ex join(const std::vector<ex> &xs, const std::vector<expr::kind> &ops)
+{
+    std::vector<ex> parts;
+    std::vector<expr::kind> loose;
+    ex cur = xs[0];
+    for (size_t i = 0; i < ops.size(); i++) {
+        bool tight = ops[i] == expr::AND || level(ops[i]) == 13;
+        if (tight) {
+            cur = op(ops[i], cur, xs[i + 1]);
+        } else {
+            parts.push_back(cur);
+            loose.push_back(ops[i]);
+            cur = xs[i + 1];
+        }
+    }
+    parts.push_back(cur);
+    ex e = parts[0];
+    for (size_t i = 0; i < loose.size(); i++)
+        e = op(loose[i], e, parts[i + 1]);
+    return e;
+}
+
+// A bound on the magnitude of the value when no variable's is above m.
+inline long bound(const ex &e, long m)
+{
+    auto divisor = [](const ex &d) { return d->k == expr::NUM && d->num > 0 ? d->num : 1; };
+    switch (e->k) {
+    case expr::NUM: return e->num;
+    case expr::VAR: return m;
+    case expr::ADD:
+    case expr::SUB: return bound(e->a, m) + bound(e->b, m);
+    case expr::MUL: return bound(e->a, m) * bound(e->b, m);
+    case expr::DIV: return bound(e->a, m) / divisor(e->b);
+    case expr::MOD: return std::min(bound(e->a, m), divisor(e->b) - 1);
+    case expr::NEG: return bound(e->a, m);
+    case expr::CALL:
+    case expr::GETC: return 255;
+    default: return 1;
+    }
+}
+
+// Whether the expression holds a call or a getc.
+inline bool callsinside(const ex &e)
+{
+    if (!e)
+        return false;
+    if (e->k == expr::CALL || e->k == expr::GETC)
+        return true;
+    for (const ex &x : e->args)
+        if (callsinside(x))
+            return true;
+    return callsinside(e->a) || callsinside(e->b);
+}
+
+// Whether evaluating the expression can take a value below 0 (a
+// subtraction, a unary minus, a getc).
+inline bool cangobelow(const ex &e)
+{
+    if (!e)
+        return false;
+    if (e->k == expr::SUB || e->k == expr::NEG || e->k == expr::GETC)
+        return true;
+    for (const ex &x : e->args)
+        if (cangobelow(x))
+            return true;
+    return cangobelow(e->a) || cangobelow(e->b);
+}
+
+// Whether the expression holds a chain of one level (operators of one
+// level without parentheses between them) other than a pure + or a pure *
+// chain, such as a-b+c, c/2/2 or a && b && c.
+inline bool mixedchain(const ex &e)
+{
+    if (!e)
+        return false;
+    if (e->a && level(e->k) <= 13 && level(e->a->k) == level(e->k) && !e->a->paren &&
+        (e->a->k != e->k || (e->k != expr::ADD && e->k != expr::MUL)))
+        return true;
+    for (const ex &x : e->args)
+        if (mixedchain(x))
+            return true;
+    return mixedchain(e->a) || mixedchain(e->b);
+}
+
+// Whether the expression is plain: no subtraction, no unary minus, no
+// chain of one level other than a pure + or a pure * chain, and no call or
+// getc inside it.  As a condition (`cond`) every operand of && || ! and
+// the whole must be truth values: an int there is an int used as a
+// condition.
+inline bool plain(const ex &e, bool cond = false)
+{
+    if (!e)
+        return true;
+    if (cangobelow(e) || callsinside(e) || mixedchain(e))
+        return false;
+    if (!cond)
+        return true;
+    if (!boolean(e))
+        return false;
+    if (e->k == expr::AND || e->k == expr::OR || e->k == expr::NOT)
+        return plain(e->a, true) && (!e->b || plain(e->b, true));
+    return true;
 }
 
 // ---------------------------------------------------------------- statements
@@ -90,9 +314,10 @@ struct block {
 };
 
 struct stmt {
-    enum kind { ASSIGN, CALL, PCALL, GETC, IF, WHILE, FOR, SWITCH, BREAK, CONTINUE, RETURN } k;
+    enum kind { ASSIGN, CALL, PCALL, GETC, COMPOUND, IF, WHILE, FOR, SWITCH, BREAK, CONTINUE, RETURN } k;
     std::string target;        // assigned variable, loop counter
     ex e;                      // value, condition, returned value, switch selector
+    char compound = '+';       // COMPOUND: the operator before its "="
     std::string callee;
     std::vector<ex> args;
     block body, orelse;        // then / loop body; else
@@ -104,6 +329,28 @@ struct stmt {
     std::vector<bool> breaks;  // switch: case body ends with break
 };
 
+// A construct the translation does not take: a compound assignment, a call
+// or getc inside an expression.
+inline bool outside(const stmt *s) { return s->k == stmt::COMPOUND || (s->k == stmt::ASSIGN && callsinside(s->e)); }
+
+// A call that the translation may refuse: one of its arguments holds
+// brackets, or would need them in the model, which groups to the right and
+// has no unary minus (a chain of one level other than a pure + or a pure *
+// chain, a unary minus).  The model's call passes arguments as the text
+// between its brackets.
+inline bool refusable(const stmt *s)
+{
+    if (s->k != stmt::CALL)
+        return false;
+    std::function<bool(const ex &)> neg = [&neg](const ex &e) {
+        return e && (e->k == expr::NEG || neg(e->a) || neg(e->b));
+    };
+    for (const ex &a : s->args)
+        if (text(a).find('(') != std::string::npos || mixedchain(a) || neg(a))
+            return true;
+    return false;
+}
+
 struct function {
     std::string name;
     std::vector<std::string> params;
@@ -113,12 +360,63 @@ struct function {
     bool ownbraceline = false;                         // "{" on its own line
 };
 
+// What a program may hold beyond the plain subset.
+struct features {
+    bool chains = false;    // chains of one level that are neither pure + nor pure *
+    bool negative = false;  // subtraction and unary minus
+    bool intcond = false;   // ints used as conditions
+    bool outside = false;   // constructs the translation does not take (full programs only)
+};
+
 struct program {
     std::vector<std::pair<std::string, long>> globals;
     std::vector<function> funs;  // main first
     std::vector<std::unique_ptr<stmt>> pool;
     bool clean = true;           // no statement that the translation leaves out
+    features feat;
 };
+
+// Every expression of the block, with whether it stands as a condition.
+inline void expressions(const block &b, const std::function<void(const ex &, bool)> &f)
+{
+    for (const stmt *s : b.items) {
+        if (s->e)
+            f(s->e, s->k == stmt::IF || s->k == stmt::WHILE);
+        for (const ex &a : s->args)
+            f(a, false);
+        expressions(s->body, f);
+        expressions(s->orelse, f);
+        for (const block &c : s->cases)
+            expressions(c, f);
+    }
+}
+
+// Whether some statement of the block is one the translation does not take
+// or may refuse.
+inline bool hasoutside(const block &b)
+{
+    for (const stmt *s : b.items) {
+        if (outside(s) || refusable(s) || hasoutside(s->body) || hasoutside(s->orelse))
+            return true;
+        for (const block &c : s->cases)
+            if (hasoutside(c))
+                return true;
+    }
+    return false;
+}
+
+// A plain program: every expression plain, no construct the translation
+// does not take or may refuse (a call whose argument holds brackets had
+// its text broken by earlier translations).
+inline bool plain(const program &p)
+{
+    bool all = true;
+    for (const function &f : p.funs) {
+        expressions(f.body, [&all](const ex &e, bool cond) { all = all && plain(e, cond); });
+        all = all && !hasoutside(f.body);
+    }
+    return all;
+}
 
 // Where a line of the printed program stands.
 struct place {
@@ -130,7 +428,10 @@ struct place {
 
 struct printed {
     std::string text;
-    std::vector<place> lines;  // lines[i] is line i + 1
+    std::vector<place> lines;            // lines[i] is line i + 1
+    std::map<const stmt *, int> lineof;  // the line of each statement (of a loop or branch: its header)
+    std::set<int> outside;               // lines of the constructs the translation does not take
+    std::set<int> refusable;             // lines of the calls the translation may refuse
 };
 
 // The place before the first statement of a block, or its end when empty.
@@ -158,6 +459,14 @@ public:
     {
         program p;
         p.clean = clean;
+        // A third of the programs are plain; the others draw each feature.
+        if (!chance(30)) {
+            feat.chains = chance(60);
+            feat.negative = chance(60);
+            feat.intcond = chance(40);
+            feat.outside = !clean && chance(35);
+        }
+        p.feat = feat;
         int nglobals = pick(3);
         for (int i = 0; i < nglobals; i++)
             p.globals.push_back({"g" + std::to_string(i), pick(3)});
@@ -176,6 +485,33 @@ public:
         return p;
     }
 
+    // An assertion's formula over the variables seen where it stands: a
+    // relation, or two joined by && or ||.
+    ex formula(const std::vector<std::string> &vars)
+    {
+        // The input is not computed with (see makefun).
+        std::vector<std::string> computed;
+        for (const std::string &v : vars)
+            if (v != "ch" && v != "n")
+                computed.push_back(v);
+        auto one = [&]() {
+            if (feat.intcond && chance(10))
+                return var(vars[pick(static_cast<int>(vars.size()))]);
+            ex l = var(vars[pick(static_cast<int>(vars.size()))]);
+            if ((feat.chains || feat.negative) && !computed.empty() && chance(25))
+                l = smallchain(computed);
+            else if (!computed.empty() && chance(20))
+                l = op(expr::ADD, var(computed[pick(static_cast<int>(computed.size()))]),
+                       var(computed[pick(static_cast<int>(computed.size()))]));
+            ex r = chance(75) ? num(pick(6)) : var(vars[pick(static_cast<int>(vars.size()))]);
+            return op(relations[pick(6)], l, r);
+        };
+        ex f = one();
+        if (chance(20))
+            f = op(chance(50) ? expr::AND : expr::OR, f, one());
+        return f;
+    }
+
     int pick(int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); }
     bool chance(int percent) { return pick(100) < percent; }
 
@@ -183,13 +519,15 @@ public:
 
 private:
     bool clean;
+    features feat;
     std::vector<std::string> globalnames;
+    static constexpr expr::kind relations[] = {expr::LT, expr::LE, expr::GT, expr::GE, expr::EQ, expr::NE};
 
     // The scope of the function being made.
     program *prog = nullptr;
     std::vector<std::string> ints;     // int variables that may be read and written
     std::vector<std::string> readonly; // read only (loop counters)
-    std::string input;                 // the input character, or ""
+    std::string input;                 // the variable that getc reads into (ch or n), or ""
     std::vector<const function *> callable;
     std::vector<std::string> counters; // counters of the enclosing loops
     int nextcounter = 0;
@@ -197,6 +535,8 @@ private:
     int budget = 0;
     bool inmain = false;
     int loops = 0;                     // loops around the statement being made
+    int leftout = 0;                   // for loops and switches around it (the translation leaves them out)
+    bool madeoutside = false;          // a construct the translation does not take has been made
 
     stmt *make(program &p, stmt::kind k)
     {
@@ -205,57 +545,172 @@ private:
         return p.pool.back().get();
     }
 
-    std::string anyint()
+    std::vector<std::string> allints() const
     {
         std::vector<std::string> all = ints;
         all.insert(all.end(), readonly.begin(), readonly.end());
+        return all;
+    }
+
+    std::string anyint()
+    {
+        std::vector<std::string> all = allints();
         return all[pick(static_cast<int>(all.size()))];
     }
 
-    // A value; inside loops no sum of two variables, so that values stay
-    // small (the model's integer width follows the largest value).
+    // An operand of a chain: a number, a variable, a unary minus of either,
+    // or (outermost only) a chain in parentheses.
+    ex term(const std::vector<std::string> &vars, bool nested)
+    {
+        int r = pick(20);
+        if (r < 4)
+            return num(pick(5));
+        if (r < 6 && feat.negative)
+            return op(expr::NEG, chance(50) ? num(1 + pick(3)) : var(vars[pick(static_cast<int>(vars.size()))]));
+        if (r < 8 && !nested)
+            return parens(chain(vars, 1, true));
+        return var(vars[pick(static_cast<int>(vars.size()))]);
+    }
+
+    // A chain of n operators of + - * / % as C reads it without
+    // parentheses; divisors and moduli are constants 1..4, and most
+    // factors are constants 1..3.
+    ex chain(const std::vector<std::string> &vars, int n, bool nested = false)
+    {
+        std::vector<expr::kind> kinds = {expr::ADD, expr::MUL, expr::DIV, expr::MOD};
+        if (feat.negative)
+            kinds.push_back(expr::SUB), kinds.push_back(expr::SUB);
+        std::vector<ex> xs = {term(vars, nested)};
+        std::vector<expr::kind> ops;
+        for (int i = 0; i < n; i++) {
+            expr::kind k = kinds[pick(static_cast<int>(kinds.size()))];
+            ops.push_back(k);
+            if (k == expr::DIV || k == expr::MOD)
+                xs.push_back(num(1 + pick(4)));
+            else if (k == expr::MUL && chance(75))
+                xs.push_back(num(1 + pick(3)));
+            else
+                xs.push_back(term(vars, nested));
+        }
+        return join(xs, ops);
+    }
+
+    // Whether a value drawn for the program may stand where it is to be
+    // used: its features, and a small bound on its size (inside loops it
+    // may grow by a few with each round, elsewhere by a factor of 2.5).
+    bool fits(const ex &e, bool inloop)
+    {
+        if (!feat.negative && cangobelow(e))
+            return false;
+        if (!feat.chains && mixedchain(e))
+            return false;
+        return bound(e, 16) <= (inloop ? 19 : 40);
+    }
+
+    // A short chain over the variables, for conditions and assertions.
+    ex smallchain(const std::vector<std::string> &vars)
+    {
+        for (int tries = 0; tries < 8; tries++) {
+            ex e = chain(vars, 1 + pick(2));
+            if (fits(e, false))
+                return e;
+        }
+        return op(expr::ADD, var(vars[pick(static_cast<int>(vars.size()))]), num(1));
+    }
+
+    // A value; inside loops only values that grow by a few with each round,
+    // so that values stay small (the model's integer width follows the
+    // largest value).
     ex value()
     {
-        switch (pick(loops > 0 ? 3 : 4)) {
-        case 0: return num(pick(4));
-        case 1: return var(anyint());
-        case 2: return op(expr::ADD, var(anyint()), num(1 + pick(2)));
-        default: return op(expr::ADD, var(anyint()), var(anyint()));
+        std::vector<std::string> vars = allints();
+        for (int tries = 0; tries < 8; tries++) {
+            ex e;
+            int r = pick(10);
+            if (r < 2)
+                e = num(pick(4));
+            else if (r < 4)
+                e = var(anyint());
+            else if (r < 5)
+                e = op(expr::ADD, var(anyint()), num(1 + pick(2)));
+            else if (r < 6)
+                e = op(expr::ADD, var(anyint()), var(anyint()));
+            else
+                e = chain(vars, 1 + pick(3));
+            if (fits(e, loops > 0))
+                return e;
         }
+        return loops > 0 ? op(expr::ADD, var(anyint()), num(1)) : var(anyint());
     }
 
     ex relation(const std::vector<std::string> &vars)
     {
-        static const expr::kind rel[] = {expr::LT, expr::LE, expr::GT, expr::GE, expr::EQ, expr::NE};
         ex l = var(vars[pick(static_cast<int>(vars.size()))]);
-        if (chance(20))
-            l = op(expr::ADD, l, var(vars[pick(static_cast<int>(vars.size()))]));
+        if ((feat.chains || feat.negative) && chance(20))
+            l = smallchain(ints);
+        else if (chance(20))
+            l = op(expr::ADD, var(anyint()), var(anyint()));
         ex r = chance(70) ? num(pick(6)) : var(vars[pick(static_cast<int>(vars.size()))]);
-        return op(rel[pick(6)], l, r);
+        if (feat.negative && chance(4))
+            r = op(expr::NEG, num(1));
+        return op(relations[pick(6)], l, r);
+    }
+
+    // A condition's operand: a relation, or an int standing as one.
+    ex atom(const std::vector<std::string> &vars)
+    {
+        if (feat.intcond && chance(30))
+            return chance(80) ? var(anyint()) : smallchain(ints);
+        return relation(vars);
+    }
+
+    // The operands of && and || in parentheses (as "(a) && (b)") or not.
+    static ex both(expr::kind k, ex a, ex b, bool inparens)
+    {
+        if (inparens) {
+            a->paren = true;
+            b->paren = true;
+        }
+        return op(k, a, b);
     }
 
     ex condition()
     {
-        std::vector<std::string> all = ints;
-        all.insert(all.end(), readonly.begin(), readonly.end());
+        std::vector<std::string> all = allints();
         if (!input.empty())
             all.push_back(input);
-        ex c = relation(all);
+        ex c = atom(all);
         int r = pick(10);
-        if (r == 0)
-            c = op(expr::AND, c, relation(all));
-        else if (r == 1)
-            c = op(expr::OR, c, relation(all));
-        else if (r == 2)
+        bool inparens = chance(50);
+        if (r == 0) {
+            c = both(expr::AND, c, atom(all), inparens);
+        } else if (r == 1) {
+            c = both(expr::OR, c, atom(all), inparens);
+        } else if (r == 2) {
             c = op(expr::NOT, c);
+        } else if (r == 3 && feat.chains) {
+            // Three operands without parentheses: && before ||.
+            std::vector<ex> xs = {c, atom(all), atom(all)};
+            std::vector<expr::kind> ops = {chance(50) ? expr::AND : expr::OR, chance(50) ? expr::AND : expr::OR};
+            c = join(xs, ops);
+        }
         return c;
     }
 
     std::vector<ex> arguments(const function &f)
     {
         std::vector<ex> a;
-        for (size_t i = 0; i < f.params.size(); i++)
-            a.push_back(chance(30) ? num(pick(3)) : chance(70) ? var(anyint()) : op(expr::ADD, var(anyint()), num(1)));
+        for (size_t i = 0; i < f.params.size(); i++) {
+            ex x = chance(30)   ? num(pick(3))
+                   : chance(70) ? var(anyint())
+                                : op(expr::ADD, var(anyint()), num(1));
+            if (chance(20)) {
+                ex c = chain(allints(), 1);
+                if (fits(c, loops > 0))
+                    x = c;
+            }
+            a.push_back(x);
+        }
         return a;
     }
 
@@ -287,12 +742,47 @@ private:
         return s;
     }
 
+    // A construct the translation does not take: x=f(y)+1 or x=1+f(y), a
+    // getc inside an expression, a compound assignment.
+    stmt *outsider(program &p)
+    {
+        madeoutside = true;
+        int r = pick(3);
+        if (r == 0 && !callable.empty()) {
+            const function *f = callable[pick(static_cast<int>(callable.size()))];
+            stmt *s = make(p, stmt::ASSIGN);
+            s->target = ints[pick(static_cast<int>(ints.size()))];
+            ex c = call(f->name, arguments(*f));
+            ex k = num(1 + pick(2));
+            expr::kind o = chance(70) ? expr::ADD : expr::MUL;
+            s->e = chance(50) ? op(o, c, k) : op(o, k, c);
+            return s;
+        }
+        if (r <= 1) {
+            static const expr::kind ks[] = {expr::DIV, expr::ADD, expr::MOD, expr::MUL};
+            stmt *s = make(p, stmt::ASSIGN);
+            s->target = ints[pick(static_cast<int>(ints.size()))];
+            expr::kind o = ks[pick(4)];
+            s->e = op(o, getc(), num(o == expr::DIV ? 128 : 1 + pick(2)));
+            if (o == expr::ADD && chance(50))
+                s->e = op(o, num(1), getc());
+            return s;
+        }
+        stmt *s = make(p, stmt::COMPOUND);
+        s->target = ints[pick(static_cast<int>(ints.size()))];
+        s->compound = "+-*"[pick(3)];
+        s->e = num(1 + pick(2));
+        return s;
+    }
+
     stmt *makestmt(program &p)
     {
         budget--;
         int r = pick(100);
         if (depth >= 3 || budget <= 0)
             r = 99;
+        if (feat.outside && leftout == 0 && chance(5))
+            return outsider(p);
         if (r < 10 && !callable.empty()) {
             const function *f = callable[pick(static_cast<int>(callable.size()))];
             if (!clean && chance(30)) {
@@ -331,11 +821,17 @@ private:
         if (r < 38 && counters.size() < 2) {
             // A bounded loop: its counter is set to 0 first (by the caller
             // of this function, as the statement before it) and counted up
-            // as the body's first statement.
+            // as the body's first statement.  Its condition may test more
+            // than the counter.
             stmt *s = make(p, stmt::WHILE);
             s->target = "i" + std::to_string(nextcounter++);
             s->bound = 1 + pick(3);
             s->e = op(expr::LT, var(s->target), num(s->bound));
+            if (chance(feat.intcond ? 30 : 10)) {
+                std::vector<std::string> all = allints();
+                ex more = atom(all);
+                s->e = chance(50) ? op(expr::AND, s->e, more) : op(expr::AND, more, s->e);
+            }
             counters.push_back(s->target);
             readonly.push_back(s->target);
             depth++;
@@ -357,7 +853,9 @@ private:
             readonly.push_back(s->target);
             depth++;
             loops++;
+            leftout++;
             s->body = body(p);
+            leftout--;
             loops--;
             depth--;
             prog->clean = false;
@@ -367,6 +865,7 @@ private:
             stmt *s = make(p, stmt::SWITCH);
             s->e = var(anyint());
             depth++;
+            leftout++;
             int n = 1 + pick(2);
             // Case bodies hold assignments only: a case body is read up to
             // the first "}".
@@ -381,6 +880,7 @@ private:
                 s->cases.push_back(block{{assignment(p)}, false});
                 s->breaks.push_back(true);
             }
+            leftout--;
             depth--;
             prog->clean = false;
             return s;
@@ -399,6 +899,12 @@ private:
             stmt *ret = make(p, stmt::RETURN);
             ret->e = num(0);
             s->body.items.push_back(ret);
+            return s;
+        }
+        if (r >= 55 && r < 58 && !input.empty()) {
+            // The input read again.
+            stmt *s = make(p, stmt::GETC);
+            s->target = input;
             return s;
         }
         return assignment(p);
@@ -435,12 +941,18 @@ private:
             f.locals.push_back({n, pick(3)});
             ints.push_back(n);
         }
-        // The input is only compared, never added: a sum with it would
-        // need a wide integer in the model, and the model checks slowly.
+        // The input is only compared, never computed with: a sum with it
+        // would need a wide integer in the model, and the model checks
+        // slowly.
         input.clear();
-        if (ismain && chance(40)) {
-            f.charlocal = "ch";
-            input = "ch";
+        if (ismain && chance(30)) {
+            if (chance(65)) {
+                f.charlocal = "ch";
+                input = "ch";
+            } else {
+                f.locals.push_back({"n", 0});
+                input = "n";
+            }
         }
         callable.clear();
         for (const function &g : before)
@@ -448,11 +960,16 @@ private:
         budget = ismain ? 8 + pick(8) : 3 + pick(5);
         depth = 0;
         loops = 0;
+        leftout = 0;
         f.body = makeblock(p, 2 + pick(5));
-        if (!f.charlocal.empty()) {
+        if (!input.empty()) {
             stmt *in = make(p, stmt::GETC);
-            in->target = f.charlocal;
+            in->target = input;
             f.body.items.insert(f.body.items.begin(), in);
+        }
+        if (ismain && feat.outside && !madeoutside) {
+            stmt *s = outsider(p);
+            f.body.items.insert(f.body.items.begin() + pick(static_cast<int>(f.body.items.size()) + 1), s);
         }
         if (!ismain) {
             stmt *ret = make(p, stmt::RETURN);
@@ -531,6 +1048,17 @@ private:
     printed out;
     int fun = 0;
 
+    // Records the line the statement's own text goes on (the next).
+    void own(const stmt *s)
+    {
+        int n = static_cast<int>(out.lines.size()) + 1;
+        out.lineof[s] = n;
+        if (outside(s))
+            out.outside.insert(n);
+        if (refusable(s))
+            out.refusable.insert(n);
+    }
+
     void line(const std::string &t, place p)
     {
         out.text += t + "\n";
@@ -578,21 +1106,17 @@ private:
         }
     }
 
-    std::string call(const stmt *s)
-    {
-        std::string t = s->callee + "(";
-        for (size_t i = 0; i < s->args.size(); i++)
-            t += (i ? "," : "") + text(s->args[i]);
-        return t + ")";
-    }
+    std::string call(const stmt *s) { return text(krcgen::call(s->callee, s->args)); }
 
     void statement(const stmt *s, int depth)
     {
+        own(s);
         switch (s->k) {
         case stmt::ASSIGN: line(pad(depth) + s->target + "=" + text(s->e) + ";", before(s)); break;
         case stmt::CALL: line(pad(depth) + s->target + "=" + call(s) + ";", before(s)); break;
         case stmt::PCALL: line(pad(depth) + call(s) + ";", before(s)); break;
-        case stmt::GETC: line(pad(depth) + s->target + "=getc(0);", before(s)); break;
+        case stmt::GETC: line(pad(depth) + s->target + "=getc(stdin);", before(s)); break;
+        case stmt::COMPOUND: line(pad(depth) + s->target + s->compound + "=" + text(s->e) + ";", before(s)); break;
         case stmt::BREAK: line(pad(depth) + "break;", before(s)); break;
         case stmt::CONTINUE: line(pad(depth) + "continue;", before(s)); break;
         case stmt::RETURN: line(pad(depth) + "return " + text(s->e) + ";", before(s)); break;
@@ -641,16 +1165,43 @@ private:
 
 // ---------------------------------------------------------------- interpreter
 
+// An assertion: where it is checked, its formula and its line.
+struct assertion {
+    place at;
+    ex f;
+    int line = 0;
+};
+
+// What the interpreter found.
+struct result {
+    int verdict = 1;       // 1 every assertion holds wherever it is checked, -1 one fails, 0 the search gave up
+    std::set<int> first;   // lines where a value goes below 0 for the first time on some execution
+    std::set<int> later;   // lines where a value goes below 0 only after an earlier one on the execution
+    std::set<int> skipped; // lines where an operand of && or || that C does not evaluate would go below 0
+    long largest = 0;      // the largest magnitude of a value computed by + - * / % or unary minus
+    bool leftcall = false; // some execution runs a call whose result is not assigned (which the translation
+                           // leaves out, so that the model goes on from another state than C)
+    std::vector<std::set<long>> probed;  // for each probe, the values its variable has at its place
+};
+
+// A variable whose values the interpreter collects at a place of main.
+struct probe {
+    place at;
+    std::string name;
+};
+
 // The program compiled to a control graph per function, assertions at the
-// nodes where they are checked, and explored over every execution.
+// nodes where they are checked, and explored over every execution.  A call
+// or getc inside an expression is not run (it gives 0): a program holding
+// one gets a translation error, not a verdict.
 class interpreter {
 public:
-    // Assertions: (place, formula).  Returns 1 when every assertion holds
-    // wherever it is checked, -1 when one fails, 0 when the search gave up
-    // (more than `limit` states).
-    int verdict(const program &p, const std::vector<std::pair<place, ex>> &assertions, size_t limit = 2000000)
+    // The search gives up after `limit` states.
+    result run(const program &p, const printed &pr, const std::vector<assertion> &assertions,
+               const std::vector<probe> &probes = {}, size_t limit = 2000000)
     {
         prog = &p;
+        lineof = &pr.lineof;
         nodes.clear();
         entry.clear();
         checks.clear();
@@ -658,6 +1209,7 @@ public:
         blockend.clear();
         globalat.clear();
         localat.clear();
+        found = result();
         for (size_t i = 0; i < p.globals.size(); i++)
             globalat[p.globals[i].first] = static_cast<int>(i);
         for (size_t i = 0; i < p.funs.size(); i++) {
@@ -673,14 +1225,20 @@ public:
         }
         for (size_t i = 0; i < p.funs.size(); i++) {
             fun = static_cast<int>(i);
-            int exit = add(node::EXIT);
+            int exit = add(node::EXIT, -1);
             entry.push_back(compile(p.funs[i].body, exit, -1, -1));
         }
-        for (auto &[pl, f] : assertions) {
-            int n = pl.k == place::BEFORE ? stmtentry.at(pl.s) : blockend.at(pl.b);
-            checks[n].push_back(f);
-        }
-        return search(limit);
+        auto nodeof = [this](const place &at) {
+            return at.k == place::BEFORE ? stmtentry.at(at.s) : blockend.at(at.b);
+        };
+        for (const assertion &a : assertions)
+            checks[nodeof(a.at)].push_back({a.line, a.f});
+        probeat.clear();
+        for (size_t i = 0; i < probes.size(); i++)
+            probeat[nodeof(probes[i].at)].push_back({i, probes[i].name});
+        found.probed.resize(probes.size());
+        search(limit);
+        return found;
     }
 
 private:
@@ -689,31 +1247,36 @@ private:
         const stmt *s = nullptr;
         ex e;
         int fun = 0;
+        int line = -1;  // the line of the statement
         int next = -1, alt = -1;
         std::vector<std::pair<long, int>> cases;  // switch: label, target
     };
     const program *prog = nullptr;
+    const std::map<const stmt *, int> *lineof = nullptr;
     std::vector<node> nodes;
     std::vector<int> entry;
-    std::map<int, std::vector<ex>> checks;
+    std::map<int, std::vector<std::pair<int, ex>>> checks;  // node: (line, formula)
     std::map<const stmt *, int> stmtentry;
     std::map<const block *, int> blockend;
     std::map<std::string, int> globalat;
     std::vector<std::map<std::string, int>> localat;
     int fun = 0;
+    result found;
+    std::map<int, std::vector<std::pair<size_t, std::string>>> probeat;  // node: (probe, variable)
 
-    int add(node::kind k)
+    int add(node::kind k, int line)
     {
         node n;
         n.k = k;
         n.fun = fun;
+        n.line = line;
         nodes.push_back(n);
         return static_cast<int>(nodes.size()) - 1;
     }
 
     int compile(const block &b, int next, int brk, int cont)
     {
-        int end = add(node::NOP);
+        int end = add(node::NOP, -1);
         nodes[end].next = next;
         blockend[&b] = end;
         int cur = end;
@@ -725,24 +1288,27 @@ private:
     int compile(const stmt *s, int next, int brk, int cont)
     {
         int at = -1;
+        auto l = lineof->find(s);
+        int line = l == lineof->end() ? -1 : l->second;
         switch (s->k) {
         case stmt::ASSIGN:
+        case stmt::COMPOUND:
         case stmt::CALL:
         case stmt::PCALL:
         case stmt::GETC: {
-            node::kind k = s->k == stmt::ASSIGN ? node::ASSIGN : s->k == stmt::CALL ? node::CALL
-                         : s->k == stmt::PCALL  ? node::PCALL
-                                                : node::GETC;
-            at = add(k);
+            node::kind k = s->k == stmt::CALL ? node::CALL : s->k == stmt::PCALL ? node::PCALL
+                         : s->k == stmt::GETC ? node::GETC
+                                              : node::ASSIGN;
+            at = add(k, line);
             nodes[at].s = s;
             nodes[at].next = next;
             break;
         }
-        case stmt::BREAK: at = add(node::NOP); nodes[at].next = brk; break;
-        case stmt::CONTINUE: at = add(node::NOP); nodes[at].next = cont; break;
-        case stmt::RETURN: at = add(node::RET); nodes[at].s = s; break;
+        case stmt::BREAK: at = add(node::NOP, line); nodes[at].next = brk; break;
+        case stmt::CONTINUE: at = add(node::NOP, line); nodes[at].next = cont; break;
+        case stmt::RETURN: at = add(node::RET, line); nodes[at].s = s; break;
         case stmt::IF: {
-            at = add(node::TEST);
+            at = add(node::TEST, line);
             nodes[at].e = s->e;
             int t = compile(s->body, next, brk, cont);
             int f = s->haselse ? compile(s->orelse, next, brk, cont) : next;
@@ -751,21 +1317,21 @@ private:
             break;
         }
         case stmt::WHILE: {
-            at = add(node::TEST);
+            at = add(node::TEST, line);
             nodes[at].e = s->e;
             nodes[at].next = compile(s->body, at, next, at);
             nodes[at].alt = next;
             break;
         }
         case stmt::FOR: {
-            int test = add(node::TEST);
+            int test = add(node::TEST, line);
             nodes[test].e = op(expr::LT, var(s->target), num(s->bound));
             stmt *step = new stmt;  // owned by the graph below
             step->k = stmt::ASSIGN;
             step->target = s->target;
             step->e = op(expr::ADD, var(s->target), num(1));
             owned.emplace_back(step);
-            int st = add(node::ASSIGN);
+            int st = add(node::ASSIGN, line);
             nodes[st].s = step;
             nodes[st].next = test;
             nodes[test].next = compile(s->body, st, next, st);
@@ -775,13 +1341,13 @@ private:
             init->target = s->target;
             init->e = num(0);
             owned.emplace_back(init);
-            at = add(node::ASSIGN);
+            at = add(node::ASSIGN, line);
             nodes[at].s = init;
             nodes[at].next = test;
             break;
         }
         case stmt::SWITCH: {
-            at = add(node::SWITCH);
+            at = add(node::SWITCH, line);
             nodes[at].e = s->e;
             // Case bodies fall through to the next one unless they break.
             int follow = next;
@@ -810,12 +1376,14 @@ private:
     struct state {
         std::vector<long> globals;
         std::vector<frame> stack;
+        bool below = false;  // a value has gone below 0 on the way here
     };
 
     static std::string key(const state &s)
     {
         std::string k;
         auto put = [&k](long v) { k.append(reinterpret_cast<const char *>(&v), sizeof v); };
+        put(s.below);
         for (long g : s.globals)
             put(g);
         for (const frame &f : s.stack) {
@@ -843,31 +1411,90 @@ private:
         return k >= 0 ? fr.locals[k] : s.globals[-k - 1];
     }
 
-    static void write(state &s, frame &fr, int k, long v)
+    // Writes a value, as a signed char into the function's char local.
+    void write(state &s, frame &fr, const std::string &name, long v)
     {
+        if (name == prog->funs[fr.fun].charlocal)
+            v = v > 127 ? v - 256 : v;
+        int k = slot(fr.fun, name);
         if (k >= 0)
             fr.locals[k] = v;
         else
             s.globals[-k - 1] = v;
     }
 
-    long eval(const ex &e, const state &s, const frame &fr) const
+    // Whether a value went below 0 while evaluating, and whether only in an
+    // operand that C skips.
+    struct below {
+        bool went = false, skipped = false;
+    };
+
+    // C's value; `skip` evaluates an operand that C does not (for `skipped`
+    // alone).
+    long eval(const ex &e, const state &s, const frame &fr, below &b, bool skip = false)
     {
+        auto wentbelow = [&b, skip]() { (skip ? b.skipped : b.went) = true; };
+        long v = 0;
         switch (e->k) {
-        case expr::NUM: return e->num;
-        case expr::VAR: return read(s, fr, e->name);
-        case expr::ADD: return eval(e->a, s, fr) + eval(e->b, s, fr);
-        case expr::LT: return eval(e->a, s, fr) < eval(e->b, s, fr);
-        case expr::LE: return eval(e->a, s, fr) <= eval(e->b, s, fr);
-        case expr::GT: return eval(e->a, s, fr) > eval(e->b, s, fr);
-        case expr::GE: return eval(e->a, s, fr) >= eval(e->b, s, fr);
-        case expr::EQ: return eval(e->a, s, fr) == eval(e->b, s, fr);
-        case expr::NE: return eval(e->a, s, fr) != eval(e->b, s, fr);
-        case expr::AND: return eval(e->a, s, fr) && eval(e->b, s, fr);
-        case expr::OR: return eval(e->a, s, fr) || eval(e->b, s, fr);
-        case expr::NOT: return !eval(e->a, s, fr);
+        case expr::NUM: v = e->num; break;
+        case expr::VAR: v = read(s, fr, e->name); break;
+        case expr::ADD: v = eval(e->a, s, fr, b, skip) + eval(e->b, s, fr, b, skip); break;
+        case expr::SUB: {
+            long l = eval(e->a, s, fr, b, skip), r = eval(e->b, s, fr, b, skip);
+            if (r > l)
+                wentbelow();
+            v = l - r;
+            break;
         }
-        return 0;
+        case expr::MUL: v = eval(e->a, s, fr, b, skip) * eval(e->b, s, fr, b, skip); break;
+        // C's / truncates toward 0 and its % takes the sign of the
+        // dividend, as C++'s do; divisors are constants above 0.
+        case expr::DIV: v = eval(e->a, s, fr, b, skip) / eval(e->b, s, fr, b, skip); break;
+        case expr::MOD: v = eval(e->a, s, fr, b, skip) % eval(e->b, s, fr, b, skip); break;
+        case expr::NEG:
+            v = eval(e->a, s, fr, b, skip);
+            if (v > 0)
+                wentbelow();
+            v = -v;
+            break;
+        case expr::LT: v = eval(e->a, s, fr, b, skip) < eval(e->b, s, fr, b, skip); break;
+        case expr::LE: v = eval(e->a, s, fr, b, skip) <= eval(e->b, s, fr, b, skip); break;
+        case expr::GT: v = eval(e->a, s, fr, b, skip) > eval(e->b, s, fr, b, skip); break;
+        case expr::GE: v = eval(e->a, s, fr, b, skip) >= eval(e->b, s, fr, b, skip); break;
+        case expr::EQ: v = eval(e->a, s, fr, b, skip) == eval(e->b, s, fr, b, skip); break;
+        case expr::NE: v = eval(e->a, s, fr, b, skip) != eval(e->b, s, fr, b, skip); break;
+        case expr::AND:
+            v = eval(e->a, s, fr, b, skip) != 0;
+            if (v)
+                v = eval(e->b, s, fr, b, skip) != 0;
+            else
+                eval(e->b, s, fr, b, true);
+            break;
+        case expr::OR:
+            v = eval(e->a, s, fr, b, skip) != 0;
+            if (!v)
+                v = eval(e->b, s, fr, b, skip) != 0;
+            else
+                eval(e->b, s, fr, b, true);
+            break;
+        case expr::NOT: v = !eval(e->a, s, fr, b, skip); break;
+        case expr::CALL:
+        case expr::GETC: break;  // not run: see the class
+        }
+        if (level(e->k) >= 12 && level(e->k) <= 14)
+            found.largest = std::max(found.largest, std::labs(v));
+        return v;
+    }
+
+    // Notes what went below 0 at a line on the execution that state s is on.
+    void note(state &s, const below &b, int line)
+    {
+        if (b.went) {
+            (s.below ? found.later : found.first).insert(line);
+            s.below = true;
+        }
+        if (b.skipped)
+            found.skipped.insert(line);
     }
 
     frame enter(int f, const std::vector<long> &args, int result)
@@ -889,87 +1516,132 @@ private:
         return -1;
     }
 
-    int search(size_t limit)
+    // Explores every execution; an assertion that fails does not end the
+    // search, which goes on for the lines where values go below 0.
+    void search(size_t limit)
     {
         state init;
         for (auto &g : prog->globals)
             init.globals.push_back(g.second);
         init.stack.push_back(enter(0, {}, -1));
-        std::unordered_set<std::string> seen;
+        std::unordered_set<std::string> seen, readfrom;
         std::vector<state> todo = {init};
         seen.insert(key(init));
         while (!todo.empty()) {
             state s = std::move(todo.back());
             todo.pop_back();
-            frame &fr = s.stack.back();
-            auto c = checks.find(fr.node);
+            auto pb = probeat.find(s.stack.back().node);
+            if (pb != probeat.end())
+                for (auto &[i, name] : pb->second)
+                    found.probed[i].insert(read(s, s.stack.back(), name));
+            auto c = checks.find(s.stack.back().node);
             if (c != checks.end())
-                for (const ex &f : c->second)
-                    if (!eval(f, s, fr))
-                        return -1;
+                for (auto &[line, f] : c->second) {
+                    below b;
+                    if (!eval(f, s, s.stack.back(), b))
+                        found.verdict = -1;
+                    note(s, b, line);
+                }
+            frame &fr = s.stack.back();
             std::vector<state> next;
             const node &n = nodes[fr.node];
+            below b;
             switch (n.k) {
             case node::NOP: fr.node = n.next; next.push_back(s); break;
-            case node::ASSIGN:
-                write(s, fr, slot(fr.fun, n.s->target), eval(n.s->e, s, fr));
-                fr.node = n.next;
+            case node::ASSIGN: {
+                long v = eval(n.s->e, s, fr, b);
+                if (n.s->k == stmt::COMPOUND) {
+                    long t = read(s, fr, n.s->target);
+                    if (n.s->compound == '-' && v > t)
+                        b.went = true;
+                    v = n.s->compound == '+' ? t + v : n.s->compound == '-' ? t - v : t * v;
+                }
+                note(s, b, n.line);
+                write(s, s.stack.back(), n.s->target, v);
+                s.stack.back().node = n.next;
                 next.push_back(s);
                 break;
-            case node::GETC:
-                for (long v = 0; v <= 127; v++) {
+            }
+            case node::GETC: {
+                // Any character or EOF (-1): on every execution a value
+                // that may be below 0.
+                b.went = true;
+                note(s, b, n.line);
+                // States that differ only in the variable read into have
+                // the same successors: they are made once.
+                state read = s;
+                write(read, read.stack.back(), n.s->target, 0);
+                if (!readfrom.insert(key(read)).second)
+                    break;
+                for (long v = -1; v <= 255; v++) {
                     state t = s;
-                    write(t, t.stack.back(), slot(fr.fun, n.s->target), v);
+                    write(t, t.stack.back(), n.s->target, v);
                     t.stack.back().node = n.next;
                     next.push_back(std::move(t));
                 }
                 break;
-            case node::TEST: fr.node = eval(n.e, s, fr) ? n.next : n.alt; next.push_back(s); break;
+            }
+            case node::TEST: {
+                bool holds = eval(n.e, s, fr, b) != 0;
+                note(s, b, n.line);
+                s.stack.back().node = holds ? n.next : n.alt;
+                next.push_back(s);
+                break;
+            }
             case node::SWITCH: {
-                long v = eval(n.e, s, fr);
+                long v = eval(n.e, s, fr, b);
+                note(s, b, n.line);
                 int to = n.alt;
                 for (auto &[label, target] : n.cases)
                     if (label == v) {
                         to = target;
                         break;
                     }
-                fr.node = to;
+                s.stack.back().node = to;
                 next.push_back(s);
                 break;
             }
             case node::CALL:
             case node::PCALL: {
+                found.leftcall = found.leftcall || n.k == node::PCALL;
                 int f = funindex(n.s->callee);
                 std::vector<long> args;
                 for (const ex &a : n.s->args)
-                    args.push_back(eval(a, s, fr));
+                    args.push_back(eval(a, s, fr, b));
+                note(s, b, n.line);
                 int result = n.k == node::CALL ? slot(fr.fun, n.s->target) : 1000000;
-                fr.node = n.next;
+                s.stack.back().node = n.next;
                 s.stack.push_back(enter(f, args, result));
                 next.push_back(s);
                 break;
             }
             case node::RET:
             case node::EXIT: {
-                long v = n.k == node::RET ? eval(n.s->e, s, fr) : 0;
-                int result = fr.result;
+                long v = n.k == node::RET ? eval(n.s->e, s, fr, b) : 0;
+                note(s, b, n.line);
+                int result = s.stack.back().result;
                 s.stack.pop_back();
                 if (s.stack.empty())
                     break;  // main has ended
-                if (result != 1000000)
-                    write(s, s.stack.back(), result, v);
+                if (result != 1000000) {
+                    if (result >= 0)
+                        s.stack.back().locals[result] = v;
+                    else
+                        s.globals[-result - 1] = v;
+                }
                 next.push_back(s);
                 break;
             }
             }
             for (state &t : next)
                 if (seen.insert(key(t)).second) {
-                    if (seen.size() > limit)
-                        return 0;
+                    if (seen.size() > limit) {
+                        found.verdict = 0;
+                        return;
+                    }
                     todo.push_back(std::move(t));
                 }
         }
-        return 1;
     }
 };
 

@@ -1,15 +1,18 @@
 // Differential campaign of the KRC translator (not part of ctest; run
 // through krcdiff.sh).  For the seeds FIRSTSEED .. FIRSTSEED+COUNT-1 it runs
 // one clean and one full random program each (krcdiff.h) and prints every
-// disagreement with its program and assertion file, then the counts.
+// disagreement with its program and assertion file, then the counts: by
+// outcome, by kind of program, the reasons for assertions not checked, the
+// models' integer widths and the slowest run.
 //
-// With BASE (another build of tamel) every program is also translated
-// without its assertion file by both builds, and the model, the listing,
-// the log, the standard output and the status must be the same byte for
-// byte.  "show SEED" prints the full program of a seed and its assertions.
+// With BASE (another build of tamel) every plain program (krcgen.h) is also
+// translated without its assertion file by both builds, and the model, the
+// listing, the log, the standard output and the status must be the same
+// byte for byte.  "show SEED [clean]" prints the program of a seed (the
+// full one unless "clean" follows), its assertions and what tamel printed.
 //
 // Usage: krcdiff TAMEL FIRSTSEED COUNT [BASE]
-//        krcdiff TAMEL show SEED
+//        krcdiff TAMEL show SEED [clean]
 #include "../krcdiff.h"
 
 #include <cstdio>
@@ -25,24 +28,45 @@ int main(int argc, char **argv)
     }
     std::string tamel = argv[1];
     if (std::string(argv[2]) == "show") {
-        krcdiff::outcome o = krcdiff::run(std::strtoull(argv[3], nullptr, 10), false, tamel);
-        std::printf("%s---\n%s---\n%s%s", o.program.c_str(), o.sp.c_str(), o.out.c_str(), o.err.c_str());
+        bool clean = argc > 4 && std::string(argv[4]) == "clean";
+        krcdiff::outcome o = krcdiff::run(std::strtoull(argv[3], nullptr, 10), clean, tamel);
+        std::printf("%s---\n%s---\n%s%s---\n%s%s\n", o.program.c_str(), o.sp.c_str(), o.out.c_str(), o.err.c_str(),
+                    o.ok ? "agrees" : "disagrees: ", o.why.c_str());
         return 0;
     }
     uint64_t first = std::strtoull(argv[2], nullptr, 10);
     int count = std::atoi(argv[3]);
     std::string base = argc > 4 ? argv[4] : "";
     std::map<std::string, int> counts;
+    for (const char *outcome : {"TRUE", "FALSE", "below 0 UNKNOWN", "unchecked UNKNOWN", "error", "other"})
+        counts[std::string("outcome ") + outcome] = 0;
+    counts["interpreter gave up"] = 0;
     int failures = 0;
+    double slowest = 0;
+    std::string slowseed;
     for (int i = 0; i < count; i++)
         for (bool clean : {true, false}) {
             uint64_t seed = first + static_cast<uint64_t>(i);
             krcdiff::outcome o = krcdiff::run(seed, clean, tamel);
             std::string kind = std::string(clean ? "clean " : "full ") + (o.clean ? "" : "(leaves out) ");
             counts["programs"]++;
-            counts[kind + o.verdict]++;
-            if (o.expected == 0)
+            counts["outcome " + (o.kind.empty() ? "other" : o.kind)]++;
+            counts[kind + (o.verdict.empty() ? "no CONCLUSION" : o.verdict)]++;
+            if (o.plain)
+                counts["plain programs"]++;
+            if (o.refused)
+                counts["  error at a call argument needing brackets"]++;
+            if (o.interpreted && o.c.verdict == 0)
                 counts["interpreter gave up"]++;
+            if (o.interpreted && !o.c.first.empty())
+                counts["programs going below 0 (C)"]++;
+            size_t w = o.out.find("INFO:       int=i");
+            if (w != std::string::npos)
+                counts["width i" + o.out.substr(w + 17, o.out.find('\n', w) - w - 17)]++;
+            if (o.seconds > slowest) {
+                slowest = o.seconds;
+                slowseed = std::to_string(seed) + (clean ? " clean" : " full");
+            }
             // Why assertions were not checked, by the first words of the
             // reason.
             for (size_t at = o.out.find("not checked: "); at != std::string::npos;
@@ -59,13 +83,13 @@ int main(int argc, char **argv)
                             clean ? "clean" : "full", o.why.c_str(), o.program.c_str(), o.sp.c_str(), o.out.c_str(),
                             o.err.c_str());
             }
-            if (!base.empty()) {
+            if (!base.empty() && o.plain) {
                 RunSpec spec{{"-d", "-d", "-d", "-d", "-d", "-d", "-c", "p.c", "x"}, {{"p.c", o.program}}, {}, ""};
                 RunResult a = runProgram(tamel, spec), b = runProgram(base, spec);
                 bool same = a.out == b.out && a.err == b.err && a.status == b.status;
                 for (const char *f : {"p.krm", "p.krc", "c2k.log"})
                     same = same && a.file(f) == b.file(f);
-                counts[same ? "translation unchanged" : "translation changed"]++;
+                counts[same ? "plain translation unchanged" : "plain translation changed"]++;
                 if (!same) {
                     failures++;
                     std::printf("=== seed %llu %s: the translation differs from the base build's\n%s\n",
@@ -75,6 +99,7 @@ int main(int argc, char **argv)
         }
     for (auto &[what, n] : counts)
         std::printf("%-40s %d\n", what.c_str(), n);
+    std::printf("%-40s %.2f s (seed %s)\n", "slowest run", slowest, slowseed.c_str());
     std::printf("%-40s %d\n", "failures", failures);
     return failures ? 1 : 0;
 }
