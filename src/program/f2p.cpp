@@ -1,5 +1,7 @@
 // Loading a model, first part: the split of the preprocessed text into
-// modules (the "modules" pass of the loader, f2p_passes.cpp).
+// modules (the "modules" pass of the loader, f2p_passes.cpp) and the check
+// that every transition of a module is guard ":" action (the
+// "transitions" pass).
 #include "program/f2p.h"
 
 #include "base/util.h"
@@ -120,6 +122,76 @@ void PROGgetmodule(std::string text, textmodule *record, int keylen)
 }
 
 static bool ismodule(const std::string &text, size_t at) { return text.compare(at, 6, "MODULE") == 0; }
+
+/* ---------------------------------------------------------------------
+   Transitions of the modules
+   --------------------------------------------------------------------- */
+
+// Precedence level of a node's operator (1 binds tightest, 9 loosest), 0
+// for a leaf.
+static int operatorlevel(const tree *t)
+{
+    if ((!t->left && !t->right) || !t->label[0] || t->label[1])
+        return 0;
+    const char *levels[] = {OP1, OP2, OP3, OP4, OP5, OP6, OP7, OP8, OP9};
+    for (int k = 0; k < 9; k++)
+        if (std::strchr(levels[k], t->label[0]))
+            return k + 1;
+    return 0;
+}
+
+// The formula as model text, with the brackets its parse needs and no
+// others: operators group to the right, so a left operand is bracketed
+// when it binds as loosely as its operator, a right one when it binds more
+// loosely.
+static void formulatext(const tree *t, std::string &out)
+{
+    if (!t)
+        return;
+    int level = operatorlevel(t);
+    auto operand = [&](const tree *o, bool bracket) {
+        if (bracket)
+            out += '(';
+        formulatext(o, out);
+        if (bracket)
+            out += ')';
+    };
+    if (t->left)
+        operand(t->left, operatorlevel(t->left) >= level && level > 0);
+    out += t->label;
+    if (t->right)
+        operand(t->right, operatorlevel(t->right) > level);
+}
+
+// The name of a module as the error texts give it.
+static std::string sectionname(const textmodule *m)
+{
+    if (m->TYPE == 'V' || !m->PAR || !m->PAR->left)
+        return "the main section";
+    return std::string(m->TYPE == 'P' ? "PROCEDURE " : "MODULE ") + m->PAR->left->label;
+}
+
+void PROGchecktrans(const textmodule *modules)
+{
+    for (const textmodule *m = modules; m; m = m->next) {
+        // A main module that MODULE sections follow lists processes there.
+        if (m->TYPE == 'V' && m->next && m->next->TYPE == 'M')
+            continue;
+        const tree *body = m->PROG;
+        if (!body || !body->right || !body->right->right)
+            continue;
+        for (const tree *e = body->right->right->left; e; e = islist(e) ? e->right : nullptr) {
+            const tree *t = islist(e) ? e->left : e;
+            if (islabel(t, ":") && t->left && t->right)
+                continue;
+            std::string text;
+            formulatext(t, text);
+            if (text.size() > PROGTRANSTEXTMAX)
+                text = text.substr(0, PROGTRANSTEXTMAX) + " ...";
+            fatalname("Syntax", ("transition without guard and action in " + sectionname(m)).c_str(), text);
+        }
+    }
+}
 
 // The section starts of a text whose own list is not known: every place
 // where "MODULE" or "PROCEDURE" begins.
