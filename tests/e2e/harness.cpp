@@ -109,6 +109,11 @@ RunResult runProgram(const std::string &program, const RunSpec &spec)
         dup2(out, 1);
         dup2(err, 2);
         alarm(spec.limit);
+        if (spec.memory) {
+            struct rlimit as {static_cast<rlim_t>(spec.memory), static_cast<rlim_t>(spec.memory)};
+            if (setrlimit(RLIMIT_AS, &as) != 0)
+                _exit(127);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -34,6 +34,7 @@ struct RunSpec {
     std::vector<std::string> fixtures;                         // names under tests/e2e/models/ copied in
     std::string input;                                         // standard input
     unsigned limit = 60;                                       // seconds before the run is killed (SIGALRM)
+    unsigned long long memory = 0;                             // bytes of address space the run may take (RLIMIT_AS), 0: no limit
 };
 
 // Runs tamel once, in a new directory, killed after spec.limit seconds.
