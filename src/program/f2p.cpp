@@ -163,6 +163,18 @@ static void formulatext(const tree *t, std::string &out)
         operand(t->right, operatorlevel(t->right) > level);
 }
 
+// A node of the path quantifiers and temporal operators (A, E, F, G, X, U,
+// R), which speak of paths, not of one step.
+static bool hastemporal(const tree *t)
+{
+    bool found = false;
+    treeeach(t, [&](const tree *n) {
+        found = found || ((n->left || n->right) && n->label[0] && !n->label[1] && std::strchr("AEFGXUR", n->label[0]));
+        return !found;
+    });
+    return found;
+}
+
 // The name of a module as the error texts give it.
 static std::string sectionname(const textmodule *m)
 {
@@ -182,13 +194,18 @@ void PROGchecktrans(const textmodule *modules)
             continue;
         for (const tree *e = body->right->right->left; e; e = islist(e) ? e->right : nullptr) {
             const tree *t = islist(e) ? e->left : e;
-            if (islabel(t, ":") && t->left && t->right)
+            const char *what = nullptr;
+            if (!islabel(t, ":") || !t->left || !t->right)
+                what = "transition without guard and action in ";
+            else if (hastemporal(t))
+                what = "transition with a temporal operator in ";
+            if (!what)
                 continue;
             std::string text;
             formulatext(t, text);
             if (text.size() > PROGTRANSTEXTMAX)
                 text = text.substr(0, PROGTRANSTEXTMAX) + " ...";
-            fatalname("Syntax", ("transition without guard and action in " + sectionname(m)).c_str(), text);
+            fatalname("Syntax", (what + sectionname(m)).c_str(), text);
         }
     }
 }

@@ -168,8 +168,9 @@ int PROGaddeq_modify(tree *eq, const tree *body)
 }
 
 // A body part that frame completion would drop although it speaks of a
-// name: a conjunct (below "&" and "|") without a left operand that names a
-// declared variable.  Constant parts (1 = 1, "^") may go.
+// name: a conjunct (below "&" and "|") that is no relation whose left
+// operand names a declared variable (an arithmetic term such as x + 1 is
+// none).  Constant parts (1 = 1, "^") may go.
 static void checkdropped(const tree *body, const declarations &decl)
 {
     std::vector<const tree *> todo{body};
@@ -183,7 +184,7 @@ static void checkdropped(const tree *body, const declarations &decl)
             todo.push_back(c->left);
             continue;
         }
-        if (c->left && decl.has(c->left->label))
+        if (isrelation(c, "<=>B{}?@") && c->left && decl.has(c->left->label))
             continue;
         bool names = false;
         treeeach(const_cast<tree *>(c), [&](tree *n) {

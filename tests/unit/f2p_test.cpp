@@ -145,6 +145,13 @@ TEST(F2pModules, TransitionsAreGuardAndAction)
         }
         EXPECT_EXIT(PROGchecktrans(m), ::testing::ExitedWithCode(0), "^" + re + "\nSyntax error\n$") << b.text;
     }
+    // Path quantifiers and temporal operators speak of paths, not of a step.
+    for (const char *text : {"KRMx:0..1;#x=0#AG(x=0):x=1;", "KRMx:0..1;#x=0#x=0:x=1Ux=0;", "KRMx:0..1;#x=0#x=0:!EX(x=1);"}) {
+        textmodule *m = PROGtxt2modules(text);
+        EXPECT_EXIT(PROGchecktrans(m), ::testing::ExitedWithCode(0),
+                    "^transition with a temporal operator in the main section: .*\nSyntax error\n$")
+            << text;
+    }
     // A for-guard standing for a whole transition expands into no
     // transition; a long text is cut.
     textmodule *f = PROGtxt2modules("KRMx:0..1;#x=0#foriin[0..1]:x=i:x=1;");
