@@ -183,14 +183,34 @@ static std::string sectionname(const textmodule *m)
     return std::string(m->TYPE == 'P' ? "PROCEDURE " : "MODULE ") + m->PAR->left->label;
 }
 
+// The fatal error on a transition: what is wrong, where, and its text.
+[[noreturn]] static void badtransition(const char *what, const textmodule *m, const tree *t)
+{
+    std::string text;
+    formulatext(t, text);
+    if (text.size() > PROGTRANSTEXTMAX)
+        text = text.substr(0, PROGTRANSTEXTMAX) + " ...";
+    fatalname("Syntax", (what + sectionname(m)).c_str(), text);
+}
+
 void PROGchecktrans(const textmodule *modules)
 {
     for (const textmodule *m = modules; m; m = m->next) {
-        // A main module that MODULE sections follow lists processes there.
-        if (m->TYPE == 'V' && m->next && m->next->TYPE == 'M')
-            continue;
         const tree *body = m->PROG;
-        if (!body || !body->right || !body->right->right)
+        if (!body || !body->right)
+            continue;
+        // A guard and action in INIT is a transition out of its place (the
+        // TRANS keyword lost, say).
+        const tree *init = body->right->left, *stray = nullptr;
+        treeeach(init, [&](const tree *n) {
+            if (islabel(n, ":"))
+                stray = n;
+            return !stray;
+        });
+        if (stray)
+            badtransition("transition in the INIT part of ", m, stray);
+        // A main module that MODULE sections follow lists processes there.
+        if (!body->right->right || (m->TYPE == 'V' && m->next && m->next->TYPE == 'M'))
             continue;
         for (const tree *e = body->right->right->left; e; e = islist(e) ? e->right : nullptr) {
             const tree *t = islist(e) ? e->left : e;
@@ -199,13 +219,8 @@ void PROGchecktrans(const textmodule *modules)
                 what = "transition without guard and action in ";
             else if (hastemporal(t))
                 what = "transition with a temporal operator in ";
-            if (!what)
-                continue;
-            std::string text;
-            formulatext(t, text);
-            if (text.size() > PROGTRANSTEXTMAX)
-                text = text.substr(0, PROGTRANSTEXTMAX) + " ...";
-            fatalname("Syntax", (what + sectionname(m)).c_str(), text);
+            if (what)
+                badtransition(what, m, t);
         }
     }
 }

@@ -21,6 +21,7 @@
 #include "formula/label.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -275,6 +276,11 @@ void PROGcheckdeclared(tree *program)
                 return false;
             }
             if (!n->left && !n->right && isname(n) && !decl.has(n->label))
+                fatalname("undeclared", "undeclared name", n->label);
+            // A number with a name glued to it ('7x', two words whose blank
+            // is gone) is no number.
+            if (!n->left && !n->right && isdigitc(n->label[0]) &&
+                std::any_of(n->label, n->label + std::strlen(n->label), [](char c) { return isletterc(c) || c == '_'; }))
                 fatalname("undeclared", "undeclared name", n->label);
             return true;
         });

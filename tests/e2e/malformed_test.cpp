@@ -54,6 +54,13 @@ TEST(Malformed, ClearErrorAndNoVerdictWhereTheTwinGetsOne)
         {"an arithmetic term for a body", counter(VAR, INIT, "x = 0 : x + 1;", "AG(x <= 1)"),
          counter(VAR, INIT, "x = 0 : x := x + 1;", "AG(x <= 1)"),
          "part of a transition body that assigns no declared variable: (x+1)\nassignment error\n", 1},
+        // '//' cuts a line before its ":" and the next line goes on with it
+        {"a number glued to a name", counter(VAR, INIT, "x < 1 //: x := x + 1;\n  x = 1 : x := 0;", "AG(x <= 1)"),
+         counter(VAR, INIT, "x < 1 : x := x + 1; //\n  x = 1 : x := 0;", "AG(x <= 1)"),
+         "undeclared name: 1x\nundeclared error\n", 1},
+        {"transitions in INIT", "KRM c\nVAR\n  x : 0..1;\nINIT\n  x = 0\n  x = 0 : x := 1;\nSPEC\n  AG(x <= 1)\n",
+         counter(VAR, INIT, "x = 0 : x := 1;", "AG(x <= 1)"),
+         "transition in the INIT part of the main section: x=0x=0:x=1\nSyntax error\n", 1},
         {"a temporal operator in a guard", counter(VAR, INIT, "AG(x = 0) : x := 1;", "AG(x <= 1)"),
          counter(VAR, INIT, "x = 0 : x := 1;", "AG(x <= 1)"),
          "transition with a temporal operator in the main section: AGx=0:x=1\nSyntax error\n", 1},

@@ -152,6 +152,13 @@ TEST(F2pModules, TransitionsAreGuardAndAction)
                     "^transition with a temporal operator in the main section: .*\nSyntax error\n$")
             << text;
     }
+    // Transitions in INIT (the TRANS keyword lost), in any module.
+    for (const char *text : {"KRMx:0..1;#x=0x<1:x=1;#AGx=0", "KRMt:0..1;#t=0#p:m(t);MODULEm(a)#a=0a=0:a=1;#1=0;running"}) {
+        textmodule *m = PROGtxt2modules(text);
+        EXPECT_EXIT(PROGchecktrans(m), ::testing::ExitedWithCode(0),
+                    "^transition in the INIT part of .*\nSyntax error\n$")
+            << text;
+    }
     // A for-guard standing for a whole transition expands into no
     // transition; a long text is cut.
     textmodule *f = PROGtxt2modules("KRMx:0..1;#x=0#foriin[0..1]:x=i:x=1;");
