@@ -169,7 +169,9 @@ static bool hastemporal(const tree *t)
 {
     bool found = false;
     treeeach(t, [&](const tree *n) {
-        found = found || ((n->left || n->right) && n->label[0] && !n->label[1] && std::strchr("AEFGXUR", n->label[0]));
+        bool inner = n->left || n->right;
+        if (inner && n->label[0] && !n->label[1] && std::strchr("AEFGXUR", n->label[0]))
+            found = true;
         return !found;
     });
     return found;
@@ -203,7 +205,7 @@ void PROGchecktrans(const textmodule *modules)
         // TRANS keyword lost, say).
         const tree *init = body->right->left, *stray = nullptr;
         treeeach(init, [&](const tree *n) {
-            if (islabel(n, ":"))
+            if (!stray && islabel(n, ":"))
                 stray = n;
             return !stray;
         });

@@ -109,6 +109,7 @@ void PROGgetmodule(std::string text, textmodule *record, int keylen);
 // section of every module body, except that of a main module followed by
 // a MODULE (its process list).
 void PROGchecktrans(const textmodule *modules);
+// The longest transition text an error line shows.
 constexpr size_t PROGTRANSTEXTMAX = 200;
 
 /* ---------------------------------------------------------------------

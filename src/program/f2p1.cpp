@@ -279,8 +279,9 @@ void PROGcheckdeclared(tree *program)
                 fatalname("undeclared", "undeclared name", n->label);
             // A number with a name glued to it ('7x', two words whose blank
             // is gone) is no number.
+            auto wordc = [](char c) { return isletterc(c) || c == '_'; };
             if (!n->left && !n->right && isdigitc(n->label[0]) &&
-                std::any_of(n->label, n->label + std::strlen(n->label), [](char c) { return isletterc(c) || c == '_'; }))
+                std::any_of(n->label, n->label + std::strlen(n->label), wordc))
                 fatalname("undeclared", "undeclared name", n->label);
             return true;
         });

@@ -104,12 +104,13 @@ std::string writeMOD(const module *m);
 // Each section of the model text (the main one, every MODULE and every
 // PROCEDURE) has at most one TRANS part: a second one would be dropped
 // unread in a process model and read as a later section in a flat one.
-// "second TRANS section in <section>: <its text>".
+// "second TRANS section in <section>: <its text>" (without blanks, cut
+// after 60 characters).
 void MODcheckTRANSparts(const std::string &text);
 // Every transition item of the MODULE records is a guard, a ":" and an
 // action: an item that holds no ":" other than those of ":=" is
 // "transition without guard and action in MODULE <name>: <item>", the item
-// without its blanks.  Empty items and items that begin with the word
+// without its blanks (cut after 200 characters).  Empty items and items that begin with the word
 // "goto" (the rest of the item before them) are left to the later passes.
 void MODchecktransitions(const module *m);
 

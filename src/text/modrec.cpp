@@ -1,9 +1,9 @@
 // Module layer, section records: the parser that splits a process model into
 // its main section, MODULE sections and process sections, the release and
 // search of record chains, the guards of their transitions, the checks of
-// the TRANS parts, and the writer of the flat model text.  Called by MODapply (mod.cpp) and the clock pass
-// (modclock.cpp); the flattening and clock passes rewrite the chain in
-// between.
+// the TRANS parts, and the writer of the flat model text.  Called by
+// MODapply (mod.cpp) and the clock pass (modclock.cpp); the flattening and
+// clock passes rewrite the chain in between.
 #include "text/mod.h"
 
 #include "text/moddef.h"
@@ -144,12 +144,12 @@ std::vector<std::string> MODguards(const module *m)
 
 // ---- Transitions ------------------------------------------------------------------
 
-// The text as the error lines show it: without blanks, cut after 60
+// The text as the error lines show it: without blanks, cut after `most`
 // characters.
-static std::string shown(std::string t)
+static std::string shown(std::string t, std::size_t most)
 {
     t.erase(std::remove_if(t.begin(), t.end(), isspacec), t.end());
-    return t.size() > 60 ? t.substr(0, 60) + " ..." : t;
+    return t.size() > most ? t.substr(0, most) + " ..." : t;
 }
 
 void MODcheckTRANSparts(const std::string &text)
@@ -176,7 +176,7 @@ void MODcheckTRANSparts(const std::string &text)
         }
         std::string part;
         getTXTuntilkeys(text, second + 5, part, 10);
-        fatalname("Syntax", ("second TRANS section in " + section).c_str(), shown(part));
+        fatalname("Syntax", ("second TRANS section in " + section).c_str(), shown(part, 60));
     }
 }
 
@@ -207,9 +207,8 @@ void MODchecktransitions(const module *m)
             std::size_t first = item.find_first_not_of(" \t\r\n");
             if (first == npos || wordat(item, first, "goto") || hasguardcolon(item))
                 continue;
-            std::string text = item;
-            text.erase(std::remove_if(text.begin(), text.end(), isspacec), text.end());
-            fatalname("Syntax", ("transition without guard and action in MODULE " + m->name).c_str(), text);
+            fatalname("Syntax", ("transition without guard and action in MODULE " + m->name).c_str(),
+                      shown(item, 200));
         }
     }
 }
