@@ -155,18 +155,21 @@ static std::string shown(std::string t, std::size_t most)
 void MODcheckTRANSparts(const std::string &text)
 {
     // Sections begin at the words MODULE and PROCEDURE; the main one at 0.
-    std::vector<std::size_t> starts{0};
-    for (std::size_t p = 0; p < text.size(); p++)
+    std::vector<std::size_t> starts{0}, trans;
+    for (std::size_t p = 0; p < text.size(); p++) {
         if ((text[p] == 'M' && wordat(text, p, "MODULE")) || (text[p] == 'P' && wordat(text, p, "PROCEDURE")))
             starts.push_back(p);
+        else if (text[p] == 'T' && wordat(text, p, "TRANS"))
+            trans.push_back(p);
+    }
     starts.push_back(text.size());
+    std::size_t t = 0;  // the first TRANS at or after the section's start
     for (std::size_t k = 0; k + 1 < starts.size(); k++) {
-        std::size_t first = findword(text, "TRANS", starts[k]);
-        if (first == npos || first >= starts[k + 1])
+        while (t < trans.size() && trans[t] < starts[k])
+            t++;
+        if (t + 1 >= trans.size() || trans[t + 1] >= starts[k + 1])
             continue;
-        std::size_t second = findword(text, "TRANS", first + 5);
-        if (second == npos || second >= starts[k + 1])
-            continue;
+        std::size_t second = trans[t + 1];
         std::string section = "the main section";
         if (k > 0) {
             bool module = text[starts[k]] == 'M';
