@@ -1,5 +1,7 @@
 // Loading a model, first part: the split of the preprocessed text into
-// modules (the "modules" pass of the loader, f2p_passes.cpp).
+// modules (the "modules" pass of the loader, f2p_passes.cpp) and the check
+// that every transition of a module is guard ":" action (the
+// "transitions" pass).
 #include "program/f2p.h"
 
 #include "base/util.h"
@@ -120,6 +122,110 @@ void PROGgetmodule(std::string text, textmodule *record, int keylen)
 }
 
 static bool ismodule(const std::string &text, size_t at) { return text.compare(at, 6, "MODULE") == 0; }
+
+/* ---------------------------------------------------------------------
+   Transitions of the modules
+   --------------------------------------------------------------------- */
+
+// Precedence level of a node's operator (1 binds tightest, 9 loosest), 0
+// for a leaf.
+static int operatorlevel(const tree *t)
+{
+    if ((!t->left && !t->right) || !t->label[0] || t->label[1])
+        return 0;
+    const char *levels[] = {OP1, OP2, OP3, OP4, OP5, OP6, OP7, OP8, OP9};
+    for (int k = 0; k < 9; k++)
+        if (std::strchr(levels[k], t->label[0]))
+            return k + 1;
+    return 0;
+}
+
+// The formula as model text, with the brackets its parse needs and no
+// others: operators group to the right, so a left operand is bracketed
+// when it binds as loosely as its operator, a right one when it binds more
+// loosely.
+static void formulatext(const tree *t, std::string &out)
+{
+    if (!t)
+        return;
+    int level = operatorlevel(t);
+    auto operand = [&](const tree *o, bool bracket) {
+        if (bracket)
+            out += '(';
+        formulatext(o, out);
+        if (bracket)
+            out += ')';
+    };
+    if (t->left)
+        operand(t->left, operatorlevel(t->left) >= level && level > 0);
+    out += t->label;
+    if (t->right)
+        operand(t->right, operatorlevel(t->right) > level);
+}
+
+// A node of the path quantifiers and temporal operators (A, E, F, G, X, U,
+// R), which speak of paths, not of one step.
+static bool hastemporal(const tree *t)
+{
+    bool found = false;
+    treeeach(t, [&](const tree *n) {
+        bool inner = n->left || n->right;
+        if (inner && n->label[0] && !n->label[1] && std::strchr("AEFGXUR", n->label[0]))
+            found = true;
+        return !found;
+    });
+    return found;
+}
+
+// The name of a module as the error texts give it.
+static std::string sectionname(const textmodule *m)
+{
+    if (m->TYPE == 'V' || !m->PAR || !m->PAR->left)
+        return "the main section";
+    return std::string(m->TYPE == 'P' ? "PROCEDURE " : "MODULE ") + m->PAR->left->label;
+}
+
+// The fatal error on a transition: what is wrong, where, and its text.
+[[noreturn]] static void badtransition(const char *what, const textmodule *m, const tree *t)
+{
+    std::string text;
+    formulatext(t, text);
+    if (text.size() > PROGTRANSTEXTMAX)
+        text = text.substr(0, PROGTRANSTEXTMAX) + " ...";
+    fatalname("Syntax", (what + sectionname(m)).c_str(), text);
+}
+
+void PROGchecktrans(const textmodule *modules)
+{
+    for (const textmodule *m = modules; m; m = m->next) {
+        const tree *body = m->PROG;
+        if (!body || !body->right)
+            continue;
+        // A guard and action in INIT is a transition out of its place (the
+        // TRANS keyword lost, say).
+        const tree *init = body->right->left, *stray = nullptr;
+        treeeach(init, [&](const tree *n) {
+            if (!stray && islabel(n, ":"))
+                stray = n;
+            return !stray;
+        });
+        if (stray)
+            badtransition("transition in the INIT part of ", m, stray);
+        // A main module that MODULE sections follow lists processes there.
+        if (!body->right->right || (m->TYPE == 'V' && m->next && m->next->TYPE == 'M'))
+            continue;
+        for (const tree *e = body->right->right->left; e; e = islist(e) ? e->right : nullptr) {
+            const tree *t = islist(e) ? e->left : e;
+            const char *what = nullptr;
+            if (!islabel(t, ":") || !t->left || !t->right)
+                what = "transition without guard and action in ";
+            else if (hastemporal(t))
+                what = "transition with a temporal operator in ";
+            if (what)
+                badtransition(what, m, t);
+        }
+    }
+}
 
 // The section starts of a text whose own list is not known: every place
 // where "MODULE" or "PROCEDURE" begins.

@@ -98,6 +98,19 @@ void PROGgetmain(std::string text, textmodule *record, int flag);
 // keyword: the header up to the first ")" becomes PAR, the rest the body.
 // A header without ")" or without a name is the fatal "module header" error.
 void PROGgetmodule(std::string text, textmodule *record, int keylen);
+// Every transition of the modules, in module order, is guard ":" action
+// without a path quantifier or temporal operator, and no INIT holds a
+// guard ":" action: anything else is the fatal "Syntax" error, after the
+// line "transition without guard and action in <section>: <transition>"
+// (or "transition with a temporal operator in ...", "transition in the
+// INIT part of ...") on standard error (the section "the main section",
+// "MODULE m" or "PROCEDURE p"; the transition as text, cut after
+// PROGTRANSTEXTMAX characters).  The transition lists are the third
+// section of every module body, except that of a main module followed by
+// a MODULE (its process list).
+void PROGchecktrans(const textmodule *modules);
+// The longest transition text an error line shows.
+constexpr size_t PROGTRANSTEXTMAX = 200;
 
 /* ---------------------------------------------------------------------
    Instances, process merging and fairness (f2p_merge.cpp)

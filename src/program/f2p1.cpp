@@ -21,6 +21,7 @@
 #include "formula/label.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -168,8 +169,9 @@ int PROGaddeq_modify(tree *eq, const tree *body)
 }
 
 // A body part that frame completion would drop although it speaks of a
-// name: a conjunct (below "&" and "|") without a left operand that names a
-// declared variable.  Constant parts (1 = 1, "^") may go.
+// name: a conjunct (below "&" and "|") that is no relation whose left
+// operand names a declared variable (an arithmetic term such as x + 1 is
+// none).  Constant parts (1 = 1, "^") may go.
 static void checkdropped(const tree *body, const declarations &decl)
 {
     std::vector<const tree *> todo{body};
@@ -183,7 +185,7 @@ static void checkdropped(const tree *body, const declarations &decl)
             todo.push_back(c->left);
             continue;
         }
-        if (c->left && decl.has(c->left->label))
+        if (isrelation(c, "<=>B{}?@") && c->left && decl.has(c->left->label))
             continue;
         bool names = false;
         treeeach(const_cast<tree *>(c), [&](tree *n) {
@@ -274,6 +276,12 @@ void PROGcheckdeclared(tree *program)
                 return false;
             }
             if (!n->left && !n->right && isname(n) && !decl.has(n->label))
+                fatalname("undeclared", "undeclared name", n->label);
+            // A number with a name glued to it ('7x', two words whose blank
+            // is gone) is no number.
+            auto wordc = [](char c) { return isletterc(c) || c == '_'; };
+            if (!n->left && !n->right && isdigitc(n->label[0]) &&
+                std::any_of(n->label, n->label + std::strlen(n->label), wordc))
                 fatalname("undeclared", "undeclared name", n->label);
             return true;
         });

@@ -73,6 +73,10 @@ static void passforguards(loadstate &s)
         PROGreplacefor(m->PROG->right);
 }
 
+// Every transition is guard ":" action, for-guards expanded, before any
+// pass reads one.
+static void passtransitions(loadstate &s) { PROGchecktrans(s.modules); }
+
 // Check modes: the procedure check reports in the first character of the
 // name whether the procedure exists (PROCMISSING, PROCFOUND).
 static void passcheckmodes(loadstate &s)
@@ -188,6 +192,7 @@ const PROGpass PROGpasses[] = {
     {PROGLOAD, "int width", passintwidth, 0},
     {PROGLOAD, "modules", passmodules, 0},
     {PROGLOAD, "for-guards", passforguards, 0},
+    {PROGLOAD, "transitions", passtransitions, 0},
     {PROGLOAD, "check modes", passcheckmodes, 0},
     {PROGLOAD, "merge", passmerge, 0},
     {PROGLOAD, "nested guards", passnestedguards, 0},

@@ -76,11 +76,13 @@ std::string MODapply(const std::string &path)
     text = rmPDEF(std::move(text));
     text = rmENUM(std::move(text));
     checkVARnames(text);
+    MODcheckTRANSparts(text);
 
     module *chain = getMOD(text);
     if (!chain)
         return text;  // no process model: the whole-text passes are all
     text.clear();
+    MODchecktransitions(chain);
 
     flattMOD(chain);
     clockMOD(chain, *MODopt);

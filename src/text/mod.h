@@ -96,6 +96,24 @@ std::vector<std::string> MODguards(const module *m);
 // The flat model text of the chain.
 std::string writeMOD(const module *m);
 
+// ---- Transitions ----------------------------------------------------------------
+// The TRANS parts, read where the module layer reads them, before anything
+// is built from them.  Errors are the fatal "Syntax" error after a line on
+// standard error that names the section and the text.
+
+// Each section of the model text (the main one, every MODULE and every
+// PROCEDURE) has at most one TRANS part: a second one would be dropped
+// unread in a process model and read as a later section in a flat one.
+// "second TRANS section in <section>: <its text>" (without blanks, cut
+// after 60 characters).
+void MODcheckTRANSparts(const std::string &text);
+// Every transition item of the MODULE records is a guard, a ":" and an
+// action: an item that holds no ":" other than those of ":=" is
+// "transition without guard and action in MODULE <name>: <item>", the item
+// without its blanks (cut after 200 characters).  Empty items and items that begin with the word
+// "goto" (the rest of the item before them) are left to the later passes.
+void MODchecktransitions(const module *m);
+
 // ---- Process flattening ---------------------------------------------------------
 
 // One process item of the main PROC part while it is flattened.

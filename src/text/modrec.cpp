@@ -1,9 +1,9 @@
 // Module layer, section records: the parser that splits a process model into
 // its main section, MODULE sections and process sections, the release and
-// search of record chains, the guards of their transitions, and the writer
-// of the flat model text.  Called by MODapply (mod.cpp) and the clock pass
-// (modclock.cpp); the flattening and clock passes rewrite the chain in
-// between.
+// search of record chains, the guards of their transitions, the checks of
+// the TRANS parts, and the writer of the flat model text.  Called by
+// MODapply (mod.cpp) and the clock pass (modclock.cpp); the flattening and
+// clock passes rewrite the chain in between.
 #include "text/mod.h"
 
 #include "text/moddef.h"
@@ -140,6 +140,80 @@ std::vector<std::string> MODguards(const module *m)
         }
     }
     return guards;
+}
+
+// ---- Transitions ------------------------------------------------------------------
+
+// The text as the error lines show it: without blanks, cut after `most`
+// characters.
+static std::string shown(std::string t, std::size_t most)
+{
+    t.erase(std::remove_if(t.begin(), t.end(), isspacec), t.end());
+    return t.size() > most ? t.substr(0, most) + " ..." : t;
+}
+
+void MODcheckTRANSparts(const std::string &text)
+{
+    // Sections begin at the words MODULE and PROCEDURE; the main one at 0.
+    std::vector<std::size_t> starts{0}, trans;
+    for (std::size_t p = 0; p < text.size(); p++) {
+        if ((text[p] == 'M' && wordat(text, p, "MODULE")) || (text[p] == 'P' && wordat(text, p, "PROCEDURE")))
+            starts.push_back(p);
+        else if (text[p] == 'T' && wordat(text, p, "TRANS"))
+            trans.push_back(p);
+    }
+    starts.push_back(text.size());
+    std::size_t t = 0;  // the first TRANS at or after the section's start
+    for (std::size_t k = 0; k + 1 < starts.size(); k++) {
+        while (t < trans.size() && trans[t] < starts[k])
+            t++;
+        if (t + 1 >= trans.size() || trans[t + 1] >= starts[k + 1])
+            continue;
+        std::size_t second = trans[t + 1];
+        std::string section = "the main section";
+        if (k > 0) {
+            bool module = text[starts[k]] == 'M';
+            std::string name;
+            getTXTatom(text, starts[k] + (module ? 6 : 9), name);
+            section = (module ? "MODULE " : "PROCEDURE ") + name;
+        }
+        std::string part;
+        getTXTuntilkeys(text, second + 5, part, 10);
+        fatalname("Syntax", ("second TRANS section in " + section).c_str(), shown(part, 60));
+    }
+}
+
+// A ":" that is neither the first character of ":=" nor a quoted ':'.
+static bool hasguardcolon(const std::string &item)
+{
+    for (std::size_t i = 0; i < item.size(); i++) {
+        if (item[i] != ':')
+            continue;
+        bool assignment = i + 1 < item.size() && item[i + 1] == '=';
+        bool quoted = i > 0 && item[i - 1] == '\'' && i + 1 < item.size() && item[i + 1] == '\'';
+        if (!assignment && !quoted)
+            return true;
+    }
+    return false;
+}
+
+void MODchecktransitions(const module *m)
+{
+    for (; m; m = m->next) {
+        if (m->kind != "MODULE" || !m->trans)
+            continue;
+        std::vector<std::string> items;
+        getTXTanylist(*m->trans, items, ';');
+        for (const std::string &item : items) {
+            // An empty item is the parser's to report; "goto" goes on with
+            // the transition before it (";goto" becomes "&").
+            std::size_t first = item.find_first_not_of(" \t\r\n");
+            if (first == npos || wordat(item, first, "goto") || hasguardcolon(item))
+                continue;
+            fatalname("Syntax", ("transition without guard and action in MODULE " + m->name).c_str(),
+                      shown(item, 200));
+        }
+    }
 }
 
 module *getMOD(const std::string &text)

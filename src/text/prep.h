@@ -117,6 +117,9 @@ std::string PREPreplaceENUM(std::string text);
 // second "#" of the text and, for each item that REPforp1 expands, adds the
 // entry (item text, its expansion) at cc followed by the index entries
 // ("p[1]" -> "p_x_1").  Entries are added from cc on; returns cc afterwards.
+// When no MODULE section follows the main one, that section holds the
+// transitions, and an item that is no ":" node is left as it stands (the
+// loader reports it).
 // An arrayed item longer than PREPITEMMAX is the fatal "process item too
 // long" error.
 int REPforp(const std::string &text);

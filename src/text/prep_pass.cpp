@@ -187,6 +187,13 @@ std::string PREPreplaceENUM(std::string text)
 
 int REPforp(const std::string &text)
 {
+    // Without a MODULE section after the main one (a flat model) the
+    // section read here holds the transitions: an item that is no
+    // "instance : call" is then a transition without guard and action,
+    // which the loader reports with its section and text.
+    std::size_t module = findword(text, "MODULE"), procedure = findword(text, "PROCEDURE");
+    bool transitions = module == npos || (procedure != npos && procedure < module);
+
     std::size_t h = text.find('#');
     if (h != npos)
         h = text.find('#', h + 1);
@@ -215,6 +222,10 @@ int REPforp(const std::string &text)
         tree *t = nullptr;
         if (!string2treetry(flat, &t) && flat != ";")
             continue;
+        if (transitions && t && !islabel(t, ":")) {
+            treefree(t);
+            continue;
+        }
         int base = cc;
         std::string out;
         int arrayed = REPforp1(t, out);

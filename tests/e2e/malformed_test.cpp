@@ -1,5 +1,6 @@
 // Malformed models end with a clear error and no verdict, while the
-// well-formed twin of each gets its verdict; a model file is never
+// well-formed twin of each gets its verdict; a slip in one line of a
+// transition ends every engine with the same error; a model file is never
 // overwritten by its own counterexample; one-line memory bombs end quickly
 // with a clear error; an allocation that fails ends the run as a fatal
 // error.
@@ -51,6 +52,19 @@ TEST(Malformed, ClearErrorAndNoVerdictWhereTheTwinGetsOne)
          counter(VAR, INIT, "x = 0 : x := 1;", "AG(x <= 1)"), "undeclared name: y1\nundeclared error\n", 1},
         {"a body part that assigns nothing", counter(VAR, INIT, "x = 0 : x := 1 & !(x = 1);", "AG(x <= 1)"),
          counter(VAR, INIT, "x = 0 : x := 1 & !(1 = 0);", "AG(x <= 1)"), "assignment error\n", 1},
+        {"an arithmetic term for a body", counter(VAR, INIT, "x = 0 : x + 1;", "AG(x <= 1)"),
+         counter(VAR, INIT, "x = 0 : x := x + 1;", "AG(x <= 1)"),
+         "part of a transition body that assigns no declared variable: (x+1)\nassignment error\n", 1},
+        // '//' cuts a line before its ":" and the next line goes on with it
+        {"a number glued to a name", counter(VAR, INIT, "x < 1 //: x := x + 1;\n  x = 1 : x := 0;", "AG(x <= 1)"),
+         counter(VAR, INIT, "x < 1 : x := x + 1; //\n  x = 1 : x := 0;", "AG(x <= 1)"),
+         "undeclared name: 1x\nundeclared error\n", 1},
+        {"transitions in INIT", "KRM c\nVAR\n  x : 0..1;\nINIT\n  x = 0\n  x = 0 : x := 1;\nSPEC\n  AG(x <= 1)\n",
+         counter(VAR, INIT, "x = 0 : x := 1;", "AG(x <= 1)"),
+         "transition in the INIT part of the main section: x=0x=0:x=1\nSyntax error\n", 1},
+        {"a temporal operator in a guard", counter(VAR, INIT, "AG(x = 0) : x := 1;", "AG(x <= 1)"),
+         counter(VAR, INIT, "x = 0 : x := 1;", "AG(x <= 1)"),
+         "transition with a temporal operator in the main section: AGx=0:x=1\nSyntax error\n", 1},
         {"opening bracket not closed", counter(VAR, INIT, TRANS, "AG((x = 0)"),
          counter(VAR, INIT, TRANS, "AG((x = 0))"), "Syntax error\n", 255},
         {"closing bracket not opened", counter(VAR, INIT, TRANS, "AG(x = 0))"),
@@ -177,3 +191,74 @@ TEST(Malformed, AllocationFailureEndsWithTheFatalError)
     EXPECT_FALSE(r.exists("nest10.cex"));
 #endif
 }
+
+// One slip in one line of a test model's transitions (models/bad/): the ":"
+// between guard and action lost, a line a "//" cuts short, a stray line
+// and a second TRANS part.  Every engine and option set ends the run with
+// the one error that names the section and the transition, before anything
+// is built: no verdict, no counterexample file, no time and memory to
+// speak of (once they were verdicts on a misread model, crashes of the
+// bounded encodings and of the procedure programs, and a run that took
+// gigabytes).
+struct Slip {
+    const char *model;  // the file under models/bad/
+    const char *err;    // the whole of standard error
+};
+
+void PrintTo(const Slip &s, std::ostream *os) { *os << s.model; }
+
+class TransitionSlip : public ::testing::TestWithParam<Slip> {};
+
+TEST_P(TransitionSlip, OneClearErrorUnderEveryOption)
+{
+    const std::vector<std::vector<std::string>> options = {
+        {},       {"-ck", "1"},           {"-f"},          {"-po2"},         {"-SAT", "-bound", "5"},
+        {"-SAT", "-LIN", "-bound", "5"},  {"-QBF", "-bound", "3"}, {"-QBFS", "-bound", "3"},
+        {"-bcc", "-bound", "3"},
+    };
+    const std::string name = GetParam().model, model = testData("models/bad/" + name);
+    for (std::vector<std::string> args : options) {
+        std::string shown;
+        for (const std::string &a : args)
+            shown += a + " ";
+        SCOPED_TRACE(shown);
+        args.push_back(name);
+        RunSpec spec{args, {{name, model}}, {}, ""};
+        spec.limit = 30;
+#if !defined(__SANITIZE_ADDRESS__)
+        spec.addressspace = 300ull << 20;  // the sanitizers reserve far more address space than that
+#endif
+        RunResult r = runTamel(spec);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, GetParam().err);
+        EXPECT_EQ(r.out.rfind(VERSION + "FILE:       " + name + "\n", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.find("PROPERTY"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("CONCLUSION"), std::string::npos) << r.out;
+        for (const std::string &f : r.files())
+            EXPECT_FALSE(endswith(f, ".cex")) << f;
+        EXPECT_LT(r.maxrsskb, 300L * 1024);
+        EXPECT_LT(r.seconds, 10.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, TransitionSlip,
+    ::testing::Values(
+        Slip{"flatnocolon.krm", "transition without guard and action in the main section: x=0x=1\nSyntax error\n"},
+        Slip{"modnocolon.krm",
+             "transition without guard and action in MODULE hold: pc=1&lp=5tok:=0&pc:=2\nSyntax error\n"},
+        // a model with int: the first run of the width probe meets it
+        Slip{"procnocolon.krm",
+             "transition without guard and action in PROCEDURE inc: k=0v=v+1&k=1\nSyntax error\n"},
+        Slip{"procrunaway.krm",
+             "transition without guard and action in PROCEDURE add: k<dv=v+1&k=k+1\nSyntax error\n"},
+        Slip{"callsdel.krm",
+             "transition without guard and action in PROCEDURE add: k<dv=v+1&k=k+1\nSyntax error\n"},
+        // 'v //= 1 : v := 0;': the comment leaves the item 'v'
+        Slip{"comment.krm", "transition without guard and action in MODULE flip: v\nSyntax error\n"},
+        Slip{"nocolon.krm", "transition without guard and action in MODULE m: pc=1\nSyntax error\n"},
+        Slip{"duptrans.krm", "second TRANS section in MODULE setbad: pc=0:b:=1&pc:=1;\nSyntax error\n"}),
+    [](const ::testing::TestParamInfo<Slip> &info) {
+        std::string n = info.param.model;
+        return n.substr(0, n.find('.'));
+    });

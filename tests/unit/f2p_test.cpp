@@ -116,6 +116,63 @@ TEST(F2pModules, BadTextsAreFatal)
                 "module header error\n$");
 }
 
+TEST(F2pModules, TransitionsAreGuardAndAction)
+{
+    // Transition lists of the main module, a MODULE and a PROCEDURE; the
+    // process list of a main module that MODULE sections follow is none.
+    for (const char *text : {"KRMx:0..1;#x=0#x=0:x=1;x=1:x=0;", "KRMx:0..1;#x=0#", "KRMx:0..1;#x=0##AGx=0",
+                             "KRMt:0..1;#t=0#p:m(t);#AG(t{1)MODULEm(a)s:0..1;#s=0#s=0:a=1;",
+                             "KRMx:0..1;#x=0#x=0:f(x);PROCEDUREf(v)#1=1#v=0:v=1;ret_=0:ret_=1;"}) {
+        textmodule *m = PROGtxt2modules(text);
+        PROGchecktrans(m);
+    }
+    const struct {
+        const char *text, *err;
+    } bad[] = {
+        {"KRMx:0..1;#x=0#x=0:x=1;x=0x=1;", "the main section: x=0x=1"},
+        {"KRMt:0..1;#t=0#p:m(t);MODULEm(a)s:0..1;#s=0#s=0&a=1;", "MODULE m: s=0&a=1"},
+        {"KRMx:0..1;#x=0#x=0:f(x);PROCEDUREf(v)#1=1#v=0:v=1;!(v=1)&(v=0|v=1);", "PROCEDURE f: !v=1&(v=0|v=1)"},
+        // the brackets the text needs, and no others
+        {"KRMx:0..7;#x=0#(x-1)-1=x*(x+1);", "the main section: (x-1)-1=x*(x+1)"},
+    };
+    for (const auto &b : bad) {
+        textmodule *m = PROGtxt2modules(b.text);
+        std::string re;
+        for (char c : "transition without guard and action in " + std::string(b.err)) {
+            if (std::strchr("()*+|!", c))
+                re += '\\';
+            re += c;
+        }
+        EXPECT_EXIT(PROGchecktrans(m), ::testing::ExitedWithCode(0), "^" + re + "\nSyntax error\n$") << b.text;
+    }
+    // Path quantifiers and temporal operators speak of paths, not of a step.
+    for (const char *text : {"KRMx:0..1;#x=0#AG(x=0):x=1;", "KRMx:0..1;#x=0#x=0:x=1Ux=0;", "KRMx:0..1;#x=0#x=0:!EX(x=1);"}) {
+        textmodule *m = PROGtxt2modules(text);
+        EXPECT_EXIT(PROGchecktrans(m), ::testing::ExitedWithCode(0),
+                    "^transition with a temporal operator in the main section: .*\nSyntax error\n$")
+            << text;
+    }
+    // Transitions in INIT (the TRANS keyword lost), in any module.
+    for (const char *text : {"KRMx:0..1;#x=0x<1:x=1;#AGx=0", "KRMt:0..1;#t=0#p:m(t);MODULEm(a)#a=0a=0:a=1;#1=0;running"}) {
+        textmodule *m = PROGtxt2modules(text);
+        EXPECT_EXIT(PROGchecktrans(m), ::testing::ExitedWithCode(0),
+                    "^transition in the INIT part of .*\nSyntax error\n$")
+            << text;
+    }
+    // A for-guard standing for a whole transition expands into no
+    // transition; a long text is cut.
+    textmodule *f = PROGtxt2modules("KRMx:0..1;#x=0#foriin[0..1]:x=i:x=1;");
+    PROGreplacefor(f->PROG->right);
+    EXPECT_EXIT(PROGchecktrans(f), ::testing::ExitedWithCode(0),
+                "in the main section: \\(\\^&\\(x=0:x=1\\)\\)&\\(x=1:x=1\\)\nSyntax error\n$");
+    std::string sum = "x";
+    for (int i = 0; i < 100; i++)
+        sum += "&x";
+    textmodule *l = PROGtxt2modules("KRMx:0..1;#x=0#x=" + sum + ";");
+    EXPECT_EXIT(PROGchecktrans(l), ::testing::ExitedWithCode(0),
+                "in the main section: x=" + sum.substr(0, PROGTRANSTEXTMAX - 2) + " \\.\\.\\.\nSyntax error\n$");
+}
+
 /* ---------------------------------------------------------------------
    For-guards
    --------------------------------------------------------------------- */

@@ -496,3 +496,57 @@ TEST(ModCheckDeath, UndeclaredRecordField)
                   "SPEC\nAG(r.c=0)\nMODULE m()\nVAR\ns : 0..1;\nTRANS\ns=0 : s:=1;\n");
     EXPECT_FATAL(applyraw(bad.path), "^\nAG\\(1\\.c=0\\)\n\nundeclared name: 1\\.c\n" + fatalre("hasvar"));
 }
+
+// ---- TRANS parts ---------------------------------------------------------------------------
+
+TEST(ModCheck, TransitionItemsOfModules)
+{
+    // Each a MODULE TRANS part that passes: nested guards, a quoted ':' in
+    // the guard, an empty item, "goto" going on with the item before it.
+    const char *good[] = {"x=0 : x:=1; x=1 : x:=0;", "x=0 : x=1 : x:=0;", "c = ':' : c := 0;",
+                          "x=0 : x:=1;; x=1 : x:=0;", "x=0 : x:=1; goto x:=0;", "", "  "};
+    for (const char *trans : good) {
+        module *m = getMOD(std::string("KRM m\nVAR\nINIT\nPROC p : n();\nMODULE n()\nTRANS\n") + trans + "\n");
+        MODchecktransitions(m);
+        freemodule(m);
+    }
+}
+
+TEST(ModCheckDeath, TransitionWithoutGuardAndAction)
+{
+    const struct {
+        const char *trans, *shown;
+    } bad[] = {
+        {"x = 0 : x := 1;\n  x = 1  x := 0;", "x=1x:=0"},  // the ":" lost
+        {"x := 1;", "x:=1"},                              // no guard
+        {"x = 0;", "x=0"},                                // no action
+        {"c := ':';", "c:=':'"},                          // a quoted ':' is none
+    };
+    for (const auto &b : bad) {
+        module *m = getMOD(std::string("KRM m\nVAR\nINIT\nPROC p : n();\nMODULE n()\nTRANS\n") + b.trans + "\n");
+        EXPECT_FATAL(MODchecktransitions(m),
+                     "^transition without guard and action in MODULE n: " + std::string(b.shown) + "\n" +
+                         fatalre("Syntax"))
+            << b.trans;
+        freemodule(m);
+    }
+}
+
+TEST(ModCheckDeath, SecondTransPart)
+{
+    // One TRANS part per section; a word that merely holds TRANS is none.
+    MODcheckTRANSparts("KRM m\nVAR\nINIT\nTRANS\nx=0 : x:=1;\nSPEC\nAG x=0\nPROCEDURE f(v)\nTRANS\nv=0 : RETURN;\n"
+                       "MODULE n()\nTRANS\nTRANSx=0 : TRANSx:=1;\nSPEC\nAG myTRANS=0\n");
+    const struct {
+        const char *text, *err;
+    } bad[] = {
+        {"KRM m\nVAR\nINIT\nTRANS\nx=0 : x:=1;\nTRANS\nx=1 : x:=0;\nSPEC\nAG x=0",
+         "second TRANS section in the main section: x=1:x:=0;"},
+        {"KRM m\nPROC p : n();\nMODULE n()\nTRANS\nx=0 : x:=1;\nSPEC\nAG x=0\nTRANS\nx=1 : x:=0;\n",
+         "second TRANS section in MODULE n: x=1:x:=0;"},
+        {"KRM m\nTRANS\nx=0 : f(x);\nPROCEDURE f(v)\nTRANS\nv=0 : RETURN;\nTRANS\nv=1 : v:=0;\nASSUMPTION v=0",
+         "second TRANS section in PROCEDURE f: v=1:v:=0;ASSUMPTIONv=0"},
+    };
+    for (const auto &b : bad)
+        EXPECT_FATAL(MODcheckTRANSparts(b.text), "^" + std::string(b.err) + "\n" + fatalre("Syntax")) << b.text;
+}

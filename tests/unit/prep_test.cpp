@@ -364,6 +364,11 @@ TEST(PrepArrayed, ItemsOfTheThirdSection)
     EXPECT_EQ(REPforp("v#p[0..1]:m(x);"), 0);
     // an empty item
     EXPECT_EXIT(REPforp("v#i# ;"), ::testing::ExitedWithCode(0), "^REPforp1 error\n$");
+    // Without a MODULE section the items are transitions: one that is no
+    // ":" node is left to the loader; in a process list it is fatal.
+    cc = 0;
+    EXPECT_EQ(REPforp("v#i#x=0:x=1;\n  x = 1  x = 0;#AGx{1\nPROCEDURE f(v)"), 0);
+    EXPECT_EXIT(REPforp("v#i#p:m();\n  p[0..1];#AGx{1\nMODULE m()"), ::testing::ExitedWithCode(0), "^REPforp1 error\n$");
     repfree();
 }
 
