@@ -28,6 +28,8 @@
 #include "cli/main.h"
 #include "text/prep.h"
 
+#include "files.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -79,19 +81,8 @@ const char *const OPTIONS[][3] = {
     {"-dir", "2", nullptr},       {"-ck", "sx", nullptr},          {"-ck", "2", nullptr},
 };
 
-std::string readfile(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void writefile(const std::string &path, const std::string &text)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << text;
-}
+using fuzzfiles::readfile;
+using fuzzfiles::writefile;
 
 struct mutator {
     std::mt19937_64 rng;

@@ -33,6 +33,8 @@
 // ':', or a status that does not go with the outcome.
 //
 // Compiled and run by tests/fuzz/wholeruns.sh; no part of the test run.
+#include "files.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -87,19 +89,8 @@ constexpr int SAMPLES = 100;
 
 const char *const KINDS[] = {"delete", "duplicate", "colon", "comment", "number", "nesting"};
 
-std::string readfile(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void writefile(const std::string &path, const std::string &text)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << text;
-}
+using fuzzfiles::readfile;
+using fuzzfiles::writefile;
 
 bool contains(const std::string &s, const char *part) { return s.find(part) != std::string::npos; }
 
