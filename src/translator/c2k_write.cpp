@@ -575,6 +575,11 @@ ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids be
             stopbelow(c, P, n->line, {{st.what, ""}}, false);
             put(M, "\tpc=%i%s:\t(pc,%s):=(%i,*);\n", P, stop.c_str(), lhs, next);
         } else {
+            // The value comes back through the procedure's result, which
+            // the model cannot keep in a char when it is above 127 (C keeps
+            // another value there): the step would not be taken at all.
+            if (c.chars.count(basename(st.target)))
+                untranslatable(c, n->line, "a char assigned the value of a call (" + trimmed(written) + ")");
             c.g.calls.push_back({P, next, n->line, st.callee});
             std::string stop = stopbelow(c, P, n->line, st.subs);
             if (!st.rewritten) {
