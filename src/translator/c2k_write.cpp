@@ -149,6 +149,7 @@ struct c2kctx {
     std::vector<belowsite> &below;
     int N = 0;                 // the function's end value
     std::unordered_set<std::string> chars;  // the names of its char variables (globals included)
+    const fun *funs = nullptr;  // every function of the program (the list of the parse)
 };
 
 // The flag of main that a function sets where one of its values goes below
@@ -166,15 +167,37 @@ std::string trimmed(const std::string &s)
 
 std::string basename(const std::string &name) { return trimmed(name.substr(0, name.find('['))); }
 
-// Where a char is assigned a value above 127: C keeps another value there.
-void charrange(c2kctx &c, const std::string &target, const std::string &value, const std::string &what,
-               std::vector<c2ksub> &subs)
+// A value that a char receives: where it may be above 127, C keeps
+// another value there.
+void charvalue(const std::string &value, const std::string &what, std::vector<c2ksub> &subs)
 {
     std::string t = trimmed(value);
     bool small = (t.size() < 4 && t.find_first_not_of("0123456789") == std::string::npos && std::stoi("0" + t) <= 127) ||
                  (t.size() >= 3 && t.front() == '\'' && t.back() == '\'');
-    if (c.chars.count(basename(target)) && !small)
+    if (!small)
         subs.push_back({what, "(" + value + ")>127", true});
+}
+
+// Where a char is assigned a value above 127.
+void charrange(c2kctx &c, const std::string &target, const std::string &value, const std::string &what,
+               std::vector<c2ksub> &subs)
+{
+    if (c.chars.count(basename(target)))
+        charvalue(value, what, subs);
+}
+
+// The arguments of a call that go to char parameters: the function's
+// state could not hold one above 127, and the call would not be taken.
+void charparams(c2kctx &c, const c2kstatement &st, std::vector<c2ksub> &subs)
+{
+    const fun *f = c.funs;
+    while (f && f->next && f->name != st.callee)
+        f = f->next;
+    if (!f || !f->next)
+        return;
+    for (size_t i = 0; i < f->params.size() && i < st.args.size(); i++)
+        if (trimmed(f->params[i].type) == "char")
+            charvalue(st.args[i], trimmed(f->params[i].name) + "=" + st.args[i], subs);
 }
 
 // A char's initial value above 127, which no state holds: the variable
@@ -581,6 +604,7 @@ ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids be
             if (c.chars.count(basename(st.target)))
                 untranslatable(c, n->line, "a char assigned the value of a call (" + trimmed(written) + ")");
             c.g.calls.push_back({P, next, n->line, st.callee});
+            charparams(c, st, st.subs);
             std::string stop = stopbelow(c, P, n->line, st.subs);
             if (!st.rewritten) {
                 // The call takes the assigned variable as its last argument.
@@ -891,7 +915,7 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         p.funs.emplace_back();
         fungraph &g = p.funs.back();
         g.name = f->name;
-        c2kctx c{f->name == "main", out, g, at, below, 0, {}};
+        c2kctx c{f->name == "main", out, g, at, below, 0, {}, first};
         for (const std::vector<var> *vs : {&first->vars, &f->vars, &f->params})
             for (const var &v : *vs)
                 if (trimmed(v.type) == "char" && (vs != &first->vars || v.scope == '1' || f == first))

@@ -292,6 +292,8 @@ const Meaning MEANINGS[] = {
     {"procbelow", "CONCLUSION: UNKNOWN", 0, "procbelow.c:14: a value below 0 (v-4)"},
     // C keeps 200 in a char as -56
     {"charwrap", "CONCLUSION: UNKNOWN", 0, "charwrap.c:4: a value outside the range of char (c=100+100)"},
+    // a char parameter: C passes 200 as -56
+    {"charparam", "CONCLUSION: UNKNOWN", 0, "charparam.c:4: a value outside the range of char (v=k+200)"},
     // a call's value above 127 would block the step that assigns it
     {"charcall", "ERROR:      charcall.c:4: a char assigned the value of a call (c=f(k)) is not translated", 0, ""},
     {"getc", "ERROR:      getc.c:4: getc inside an expression (getc(stdin)/128) is not translated", 0, ""},
