@@ -114,7 +114,8 @@ TEST(Probe, AFatalErrorOfAProbeRunStopsTheProbe)
 // Models whose values at the start or in a call need more bits than their
 // constants suggest: array elements with initial values, a value INIT
 // computes, the variable on the right of INIT's relation or below a
-// negation, a constant passed into a procedure's int local, and the same
+// negation, a constant passed into a procedure's int local, an overflow
+// off the fair paths (the only step to them overflows), and the same
 // in translated programs (an array initialiser in main and in a function, a
 // call argument y + 5).  A width too narrow for them would leave the model
 // without its initial states, or the call without a return, and every
@@ -130,6 +131,8 @@ TEST(Probe, TheWidthHoldsEveryValueAModelStartsWithOrPasses)
         {"initexpr", nullptr, 4},
         {"initright", nullptr, 3},
         {"callconst", nullptr, 3},
+        // the overflow lies on the way to the only fair paths
+        {"fairint", nullptr, 3},
         {"arrinit", "int main()\n{\n  int a[2]={4,4}; int x=0;\n  x=1;\n}\n", 3},
         {"arrinitfn", "int main()\n{\n  int y=0;\n  y=f(y);\n  y=y+0;\n}\nint f(int p)\n{\n  int t[1]={2};\n  return 1;\n}\n",
          2},
