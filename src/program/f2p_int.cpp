@@ -17,7 +17,10 @@
 // word and runs nothing else.  A probe child (selector -3) never probes.
 //
 // The overflow check is also used for procedure instances, with the
-// procedure's return flag set by every error transition.
+// procedure's return flag set by every error transition: a value passed
+// into a procedure stands in the INIT of its instance, so the INIT check
+// covers it.  The run checks reachability alone: the loader drops the
+// model's fairness constraints in an overflow-check run.
 #include "program/f2p.h"
 
 #include "base/context.h"

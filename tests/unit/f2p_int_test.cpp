@@ -383,17 +383,10 @@ TEST(F2pInt, LoaderOverflowCheckReadsEveryPath)
     // The overflow check asks about every reachable step, fair or not: the
     // model's fairness constraints are dropped (and with them the process
     // identifier of "running").
-    scratchdir s(scratchdir::enter);
     const char *model = "KRM m\nVAR\n  x : i3;\nINIT\n  x = 0\nTRANS\n  x < 5 : x := x + 1;\n"
                         "FAIRNESS\n  x = 5;\n  running\nSPEC\n  AG(x <= 5)\n";
     for (int selector : {-3, -32}) {
-        std::ofstream("m.krm") << model;
-        setdefaults();
-        MODinit();
-        repinit();
-        char name[16] = "";
-        char path[] = "m.krm";
-        ggbdata *g = f2p0(path, selector, name, nullptr, 0);
+        ggbdata *g = loadtest::loadfile(model, selector);
         EXPECT_EQ(W(section(g->prg->PROG, 3)), selector == -3 ? "" : "((x=5);(1=1))") << selector;
     }
 }

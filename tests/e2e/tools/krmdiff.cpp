@@ -4,11 +4,17 @@
 // instances, optional FAIRNESS of state formulas, "running" and process-id
 // constraints "p_id_ = i" / "p_id_ != i", some flat models with a PROCEDURE
 // call, random CTL properties and a few path formulas without path
-// quantifiers) and runs every engine of tamel on every property, each run in
-// a fresh temporary directory.  The verdicts are compared with the
-// explicit-state fair-CTL checker of tests/unit/ctl_oracle.h, run on the
-// model's Boolean program in a forked child; on models with procedure calls
-// (which the checker does not read) with the default symbolic run.  Symbolic
+// quantifiers; every third seed a flat model with int variables, an int
+// array with initial values among them, sometimes with a call that passes a
+// constant into a procedure's int local) and runs every engine of tamel on
+// every property, each run in a fresh temporary directory.  The verdicts are
+// compared with the explicit-state fair-CTL checker of
+// tests/unit/ctl_oracle.h, run on the model's Boolean program in a forked
+// child: for an int model on the model with int read as a range that holds
+// every value it takes and its call replaced by the assignment it makes (so
+// a width the probe chose too narrow shows as a wrong verdict); on the
+// other models with procedure calls (which the checker does not read) with
+// the default symbolic run.  Symbolic
 // engines must answer and agree; bounded engines may answer UNKNOWN, but a
 // TRUE or FALSE must be the default symbolic run's verdict (the reading that
 // checks a top-level E F q from the fair initial states only), also on models
