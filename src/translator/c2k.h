@@ -202,6 +202,9 @@ struct c2kout {
 
 // The count of counter values of a statement.
 int kk(const stm *node);
+// The variables that the section of function f declares, in order: its
+// locals, and for main the globals too, wherever the program declares main.
+std::vector<var *> sectionvars(fun *first, fun *f);
 // Translates every function of the list that starts at first (the program's
 // first record) in order: main becomes the model's main section, every other
 // function a PROCEDURE followed by the sections of its first specification

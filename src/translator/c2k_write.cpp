@@ -835,7 +835,7 @@ std::string invisible(const std::string &f, const std::unordered_set<std::string
 
 // The SPEC lines of main's assertions that the model checks where they
 // stand; the others get their reason.
-std::string mainspecs(const program &p, const fungraph &m, const fun *mainfun, fun *first, std::vector<placed> &at,
+std::string mainspecs(const program &p, const fungraph &m, fun *mainfun, fun *first, std::vector<placed> &at,
                       c2kout &out, const std::vector<std::string> &macros, std::vector<belowsite> &below)
 {
     // The values the model may reach by another way than the program does:
@@ -859,8 +859,8 @@ std::string mainspecs(const program &p, const fungraph &m, const fun *mainfun, f
 
     std::unordered_set<std::string> visible = {"TRUE", "FALSE"};
     visible.insert(macros.begin(), macros.end());
-    for (const var &v : mainfun->vars)
-        visible.insert(trimmed(v.name.substr(0, v.name.find('['))));
+    for (const var *v : sectionvars(first, mainfun))
+        visible.insert(trimmed(v->name.substr(0, v->name.find('['))));
 
     std::string spec;
     for (const placed &a : at) {
@@ -900,7 +900,37 @@ std::string mainspecs(const program &p, const fungraph &m, const fun *mainfun, f
     return spec;
 }
 
+// The functions in the order of their sections: main first (the model
+// begins with its section), then the others as the program defines them.
+std::vector<fun *> sectionorder(fun *first)
+{
+    std::vector<fun *> order;
+    for (fun *f = first; f && f->next; f = f->next)
+        if (f->name == "main")
+            order.push_back(f);
+    for (fun *f = first; f && f->next; f = f->next)
+        if (f->name != "main")
+            order.push_back(f);
+    return order;
+}
+
 } // namespace
+
+std::vector<var *> sectionvars(fun *first, fun *f)
+{
+    // The first record holds the globals (scope '1') beside the locals of
+    // the first function; the globals are main's variables.
+    std::vector<var *> vs;
+    bool inmain = f->name == "main";
+    if (inmain && f != first)
+        for (var &v : first->vars)
+            if (v.scope == '1')
+                vs.push_back(&v);
+    for (var &v : f->vars)
+        if (f != first || inmain || v.scope != '1')
+            vs.push_back(&v);
+    return vs;
+}
 
 void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std::vector<std::string> &macros)
 {
@@ -909,9 +939,9 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
     program p;
     std::vector<placed> at;
     std::vector<belowsite> below;
-    const fun *mainfun = nullptr;
+    fun *mainfun = nullptr;
     size_t mainindex = 0;
-    for (fun *f = first; f && f->next; f = f->next) {
+    for (fun *f : sectionorder(first)) {
         p.funs.emplace_back();
         fungraph &g = p.funs.back();
         g.name = f->name;
@@ -942,8 +972,9 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         if (!c.inmain)
             for (var &p : f->params)
                 c2var(p, M);
-        for (var &v : f->vars)
-            c2var(v, M);
+        std::vector<var *> vars = sectionvars(first, f);
+        for (var *v : vars)
+            c2var(*v, M);
         put(M, "\t%s:\t%i..%i;\n", "pc", 0, N);
         if (c.inmain && !varat)
             varat = M.size();
@@ -953,8 +984,8 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         if (!c.inmain)
             for (var &p : f->params)
                 c2init(c, p, M, initsubs);
-        for (var &v : f->vars)
-            c2init(c, v, M, initsubs);
+        for (var *v : vars)
+            c2init(c, *v, M, initsubs);
         put(M, "\t%s=%i;\n", "pc", 0);
         if (c.inmain && !initat)
             initat = M.size();
