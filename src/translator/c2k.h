@@ -46,6 +46,7 @@ struct fun {
     std::vector<var> specs;  // assertions registered by the translation (first record)
     stm *body = nullptr;
     fun *next = nullptr;     // the list ends with an empty record (no next)
+    int line = 0;            // the source line of its name
     std::vector<int> outside;// first record: assertions that stand outside every function
 };
 
@@ -104,7 +105,10 @@ constexpr int C2KDEPTH = 1000;      // statements nested in each other
 // to the end of the block it closes, to an else-branch when it stands
 // before the "else", to the statement whose text it falls inside (inner),
 // or to the first record's outside list.
-fun *file2fun(const std::string &text, const std::vector<c2kmark> &marks = {});
+// A text past the limit of its record stops the translation with the line
+// where it begins: "ERROR:      <path>:N: a statement longer than 1023
+// characters (<start of the text>...) is not translated".
+fun *file2fun(const std::string &text, const std::vector<c2kmark> &marks = {}, const std::string &path = "");
 // The top level of a program text into the first record (globals into its
 // vars, functions linked from it in order).
 void gfunlist(const std::string &text, fun *first);
@@ -117,6 +121,19 @@ size_t skipspace(const std::string &text, size_t p);
 // The entries of a function-specification text ("FUNCTION r= f(x) ..."), in
 // order; a result name not followed by '=' is the syntax error 7.
 std::vector<fun *> file2fsp(const std::string &text);
+
+// ---- Names (c2k_names.cpp) --------------------------------------------------
+
+// Stops the translation at the first name of the program (by line) that its
+// model could not take as the program means it: "ERROR:      <program>:N:
+// the name Abc (the model's names begin with a lower-case letter) is not
+// translated".  Looks at the declarations (forms, names the model cannot read
+// or keeps for itself, names too long with the prefixes the model adds,
+// locals of main that shadow globals, names declared twice), the function
+// names (letters and digits; defined once; main without parameters) and the
+// names that initialisers and translated statements read (declared, or one
+// of `macros`).
+void c2knames(fun *first, const std::string &program, const std::vector<std::string> &macros = {});
 
 // ---- Expressions (c2k_expr.cpp) ---------------------------------------------
 
@@ -202,6 +219,8 @@ struct c2kout {
 
 // The count of counter values of a statement.
 int kk(const stm *node);
+// Whether f is main (its name, without the blanks the parser keeps).
+bool ismain(const fun *f);
 // The variables that the section of function f declares, in order: its
 // locals, and for main the globals too, wherever the program declares main.
 std::vector<var *> sectionvars(fun *first, fun *f);
@@ -241,8 +260,9 @@ struct spentry {
 // their number give none).
 std::vector<spentry> spget(const std::string &text);
 // The program text with one line tamel_assertion("formula"); before each line
-// that an entry names, in entry order.
-std::string spput(const std::string &program, const std::vector<spentry> &entries);
+// that an entry names, in entry order.  A program line longer than the
+// limit stops the translation (with `path`, the program's, naming the line).
+std::string spput(const std::string &program, const std::vector<spentry> &entries, const std::string &path = "");
 // The marks of the assertion-file entries in a program text: the offset
 // of the start of each entry's line, in text order (the entries of one line
 // in file order); entries whose line the program does not have get none.

@@ -906,22 +906,26 @@ std::vector<fun *> sectionorder(fun *first)
 {
     std::vector<fun *> order;
     for (fun *f = first; f && f->next; f = f->next)
-        if (f->name == "main")
+        if (ismain(f))
             order.push_back(f);
     for (fun *f = first; f && f->next; f = f->next)
-        if (f->name != "main")
+        if (!ismain(f))
             order.push_back(f);
     return order;
 }
 
 } // namespace
 
+// The blank that the parser keeps after a name ("int main () ...") does not
+// make another function.
+bool ismain(const fun *f) { return trimmed(f->name) == "main"; }
+
 std::vector<var *> sectionvars(fun *first, fun *f)
 {
     // The first record holds the globals (scope '1') beside the locals of
     // the first function; the globals are main's variables.
     std::vector<var *> vs;
-    bool inmain = f->name == "main";
+    bool inmain = ismain(f);
     if (inmain && f != first)
         for (var &v : first->vars)
             if (v.scope == '1')
@@ -945,7 +949,7 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         p.funs.emplace_back();
         fungraph &g = p.funs.back();
         g.name = f->name;
-        c2kctx c{f->name == "main", out, g, at, below, 0, {}, first};
+        c2kctx c{ismain(f), out, g, at, below, 0, {}, first};
         for (const std::vector<var> *vs : {&first->vars, &f->vars, &f->params})
             for (const var &v : *vs)
                 if (trimmed(v.type) == "char" && (vs != &first->vars || v.scope == '1' || f == first))
