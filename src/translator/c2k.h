@@ -86,6 +86,8 @@ constexpr size_t C2KSPECS = 1024;   // assertion entries
 constexpr size_t C2KPATH = 255;     // paths the entry reads or writes
 constexpr long C2KARRAY = 1048576;  // elements of one array
 constexpr int C2KDEPTH = 1000;      // statements nested in each other
+constexpr long C2KLARGEST = 2147483646;  // the largest number of the model's widest int
+                                         // (31 bits; the width probe wants one value to spare)
 
 // Prints "ERROR:      <message>" on standard output and ends the run through
 // the fatal "c2k" error; c2klimit's message is "<what> longer than <limit>

@@ -205,8 +205,8 @@ void names(const std::string &t, F f)
     }
 }
 
-// A declaration written as a statement (int y; inside a block): the
-// translation refuses it at its line, and its names count as declared.
+// A declaration written as a statement (int y; inside a block), which the
+// model's sections cannot declare.
 bool blockdeclaration(const std::string &text)
 {
     std::string t = trimmed(text);
@@ -218,12 +218,12 @@ bool blockdeclaration(const std::string &text)
 
 // The statements of a function whose texts the model gets: every name in
 // them must be one the function sees.
-void statements(problem &first, const stm *n, std::unordered_set<std::string> &visible)
+void statements(problem &first, const stm *n, const std::unordered_set<std::string> &visible)
 {
     for (; n; n = n->right) {
         const std::string &kw = n->kw;
         if (kw == "=" && blockdeclaration(n->text)) {
-            names(n->text, [&](const std::string &w) { visible.insert(w); });
+            note(first, n->line, "the declaration " + trimmed(n->text) + " inside a block");
         } else if (kw == "=" || kw == "if" || kw == "while" || kw == "return") {
             names(n->text, [&](const std::string &w) {
                 if (!visible.count(w))
@@ -235,6 +235,30 @@ void statements(problem &first, const stm *n, std::unordered_set<std::string> &v
         statements(first, n->left, visible);
         if (kw != ";" && kw != "if")
             break;
+    }
+}
+
+// A number past the model's widest int in an initialiser (a plain number
+// there is written into the model as it stands).
+void largenumbers(problem &first, const var &v)
+{
+    const std::string &t = v.value;
+    for (size_t i = 0; i < t.size();) {
+        if (t[i] == '\'' || t[i] == '"') {
+            size_t e = t.find(t[i], i + 1);
+            i = e == std::string::npos ? t.size() : e + 1;
+        } else if (isnamec(t[i])) {
+            size_t b = i;
+            while (i < t.size() && isnamec(t[i]))
+                i++;
+            std::string w = t.substr(b, i - b);
+            bool digits = w.find_first_not_of("0123456789") == std::string::npos;
+            if (digits && (w.size() > 10 || std::stoll(w) > C2KLARGEST))
+                note(first, v.line,
+                     "the number " + w + " (the model's ints hold at most " + std::to_string(C2KLARGEST) + ")");
+        } else {
+            i++;
+        }
     }
 }
 
@@ -294,13 +318,16 @@ void c2knames(fun *first, const std::string &program, const std::vector<std::str
             else
                 note(p, line, "the second declaration of " + ident + " in " + fname);
         }
-        // The names its initialisers and statements read.
+        // The names its initialisers and statements read, and the numbers
+        // of the initialisers that the model takes as they are written.
         for (const var *v : decls)
-            if (v->scope)
+            if (v->scope) {
                 names(v->value, [&](const std::string &w) {
                     if (!(v->scope == '1' ? globals : visible).count(w))
                         note(p, v->line, "the undeclared name " + w);
                 });
+                largenumbers(p, *v);
+            }
         statements(p, f->body, visible);
     }
     if (!p.what.empty())
