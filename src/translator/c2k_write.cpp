@@ -138,6 +138,7 @@ struct belowsite {
     std::string state;  // main: the states of main where it happens
     int flag;           // another function: the value of the flag that says so
     bool charrange;
+    size_t section = 0; // the function's place among the model's sections (main's is 0)
 };
 
 // The translation of one function.
@@ -148,6 +149,7 @@ struct c2kctx {
     std::vector<placed> &at;   // main's placed assertions, in order
     std::vector<belowsite> &below;
     int N = 0;                 // the function's end value
+    size_t section = 0;        // its place among the model's sections
     std::unordered_set<std::string> chars;  // the names of its char variables (globals included)
     const fun *funs = nullptr;  // every function of the program (the list of the parse)
 };
@@ -272,7 +274,7 @@ std::string stopbelow(c2kctx &c, int P, int line, const std::vector<c2ksub> &sub
         return "";
     std::string any;
     for (const c2ksub &s : subs) {
-        belowsite site{line, s.what, "", 0, s.charrange};
+        belowsite site{line, s.what, "", 0, s.charrange, c.section};
         std::string cond = s.cond.empty() ? "" : "(" + s.cond + ")";
         if (c.inmain) {
             site.state = "pc=" + std::to_string(P) + (cond.empty() ? "" : "&" + cond);
@@ -949,7 +951,7 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         p.funs.emplace_back();
         fungraph &g = p.funs.back();
         g.name = f->name;
-        c2kctx c{ismain(f), out, g, at, below, 0, {}, first};
+        c2kctx c{ismain(f), out, g, at, below, 0, p.funs.size() - 1, {}, first};
         for (const std::vector<var> *vs : {&first->vars, &f->vars, &f->params})
             for (const var &v : *vs)
                 if (trimmed(v.type) == "char" && (vs != &first->vars || v.scope == '1' || f == first))
@@ -1029,7 +1031,11 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
     // apart from the assertions).
     std::string spec = mainspecs(p, p.funs[mainindex], mainfun, first, at, out, macros, below);
     int flags = static_cast<int>(std::count_if(below.begin(), below.end(), [](const belowsite &b) { return b.flag > 0; }));
-    std::stable_sort(below.begin(), below.end(), [](const belowsite &a, const belowsite &b) { return a.line < b.line; });
+    // Main's places first, then each function's, in the order of their
+    // lines (with main defined first: the order of the lines).
+    std::stable_sort(below.begin(), below.end(), [](const belowsite &a, const belowsite &b) {
+        return a.section != b.section ? a.section < b.section : a.line < b.line;
+    });
     for (const belowsite &b : below) {
         std::string state = b.flag > 0 ? std::string(NEGFLAG) + "=" + std::to_string(b.flag)
                                        : flags > 0 ? b.state + "&" + NEGFLAG + "=0" : b.state;
