@@ -9,6 +9,7 @@
 // file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,10 @@ std::vector<fun *> file2fsp(const std::string &text);
 // names that initialisers and translated statements read (declared, or one
 // of `macros`).
 void c2knames(fun *first, const std::string &program, const std::vector<std::string> &macros = {});
+// Calls f(word, position) for every word of a C text outside its quotes
+// ('...', "..."): names, and numbers (with the letters and dots that follow
+// their digits).
+void c2kwords(const std::string &text, const std::function<void(const std::string &, size_t)> &f);
 
 // ---- Expressions (c2k_expr.cpp) ---------------------------------------------
 

@@ -22,6 +22,7 @@
 #include "base/util.h"
 
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -85,14 +86,29 @@ bool declared(const std::string &name, std::string &ident, long &n)
     return n > 0;
 }
 
-// Why the model cannot take the name of a variable, or "".
-std::string unreadable(const std::string &n)
+// Why the model cannot read a name (of a variable; of a function, which it
+// calls by a name of letters and digits), or "".
+std::string unreadable(const std::string &n, bool function)
 {
     if (!(n[0] >= 'a' && n[0] <= 'z'))
         return "the model's names begin with a lower-case letter";
     for (char c : n)
+        if (function && !isalnumc(c))
+            return "the model calls functions by names of letters and digits";
+    for (char c : n)
         if (std::strchr("AEFGXURB", c))
             return "the model reads the capitals A, E, F, G, X, U, R and B as operators";
+    if (n == "record")
+        return "a keyword of the model";
+    return "";
+}
+
+// Why the model cannot take the name of a variable, or "".
+std::string unreadable(const std::string &n)
+{
+    std::string why = unreadable(n, false);
+    if (!why.empty())
+        return why;
     if (n == "pc")
         return "the model keeps it for the program counter";
     if (n == "return_val")
@@ -103,8 +119,6 @@ std::string unreadable(const std::string &n)
         return "the model keeps the names par_... for the parameters of functions";
     if (n.find("_x_") != std::string::npos)
         return "the model keeps the names holding _x_ for its own";
-    if (n == "record")
-        return "a keyword of the model";
     if (n == "tamel_assertion")
         return "the translation keeps it for assertions";
     return "";
@@ -146,22 +160,6 @@ void declaration(problem &first, const var &v, const std::string &fname, bool in
         note(first, v.line, tooLong(ident));
 }
 
-// Why the model cannot take the name of a function, or "".
-std::string unreadablefunction(const std::string &n)
-{
-    if (!(n[0] >= 'a' && n[0] <= 'z'))
-        return "the model's names begin with a lower-case letter";
-    for (char c : n)
-        if (!isalnumc(c))
-            return "the model calls functions by names of letters and digits";
-    for (char c : n)
-        if (std::strchr("AEFGXURB", c))
-            return "the model reads the capitals A, E, F, G, X, U, R and B as operators";
-    if (n == "record")
-        return "a keyword of the model";
-    return "";
-}
-
 bool iskeyword(const std::string &w)
 {
     static const std::unordered_set<std::string> words = {
@@ -172,37 +170,21 @@ bool iskeyword(const std::string &w)
     return words.count(w) > 0;
 }
 
-// Calls f(name, position) for every name of a C text that stands for a
-// variable: not in quotes, not a number's letters, not a keyword, not a
-// called function, not a member after '.' or "->".
+// Calls f(name) for every name of a C text that stands for a variable: not
+// a keyword, not a called function, not a member after '.' or "->".
 template <typename F>
 void names(const std::string &t, F f)
 {
-    for (size_t i = 0; i < t.size();) {
-        char c = t[i];
-        if (c == '\'' || c == '"') {
-            size_t e = i + 1;
-            while (e < t.size() && t[e] != c)
-                e += t[e] == '\\' && e + 1 < t.size() ? 2 : 1;
-            i = e + 1;
-        } else if (isdigitc(c)) {
-            while (i < t.size() && (isnamec(t[i]) || t[i] == '.'))
-                i++;
-        } else if (isnamec(c)) {
-            size_t b = i;
-            while (i < t.size() && isnamec(t[i]))
-                i++;
-            std::string w = t.substr(b, i - b);
-            size_t after = t.find_first_not_of(" \t\n\r\v\f", i);
-            size_t before = t.find_last_not_of(" \t\n\r\v\f", b == 0 ? 0 : b - 1);
-            bool call = after != std::string::npos && t[after] == '(';
-            bool member = b > 0 && before != std::string::npos && (t[before] == '.' || (t[before] == '>' && before > 0 && t[before - 1] == '-'));
-            if (!iskeyword(w) && !call && !member)
-                f(w);
-        } else {
-            i++;
-        }
-    }
+    c2kwords(t, [&](const std::string &w, size_t b) {
+        if (isdigitc(w[0]) || iskeyword(w))
+            return;
+        size_t after = t.find_first_not_of(" \t\n\r\v\f", b + w.size());
+        size_t before = b == 0 ? std::string::npos : t.find_last_not_of(" \t\n\r\v\f", b - 1);
+        bool call = after != std::string::npos && t[after] == '(';
+        bool member = before != std::string::npos && (t[before] == '.' || (t[before] == '>' && before > 0 && t[before - 1] == '-'));
+        if (!call && !member)
+            f(w);
+    });
 }
 
 // A declaration written as a statement (int y; inside a block), which the
@@ -242,27 +224,34 @@ void statements(problem &first, const stm *n, const std::unordered_set<std::stri
 // there is written into the model as it stands).
 void largenumbers(problem &first, const var &v)
 {
-    const std::string &t = v.value;
+    c2kwords(v.value, [&](const std::string &w, size_t) {
+        bool digits = w.find_first_not_of("0123456789") == std::string::npos;
+        if (digits && (w.size() > 10 || std::stoll(w) > C2KLARGEST))
+            note(first, v.line, "the number " + w + " (the model's ints hold at most " + std::to_string(C2KLARGEST) + ")");
+    });
+}
+
+} // namespace
+
+void c2kwords(const std::string &t, const std::function<void(const std::string &, size_t)> &f)
+{
     for (size_t i = 0; i < t.size();) {
-        if (t[i] == '\'' || t[i] == '"') {
-            size_t e = t.find(t[i], i + 1);
-            i = e == std::string::npos ? t.size() : e + 1;
-        } else if (isnamec(t[i])) {
+        char c = t[i];
+        if (c == '\'' || c == '"') {
+            size_t e = i + 1;
+            while (e < t.size() && t[e] != c)
+                e += t[e] == '\\' && e + 1 < t.size() ? 2 : 1;
+            i = e + 1;
+        } else if (isnamec(c)) {
             size_t b = i;
-            while (i < t.size() && isnamec(t[i]))
+            while (i < t.size() && (isnamec(t[i]) || (isdigitc(t[b]) && t[i] == '.')))
                 i++;
-            std::string w = t.substr(b, i - b);
-            bool digits = w.find_first_not_of("0123456789") == std::string::npos;
-            if (digits && (w.size() > 10 || std::stoll(w) > C2KLARGEST))
-                note(first, v.line,
-                     "the number " + w + " (the model's ints hold at most " + std::to_string(C2KLARGEST) + ")");
+            f(t.substr(b, i - b), b);
         } else {
             i++;
         }
     }
 }
-
-} // namespace
 
 void c2knames(fun *first, const std::string &program, const std::vector<std::string> &macros)
 {
@@ -279,7 +268,7 @@ void c2knames(fun *first, const std::string &program, const std::vector<std::str
     for (fun *f = first; f && f->next; f = f->next) {
         std::string fname = trimmed(f->name);
         bool inmain = ismain(f);
-        std::string why = unreadablefunction(fname);
+        std::string why = unreadable(fname, true);
         if (!why.empty())
             note(p, f->line, "the name " + fname + " of a function (" + why + ")");
         else if (labellength(fname, false, "pc", 0) > LABEL)

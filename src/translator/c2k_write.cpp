@@ -813,26 +813,12 @@ void norecursion(const program &p)
 // The first name of a formula that is not among `visible`, or "".
 std::string invisible(const std::string &f, const std::unordered_set<std::string> &visible)
 {
-    for (size_t i = 0; i < f.size();) {
-        char ch = f[i];
-        if (ch == '\'' || ch == '"') {
-            size_t e = f.find(ch, i + 1);
-            i = e == std::string::npos ? f.size() : e + 1;
-        } else if (isdigitc(ch)) {
-            while (i < f.size() && isnamec(f[i]))
-                i++;
-        } else if (isnamec(ch)) {
-            size_t b = i;
-            while (i < f.size() && isnamec(f[i]))
-                i++;
-            std::string name = f.substr(b, i - b);
-            if (!visible.count(name))
-                return name;
-        } else {
-            i++;
-        }
-    }
-    return "";
+    std::string first;
+    c2kwords(f, [&](const std::string &w, size_t) {
+        if (first.empty() && !isdigitc(w[0]) && !visible.count(w))
+            first = w;
+    });
+    return first;
 }
 
 // The SPEC lines of main's assertions that the model checks where they
