@@ -319,6 +319,13 @@ void c2knames(fun *first, const std::string &program, const std::vector<std::str
             }
         statements(p, f->body, visible);
     }
+    // The model's main section is main's: without it the model has none.
+    if (!defined.count("main") && (!defined.empty() || !first->vars.empty())) {
+        int line = first->next ? first->line : first->vars.front().line;
+        if (!first->vars.empty())
+            line = std::min(line, first->vars.front().line);
+        note(p, line, "a program without a function main");
+    }
     if (!p.what.empty())
         c2kerror(program + ":" + std::to_string(p.line) + ": " + p.what + " is not translated");
 }

@@ -443,6 +443,7 @@ TEST(C2k, NamesTheModelCannotTakeStopTheTranslationWithTheirLine)
         {lines({"int f() { return 1; }", "int main() { }", "int f() { return 2; }"}),
          "3: the second definition of the function f"},
         {lines({"int main(int argc) { }"}), "1: the parameter argc of main"},
+        {lines({"", "int g=1;", "int f(int a) { return a; }"}), "2: a program without a function main"},
         {lines({"int main() {", "  int *p;", "}"}), "2: the declaration *p"},
         {lines({"#define N 4", "int main() {", "  int a[N];", "}"}), "3: the declaration a[N]"},
         {lines({"int main() {", "  int a[2][3];", "}"}), "2: the declaration a[2][3]"},
