@@ -111,6 +111,20 @@ void PROGgetmodule(std::string text, textmodule *record, int keylen);
 void PROGchecktrans(const textmodule *modules);
 // The longest transition text an error line shows.
 constexpr size_t PROGTRANSTEXTMAX = 200;
+// Every number of the merged program below its VAR list, and of every
+// PROCEDURE module, is read whole, before any pass reads one by its
+// prefix: a number is decimal digits alone, also inside the index texts of
+// a name ('a[2]'), except that a constant compared with a clock variable
+// of the program's VAR list may have a fraction part ('1.5') or be a
+// fraction of two numbers.  A point, a second point or anything else glued
+// to a number ('1.5', '2..3', '2.0.1' with an integer) is the fatal
+// "Syntax" error, after the line "not a whole number: <number> in
+// <formula>" on standard error; a clock constant past its fraction part
+// ('1.5.5', '0.5x') is the fatal "syntax of fractals" error, after the
+// line "not a clock constant: ...".  A number with letters glued to it
+// where an integer stands ('2x', '2.5e1') is left to the declared-names
+// check of the rewriting stage ("undeclared").
+void PROGchecknumbers(tree *program, const textmodule *modules);
 
 /* ---------------------------------------------------------------------
    Instances, process merging and fairness (f2p_merge.cpp)
