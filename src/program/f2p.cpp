@@ -310,13 +310,22 @@ static void checkclockconstant(const tree *c, const tree *n)
                 refuse(d->label);
 }
 
+// A range lo..hi of two whole numbers.
+static bool isrange(const std::string &s)
+{
+    size_t dots = s.find("..");
+    return dots != std::string::npos && wholenumber(s.substr(0, dots)) && wholenumber(s.substr(dots + 2));
+}
+
 // Every number of the formulas of t; `clocks` are the names of the clock
 // variables, the one place where a number may have a fraction part.  The
 // constants compared with a clock are found as the clock scaling finds
 // them: the other operand of a node with two operands, one of which is
 // labelled with the clock's name (left first); nothing below such a node
-// is looked at.
-static void checknumbers(const tree *t, const std::unordered_set<std::string> &clocks)
+// is looked at.  With `declarations`, a node name ":" type declares a
+// parameter's range (a procedure's assumptions), and the type may be a
+// range lo..hi.
+static void checknumbers(const tree *t, const std::unordered_set<std::string> &clocks, bool declarations = false)
 {
     if (isleafnode(t))
         checkleafnumber(t, t);
@@ -329,7 +338,7 @@ static void checknumbers(const tree *t, const std::unordered_set<std::string> &c
             }
         }
         for (const tree *child : {n->left, n->right})
-            if (isleafnode(child))
+            if (isleafnode(child) && !(declarations && child == n->right && islabel(n, ":") && isrange(child->label)))
                 checkleafnumber(child, n);
         return true;
     });
@@ -344,10 +353,18 @@ void PROGchecknumbers(tree *program, const textmodule *modules)
             clocks.insert(d->left->label);
     if (program)
         checknumbers(program->right, clocks);
-    // A procedure has no clocks of its own, nor does it scale its caller's.
-    for (const textmodule *m = modules; m; m = m->next)
-        if (m->TYPE == 'P' && m->PROG)
-            checknumbers(m->PROG->right, {});
+    // A procedure has no clocks of its own, nor does it scale its caller's;
+    // its assumptions may declare the ranges of its parameters.
+    for (const textmodule *m = modules; m; m = m->next) {
+        const tree *body = m->TYPE == 'P' && m->PROG ? m->PROG->right : nullptr;
+        if (!body)
+            continue;
+        checknumbers(body->left, {});
+        if (const tree *rest = body->right) {
+            checknumbers(rest->left, {});
+            checknumbers(rest->right, {}, true);
+        }
+    }
 }
 
 // The section starts of a text whose own list is not known: every place
