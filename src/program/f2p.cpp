@@ -268,14 +268,16 @@ static std::string badindex(const char *label)
     return "";
 }
 
-// The number, and the formula it stands in, as an error line shows them.
+// The number, and the formula it stands in, as an error line shows them (a
+// number that stands for a whole section or list element alone).
 static std::string numberplace(const std::string &number, const tree *where)
 {
     std::string text;
-    formulatext(where, text);
+    if (!islabel(where, "#") && !islabel(where, ";"))
+        formulatext(where, text);
     if (text.size() > PROGTRANSTEXTMAX)
         text = text.substr(0, PROGTRANSTEXTMAX) + " ...";
-    return text == number ? number : number + " in " + text;
+    return text.empty() || text == number ? number : number + " in " + text;
 }
 
 // A leaf compared with or assigned to an integer: a number is a whole
