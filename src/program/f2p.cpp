@@ -234,8 +234,6 @@ void PROGchecktrans(const textmodule *modules)
    Numbers
    --------------------------------------------------------------------- */
 
-static bool isleafnode(const tree *t) { return t && !t->left && !t->right; }
-
 // Decimal digits and nothing else.
 static bool wholenumber(const std::string &s)
 {
@@ -304,11 +302,11 @@ static void checkclockconstant(const tree *c, const tree *n)
     auto refuse = [&](const char *number) {
         fatalname("syntax of fractals", "not a clock constant", numberplace(number, n));
     };
-    if (isleafnode(c) && isdigitc(c->label[0]) && !clkdecimal(c->label))
+    if (isleaf(c) && isdigitc(c->label[0]) && !clkdecimal(c->label))
         refuse(c->label);
     if (islabel(c, "/"))
         for (const tree *d : {c->left, c->right})
-            if (isleafnode(d) && !wholenumber(d->label))
+            if (isleaf(d) && !wholenumber(d->label))
                 refuse(d->label);
 }
 
@@ -329,7 +327,7 @@ static bool isrange(const std::string &s)
 // range lo..hi.
 static void checknumbers(const tree *t, const std::unordered_set<std::string> &clocks, bool declarations = false)
 {
-    if (isleafnode(t))
+    if (isleaf(t))
         checkleafnumber(t, t);
     treeeach(t, [&](const tree *n) {
         if (n->left && n->right && !clocks.empty()) {
@@ -340,7 +338,7 @@ static void checknumbers(const tree *t, const std::unordered_set<std::string> &c
             }
         }
         for (const tree *child : {n->left, n->right})
-            if (isleafnode(child) && !(declarations && child == n->right && islabel(n, ":") && isrange(child->label)))
+            if (isleaf(child) && !(declarations && child == n->right && islabel(n, ":") && isrange(child->label)))
                 checkleafnumber(child, n);
         return true;
     });
