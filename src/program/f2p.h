@@ -66,8 +66,8 @@ int PROGstoplevel(PROGstage stage);
 // Loads the model file at `path` (which the result keeps as its FILE): the
 // passes of the loading stage, in the table's order: the preprocessed text
 // (PREPfile2txt, so this runs once per process), the integer-width probe,
-// the module split, for-guards, the check modes, process merging, nested
-// guards, the INIT list as a conjunction, channels, the overflow check, the
+// the module split, for-guards, the check modes, process merging, the
+// number check, nested guards, the INIT list as a conjunction, channels, the overflow check, the
 // clock process, the procedure-call split and the process identifier of
 // "running" fairness.  Prints "INFO:       int=i%i".
 // `selector` is op0.prop (-3 overflow check, -2 procedure check, -1 array
