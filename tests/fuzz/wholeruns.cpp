@@ -28,7 +28,8 @@
 // SPEC part was given a fraction or a suffix and still got a verdict
 // (except a fraction in a model with a clock, whose constants may have
 // one), every exit status that does not go with the outcome, and
-// samples of the runs that hit the memory or time limit.  OUTDIR/slow.txt
+// samples of the runs that hit the memory or time limit and of the
+// verdicts on the other mutants of numbers.  OUTDIR/slow.txt
 // lists every run over SLOWSECONDS seconds and OUTDIR/big.txt every run
 // over BIGMB MB of resident memory, with the size of the model.  The counts
 // (also by option set) end the output, and OUTDIR/counts.txt holds them as
@@ -581,6 +582,8 @@ int main(int argc, char **argv)
             if (c == "a verdict") {
                 note = "a number given a fraction or a suffix in a formula ended with " + oc.name;
                 save = oc.fault = true;
+            } else if (c == "a verdict where one may stand") {
+                save = samples[c]++ < SAMPLES;
             }
         }
         if (!oc.fault && (oc.name == "time limit" || oc.name == "memory limit" || oc.name == "other"))
