@@ -310,11 +310,15 @@ static void checkclockconstant(const tree *c, const tree *n)
                 refuse(d->label);
 }
 
-// A range lo..hi of two whole numbers.
-static bool isrange(const std::string &s)
+// The type of a declaration: a type that begins with a digit is a range
+// lo..hi of two whole numbers, as in the program's own VAR list.
+static void checkdeclaredtype(const tree *type)
 {
+    const std::string s = type->label;
     size_t dots = s.find("..");
-    return dots != std::string::npos && wholenumber(s.substr(0, dots)) && wholenumber(s.substr(dots + 2));
+    if (isdigitc(s[0]) &&
+        (dots == std::string::npos || !wholenumber(s.substr(0, dots)) || !wholenumber(s.substr(dots + 2))))
+        fatalname("type", "unknown type", s);
 }
 
 // Every number of the formulas of t; `clocks` are the names of the clock
@@ -323,8 +327,7 @@ static bool isrange(const std::string &s)
 // them: the other operand of a node with two operands, one of which is
 // labelled with the clock's name (left first); nothing below such a node
 // is looked at.  With `declarations`, a node name ":" type declares a
-// parameter's range (a procedure's assumptions), and the type may be a
-// range lo..hi.
+// parameter's range (a procedure's assumptions).
 static void checknumbers(const tree *t, const std::unordered_set<std::string> &clocks, bool declarations = false)
 {
     if (isleaf(t))
@@ -337,9 +340,14 @@ static void checknumbers(const tree *t, const std::unordered_set<std::string> &c
                 return false;
             }
         }
-        for (const tree *child : {n->left, n->right})
-            if (isleaf(child) && !(declarations && child == n->right && islabel(n, ":") && isrange(child->label)))
+        for (const tree *child : {n->left, n->right}) {
+            if (!isleaf(child))
+                continue;
+            if (declarations && child == n->right && islabel(n, ":"))
+                checkdeclaredtype(child);
+            else
                 checkleafnumber(child, n);
+        }
         return true;
     });
 }
@@ -354,11 +362,15 @@ void PROGchecknumbers(tree *program, const textmodule *modules)
     if (program)
         checknumbers(program->right, clocks);
     // A procedure has no clocks of its own, nor does it scale its caller's;
-    // its assumptions may declare the ranges of its parameters.
+    // its assumptions may declare the ranges of its parameters.  Its own
+    // declarations are checked here, as the program's are once loaded.
     for (const textmodule *m = modules; m; m = m->next) {
         const tree *body = m->TYPE == 'P' && m->PROG ? m->PROG->right : nullptr;
         if (!body)
             continue;
+        for (const tree *d : listelements(m->PROG->left))
+            if (islabel(d, ":") && isleaf(d->right))
+                checkdeclaredtype(d->right);
         checknumbers(body->left, {});
         if (const tree *rest = body->right) {
             checknumbers(rest->left, {});

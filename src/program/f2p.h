@@ -123,7 +123,11 @@ constexpr size_t PROGTRANSTEXTMAX = 200;
 // ('1.5.5', '0.5x') is the fatal "syntax of fractals" error, after the
 // line "not a clock constant: ...".  A number with letters glued to it
 // where an integer stands ('2x', '2.5e1') is left to the declared-names
-// check of the rewriting stage ("undeclared").
+// check of the rewriting stage ("undeclared").  A type that a PROCEDURE
+// declares, in its VAR list or for a parameter in its assumptions, and
+// that begins with a digit is a range lo..hi of two whole numbers, else
+// the fatal "type" error after "unknown type: <type>" (the program's own
+// VAR list is checked once loaded).
 void PROGchecknumbers(tree *program, const textmodule *modules);
 
 /* ---------------------------------------------------------------------

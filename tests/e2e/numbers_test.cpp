@@ -94,6 +94,11 @@ std::vector<Misread> misreads()
          "SPEC\n  AG(x <= 3)\nPROCEDURE f(v)\nVAR\n  k : 0..1;\nINIT\n  k = 0\nTRANS\n"
          "  k = 0 : v := 1.5 & k := 1;\n  k = 1 : RETURN;\n",
          "not a whole number: 1.5 in v=1.5" + whole},
+        {"proceduretype",
+         "KRM s\nVAR\n  x : 0..3;\n  go : 0..1;\nINIT\n  x = 0 & go = 1\nTRANS\n  go = 1 : f(x) & go := 0;\n"
+         "SPEC\n  AG(x <= 3)\nPROCEDURE f(v)\nVAR\n  k : 0..1.5;\nINIT\n  k = 0\nTRANS\n"
+         "  k = 0 : v := 1 & k := 1;\n  k = 1 : RETURN;\n",
+         "unknown type: 0..1.5\ntype error\n"},
         // a clock of the module layer is an integer variable once flattened
         {"moduleclock",
          "KRM timer\nVAR\n  t : clock;\nINIT\n  t = 0\nPROC\n  p1 : job(t);\nSPEC\n  AG(t <= 3)\n"

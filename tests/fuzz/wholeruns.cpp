@@ -24,10 +24,12 @@
 // model, and a .txt with the options, the outcome and what the run
 // printed): every signal, every sanitizer report, every mutant that lost a
 // transition's ':' and still got a verdict (or ended otherwise than with a
-// fatal error), every mutant whose number in an INIT, TRANS, FAIRNESS or
-// SPEC part was given a fraction or a suffix and still got a verdict
-// (except a fraction in a model with a clock, whose constants may have
-// one), every exit status that does not go with the outcome, and
+// fatal error), every mutant whose number in a VAR, INIT, TRANS, FAIRNESS,
+// SPEC, ASSUMPTION or GUARANTEE part was given a fraction or a suffix and
+// still got a verdict (except a fraction in a model with a clock, whose
+// constants may have one, and a letter in a model with procedures, which
+// only the procedures that run check), every exit status that does not go
+// with the outcome, and
 // samples of the runs that hit the memory or time limit and of the
 // verdicts on the other mutants of numbers.  OUTDIR/slow.txt
 // lists every run over SLOWSECONDS seconds and OUTDIR/big.txt every run
@@ -235,16 +237,20 @@ void mutants(size_t index, const Model &m, std::mt19937_64 &rng, std::map<std::s
                 if (v != num)
                     add("number", num + " made " + v + " at line " + lineof(i), t.substr(0, i) + v + t.substr(e));
             // A fraction, and one suffix no number has.  A number in a
-            // formula must then stop the run, except a fraction in a model
-            // with a clock (a clock constant may have one).
+            // declaration or a formula must then stop the run, except a
+            // fraction in a model with a clock (a clock constant may have
+            // one), and a letter in a model with procedures (a procedure
+            // that never runs has its names checked by no one).
             static const char *const SUFFIXES[] = {".0.1", "..3", ".", "x"};
-            bool formula = part[i] == "INIT" || part[i] == "TRANS" || part[i] == "FAIRNESS" || part[i] == "SPEC";
-            bool clocks = contains(t, "clock");
+            static const std::set<std::string> READ = {"VAR",  "INIT",       "TRANS",    "FAIRNESS",
+                                                       "SPEC", "ASSUMPTION", "GUARANTEE"};
+            bool read = READ.count(part[i]) > 0;
             const std::string fraction = pick(2) ? ".5" : " .5", suffix = SUFFIXES[pick(4)];
             add("fraction", num + " made " + num + fraction + " at line " + lineof(i),
-                t.substr(0, i) + num + fraction + t.substr(e), formula && !clocks);
+                t.substr(0, i) + num + fraction + t.substr(e), read && !contains(t, "clock"));
             add("fraction", num + " made " + num + suffix + " at line " + lineof(i),
-                t.substr(0, i) + num + suffix + t.substr(e), formula);
+                t.substr(0, i) + num + suffix + t.substr(e),
+                read && (suffix != "x" || !contains(t, "PROCEDURE")));
         }
         if (c >= 'a' && c <= 'z' && wordstart) {
             names.push_back(i);

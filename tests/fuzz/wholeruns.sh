@@ -16,7 +16,8 @@
 # build-fuzz/wholeruns-out/; the script ends with the counts and exits with 1
 # on a signal, a sanitizer report, a verdict on a mutant that lost a
 # transition's ':', a verdict on a number given a fraction or a suffix in a
-# formula, or an exit status that does not go with the outcome.
+# declaration or a formula, or an exit status that does not go with the
+# outcome.
 set -eu
 cd "$(dirname "$0")/../.."
 runs=${1:-21000}
