@@ -128,6 +128,8 @@ void treewritep(const tree *t, std::string &out, int mode);
 
 // True when t is a node labelled exactly s (false for NULL).
 inline bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
+// True when t is a node without children (a leaf).
+inline bool isleaf(const tree *t) { return t && !t->left && !t->right; }
 // True when t is a ";" node, that is, a list of two or more elements.
 inline bool islist(const tree *t) { return t && t->label[0] == ';' && t->label[1] == '\0'; }
 // The elements of a list, in order (none for NULL); T is tree or const tree.

@@ -28,6 +28,24 @@ static bool wordwithdigits(const char *label, const char *w, bool bare)
     return true;
 }
 
+bool clktype(const char *label) { return wordwithdigits(label, "clock", true); }
+
+bool clkdecimal(const char *label)
+{
+    const char *s = label;
+    if (!isdigitc(*s))
+        return false;
+    while (isdigitc(*s))
+        s++;
+    if (*s == '.') {
+        if (!isdigitc(*++s))
+            return false;
+        while (isdigitc(*s))
+            s++;
+    }
+    return *s == '\0';
+}
+
 /* ---------------------------------------------------------------------
    Checked arithmetic
    --------------------------------------------------------------------- */
@@ -104,6 +122,9 @@ tree *fractal(float x)
 static int64_t constant(tree *c, int mode)
 {
     if (isdigitc(c->label[0])) {
+        // Read whole: a number that only begins as a decimal is none.
+        if (!clkdecimal(c->label))
+            fatal("syntax of fractals");
         float x = std::strtof(c->label, nullptr);
         treereplace(c, fractal(x));
     }
@@ -220,7 +241,7 @@ tree *clkcheckvlist(tree *program)
             PROGsetlabel(type, "0..127");
         } else if (wordwithdigits(type->label, "i", false)) {
             inttype(type);
-        } else if (wordwithdigits(type->label, "clock", true)) {
+        } else if (clktype(type->label)) {
             int64_t k = 0;
             const char *s = type->label + 5;
             if (!isdigitc(*s))

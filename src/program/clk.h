@@ -36,6 +36,12 @@ int clkcheckcst(const char *clock, tree *t, int mode);
 // The fraction "/"(n, d) of a decimal number taken in single precision, to
 // five decimal places (d divides 100000; 0/1 below the fifth place).
 tree *fractal(float x);
+// A clock type: "clock" alone or followed by decimal digits (the factor).
+bool clktype(const char *label);
+// A constant a clock may be compared with as one leaf: decimal digits,
+// optionally followed by a point and the decimal digits of a fraction part
+// ("2", "1.5"); "1.", "1.5.5" or "0.5x" are none.
+bool clkdecimal(const char *label);
 // Greatest common divisor (Euclid); gcd(0, 0) is 0.
 int64_t gcd(int64_t a, int64_t b);
 // In place: the ";" nodes along the list's spine become "&".

@@ -40,7 +40,6 @@ tree *section(tree *program, int k)
 }
 
 bool isop(const tree *t, char c) { return t && t->label[0] == c && t->label[1] == '\0'; }
-bool isleaf(const tree *t) { return t && !t->left && !t->right; }
 // A variable leaf: "V" (current) or "O" (next) and the name.
 bool isvar(const tree *t) { return isleaf(t) && (t->label[0] == 'V' || t->label[0] == 'O') && t->label[1] != '\0'; }
 bool isrelation(const tree *t)

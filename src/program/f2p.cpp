@@ -1,16 +1,19 @@
 // Loading a model, first part: the split of the preprocessed text into
-// modules (the "modules" pass of the loader, f2p_passes.cpp) and the check
+// modules (the "modules" pass of the loader, f2p_passes.cpp), the check
 // that every transition of a module is guard ":" action (the
-// "transitions" pass).
+// "transitions" pass) and the check that every number is one the model
+// language reads (the "numbers" pass).
 #include "program/f2p.h"
 
 #include "base/util.h"
+#include "program/clk.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 
@@ -223,6 +226,155 @@ void PROGchecktrans(const textmodule *modules)
                 what = "transition with a temporal operator in ";
             if (what)
                 badtransition(what, m, t);
+        }
+    }
+}
+
+/* ---------------------------------------------------------------------
+   Numbers
+   --------------------------------------------------------------------- */
+
+// Decimal digits and nothing else.
+static bool wholenumber(const std::string &s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), isdigitc);
+}
+
+// The first number of the index texts of a label ("a[1.5]", "b[i+2x]")
+// that is not a whole number: digits that no name character or point
+// precedes, with every name character and point glued to them; "" when
+// there is none.
+static std::string badindex(const char *label)
+{
+    auto glued = [](char c) { return isnamec(c) || c == '.'; };
+    int depth = 0;
+    for (const char *s = label; *s; s++) {
+        if (*s == '[')
+            depth++;
+        else if (*s == ']')
+            depth--;
+        else if (depth > 0 && isdigitc(*s) && (s == label || !glued(s[-1]))) {
+            const char *e = s;
+            while (*e && glued(*e))
+                e++;
+            std::string number(s, static_cast<size_t>(e - s));
+            if (!wholenumber(number))
+                return number;
+            s = e - 1;
+        }
+    }
+    return "";
+}
+
+// The number, and the formula it stands in, as an error line shows them (a
+// number that stands for a whole section or list element alone).
+static std::string numberplace(const std::string &number, const tree *where)
+{
+    std::string text;
+    if (!islabel(where, "#") && !islabel(where, ";"))
+        formulatext(where, text);
+    if (text.size() > PROGTRANSTEXTMAX)
+        text = text.substr(0, PROGTRANSTEXTMAX) + " ...";
+    return text.empty() || text == number ? number : number + " in " + text;
+}
+
+// A leaf compared with or assigned to an integer: a number is a whole
+// decimal number.  A number with a name glued to it ('7x', '2.5e1') is
+// left to the declared-names check, which reports it as an undeclared name.
+static void checkleafnumber(const tree *leaf, const tree *where)
+{
+    const char *s = leaf->label;
+    if (isdigitc(s[0])) {
+        if (wholenumber(s) || std::any_of(s, s + std::strlen(s), [](char c) { return isletterc(c) || c == '_'; }))
+            return;
+        fatalname("Syntax", "not a whole number", numberplace(s, where));
+    }
+    std::string bad = badindex(s);
+    if (!bad.empty())
+        fatalname("Syntax", "not a whole number", numberplace(bad, where));
+}
+
+// The constant c that node n compares with a clock (or assigns to it): a
+// decimal number with an optional fraction part, or a fraction of two
+// whole numbers.  Other shapes are refused when the clocks are scaled.
+static void checkclockconstant(const tree *c, const tree *n)
+{
+    auto refuse = [&](const char *number) {
+        fatalname("syntax of fractals", "not a clock constant", numberplace(number, n));
+    };
+    if (isleaf(c) && isdigitc(c->label[0]) && !clkdecimal(c->label))
+        refuse(c->label);
+    if (islabel(c, "/"))
+        for (const tree *d : {c->left, c->right})
+            if (isleaf(d) && !wholenumber(d->label))
+                refuse(d->label);
+}
+
+// The type of a declaration: a type that begins with a digit is a range
+// lo..hi of two whole numbers, as in the program's own VAR list.
+static void checkdeclaredtype(const tree *type)
+{
+    const std::string s = type->label;
+    size_t dots = s.find("..");
+    if (isdigitc(s[0]) &&
+        (dots == std::string::npos || !wholenumber(s.substr(0, dots)) || !wholenumber(s.substr(dots + 2))))
+        fatalname("type", "unknown type", s);
+}
+
+// Every number of the formulas of t; `clocks` are the names of the clock
+// variables, the one place where a number may have a fraction part.  The
+// constants compared with a clock are found as the clock scaling finds
+// them: the other operand of a node with two operands, one of which is
+// labelled with the clock's name (left first); nothing below such a node
+// is looked at.  With `declarations`, a node name ":" type declares a
+// parameter's range (a procedure's assumptions).
+static void checknumbers(const tree *t, const std::unordered_set<std::string> &clocks, bool declarations = false)
+{
+    if (isleaf(t))
+        checkleafnumber(t, t);
+    treeeach(t, [&](const tree *n) {
+        if (n->left && n->right && !clocks.empty()) {
+            const tree *c = clocks.count(n->left->label) ? n->right : clocks.count(n->right->label) ? n->left : nullptr;
+            if (c) {
+                checkclockconstant(c, n);
+                return false;
+            }
+        }
+        for (const tree *child : {n->left, n->right}) {
+            if (!isleaf(child))
+                continue;
+            if (declarations && child == n->right && islabel(n, ":"))
+                checkdeclaredtype(child);
+            else
+                checkleafnumber(child, n);
+        }
+        return true;
+    });
+}
+
+void PROGchecknumbers(tree *program, const textmodule *modules)
+{
+    std::unordered_set<std::string> clocks;
+    tree **var = PROGsection(program, 0);
+    for (const tree *d : listelements(var ? *var : nullptr))
+        if (islabel(d, ":") && d->left && d->right && clktype(d->right->label))
+            clocks.insert(d->left->label);
+    if (program)
+        checknumbers(program->right, clocks);
+    // A procedure has no clocks of its own, nor does it scale its caller's;
+    // its assumptions may declare the ranges of its parameters.  Its own
+    // declarations are checked here, as the program's are once loaded.
+    for (const textmodule *m = modules; m; m = m->next) {
+        const tree *body = m->TYPE == 'P' && m->PROG ? m->PROG->right : nullptr;
+        if (!body)
+            continue;
+        for (const tree *d : listelements(m->PROG->left))
+            if (islabel(d, ":") && isleaf(d->right))
+                checkdeclaredtype(d->right);
+        checknumbers(body->left, {});
+        if (const tree *rest = body->right) {
+            checknumbers(rest->left, {});
+            checknumbers(rest->right, {}, true);
         }
     }
 }

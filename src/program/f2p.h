@@ -66,10 +66,10 @@ int PROGstoplevel(PROGstage stage);
 // Loads the model file at `path` (which the result keeps as its FILE): the
 // passes of the loading stage, in the table's order: the preprocessed text
 // (PREPfile2txt, so this runs once per process), the integer-width probe,
-// the module split, for-guards, the check modes, process merging, nested
-// guards, the INIT list as a conjunction, channels, the overflow check, the
-// clock process (an overflow-check run then drops the fairness
-// constraints), the procedure-call split and the process identifier of
+// the module split, for-guards, the check modes, process merging, the
+// number check, nested guards, the INIT list as a conjunction, channels, the
+// overflow check, the clock process (an overflow-check run then drops the
+// fairness constraints), the procedure-call split and the process identifier of
 // "running" fairness.  Prints "INFO:       int=i%i".
 // `selector` is op0.prop (-3 overflow check, -2 procedure check, -1 array
 // bounds); `name` is op0.name (16 bytes), whose first character the
@@ -112,6 +112,24 @@ void PROGgetmodule(std::string text, textmodule *record, int keylen);
 void PROGchecktrans(const textmodule *modules);
 // The longest transition text an error line shows.
 constexpr size_t PROGTRANSTEXTMAX = 200;
+// Every number of the merged program below its VAR list, and of every
+// PROCEDURE module, is read whole, before any pass reads one by its
+// prefix: a number is decimal digits alone, also inside the index texts of
+// a name ('a[2]'), except that a constant compared with a clock variable
+// of the program's VAR list may have a fraction part ('1.5') or be a
+// fraction of two numbers.  A point, a second point or anything else glued
+// to a number ('1.5', '2..3', '2.0.1' with an integer) is the fatal
+// "Syntax" error, after the line "not a whole number: <number> in
+// <formula>" on standard error; a clock constant past its fraction part
+// ('1.5.5', '0.5x') is the fatal "syntax of fractals" error, after the
+// line "not a clock constant: ...".  A number with letters glued to it
+// where an integer stands ('2x', '2.5e1') is left to the declared-names
+// check of the rewriting stage ("undeclared").  A type that a PROCEDURE
+// declares, in its VAR list or for a parameter in its assumptions, and
+// that begins with a digit is a range lo..hi of two whole numbers, else
+// the fatal "type" error after "unknown type: <type>" (the program's own
+// VAR list is checked once loaded).
+void PROGchecknumbers(tree *program, const textmodule *modules);
 
 /* ---------------------------------------------------------------------
    Instances, process merging and fairness (f2p_merge.cpp)

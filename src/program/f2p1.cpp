@@ -28,7 +28,6 @@
 #include <unordered_set>
 #include <vector>
 
-static bool isleaf(const tree *t) { return t && !t->left && !t->right; }
 static bool isop(const tree *t, char c) { return t && t->label[0] == c && t->label[1] == '\0'; }
 static bool isrelation(const tree *t, const char *set)
 {

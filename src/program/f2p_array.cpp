@@ -42,7 +42,6 @@ struct arraydecl {
 static std::vector<arraydecl> arraytable;
 
 static bool isnamechar(char c) { return isnamec(c) || c == '.'; }
-static bool isleaf(const tree *t) { return t && !t->left && !t->right; }
 
 // The number an index expression simplifies to (a number, or arithmetic on
 // numbers such as the "i-1" of an expanded loop), up to INT_MAX; false for

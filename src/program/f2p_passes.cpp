@@ -100,6 +100,10 @@ static void passmerge(loadstate &s)
     s.model->prg->PROG = s.program;
 }
 
+// Every number is read whole before a pass reads one (the overflow check
+// of a probe run among them), with the clocks known by their merged names.
+static void passnumbers(loadstate &s) { PROGchecknumbers(s.program, s.modules); }
+
 // Nested guards, rewritten in place on the TRANS elements (the same nodes
 // the process table holds).
 static void passnestedguards(loadstate &s)
@@ -211,6 +215,7 @@ const PROGpass PROGpasses[] = {
     {PROGLOAD, "transitions", passtransitions, 0},
     {PROGLOAD, "check modes", passcheckmodes, 0},
     {PROGLOAD, "merge", passmerge, 0},
+    {PROGLOAD, "numbers", passnumbers, 0},
     {PROGLOAD, "nested guards", passnestedguards, 0},
     {PROGLOAD, "init", passinit, 0},
     {PROGLOAD, "channels", passchannels, 0},

@@ -296,7 +296,6 @@ int enable(const std::vector<tree *> &trans, const std::vector<char> &atomic,
 
 static bool special(const std::string &name) { return strIsPC(name.c_str()) || name == "krmtoken"; }
 static bool isnumber(const tree *t) { return t && !t->left && !t->right && t->label[0] >= '0' && t->label[0] <= '9'; }
-static bool isleaf(const tree *t) { return t && !t->left && !t->right; }
 
 // A number label without its leading zeros, so that "07" and "7" compare
 // equal.

@@ -7,9 +7,10 @@
 //
 // The mutants of each model: one line deleted, one line doubled, the ':' of
 // one transition removed, "//" put somewhere into one line, one number made
-// 0, 1, large or negative, and one name nested deeply (round, index and
-// curly brackets, repeated prefix operators, long operator chains, at
-// depths from 20 to 40,000).  Every model runs once unchanged; the mutants
+// 0, 1, large or negative, one number given a fraction or a glued suffix
+// ('2.5', '2 .5', '2.0.1', '2..3', '2.', '2x'), and one name nested deeply
+// (round, index and curly brackets, repeated prefix operators, long
+// operator chains, at depths from 20 to 40,000).  Every model runs once unchanged; the mutants
 // are taken from the kinds in turn, in an order the seed shuffles, until
 // RUNS runs are planned (each mutant under every option set).  WORKERS runs
 // go on at a time; a run still going after TIMEOUT seconds is killed with
@@ -23,14 +24,24 @@
 // model, and a .txt with the options, the outcome and what the run
 // printed): every signal, every sanitizer report, every mutant that lost a
 // transition's ':' and still got a verdict (or ended otherwise than with a
-// fatal error), every exit status that does not go with the outcome, and
-// samples of the runs that hit the memory or time limit.  OUTDIR/slow.txt
+// fatal error), every mutant whose number in a VAR, INIT, TRANS, FAIRNESS,
+// SPEC, ASSUMPTION or GUARANTEE part was given a fraction or a suffix and
+// still got a verdict (except a fraction in a model with a clock, whose
+// constants may have one, and a letter in a model with procedures, which
+// only the procedures that run check), every exit status that does not go
+// with the outcome, and
+// samples of the runs that hit the memory or time limit and of the
+// verdicts on the other mutants of numbers.  OUTDIR/slow.txt
 // lists every run over SLOWSECONDS seconds and OUTDIR/big.txt every run
 // over BIGMB MB of resident memory, with the size of the model.  The counts
 // (also by option set) end the output, and OUTDIR/counts.txt holds them as
 // they stand every 200 runs.  The exit status is 1 when there was a signal,
 // a sanitizer report, a verdict or crash on a mutant without a transition's
-// ':', or a status that does not go with the outcome.
+// ':', a verdict on a number with a fraction or a suffix where none may
+// stand, or a status that does not go with the outcome.
+//
+// With the environment variable WHOLERUNS_KINDS (kinds separated by commas,
+// such as "fraction,number") only mutants of those kinds are planned.
 //
 // Compiled and run by tests/fuzz/wholeruns.sh; no part of the test run.
 #include "files.h"
@@ -87,7 +98,7 @@ constexpr long BIGMB = 300;
 // (time and memory limits, "other").
 constexpr int SAMPLES = 100;
 
-const char *const KINDS[] = {"delete", "duplicate", "colon", "comment", "number", "nesting"};
+const char *const KINDS[] = {"delete", "duplicate", "colon", "comment", "number", "fraction", "nesting"};
 
 using fuzzfiles::readfile;
 using fuzzfiles::writefile;
@@ -103,6 +114,9 @@ struct Mutant {
     std::string kind;  // "original" or one of KINDS
     std::string what;  // the change, for the findings and lists
     std::string text;
+    // A "fraction" mutant whose number stands where a verdict would have
+    // read it by its prefix: it must end with an error.
+    bool mustfail = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -180,9 +194,9 @@ void mutants(size_t index, const Model &m, std::mt19937_64 &rng, std::map<std::s
 {
     const std::string &t = m.text;
     auto pick = [&](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0; };
-    auto add = [&](const char *kind, std::string what, std::string text) {
+    auto add = [&](const char *kind, std::string what, std::string text, bool mustfail = false) {
         if (text != t)
-            out[kind].push_back(Mutant{index, kind, std::move(what), std::move(text)});
+            out[kind].push_back(Mutant{index, kind, std::move(what), std::move(text), mustfail});
     };
     std::vector<std::string> lines = splitlines(t);
     std::vector<size_t> start;  // offset of each line
@@ -222,6 +236,21 @@ void mutants(size_t index, const Model &m, std::mt19937_64 &rng, std::map<std::s
             for (const std::string &v : values)
                 if (v != num)
                     add("number", num + " made " + v + " at line " + lineof(i), t.substr(0, i) + v + t.substr(e));
+            // A fraction, and one suffix no number has.  A number in a
+            // declaration or a formula must then stop the run, except a
+            // fraction in a model with a clock (a clock constant may have
+            // one), and a letter in a model with procedures (a procedure
+            // that never runs has its names checked by no one).
+            static const char *const SUFFIXES[] = {".0.1", "..3", ".", "x"};
+            static const std::set<std::string> READ = {"VAR",  "INIT",       "TRANS",    "FAIRNESS",
+                                                       "SPEC", "ASSUMPTION", "GUARANTEE"};
+            bool read = READ.count(part[i]) > 0;
+            const std::string fraction = pick(2) ? ".5" : " .5", suffix = SUFFIXES[pick(4)];
+            add("fraction", num + " made " + num + fraction + " at line " + lineof(i),
+                t.substr(0, i) + num + fraction + t.substr(e), read && !contains(t, "clock"));
+            add("fraction", num + " made " + num + suffix + " at line " + lineof(i),
+                t.substr(0, i) + num + suffix + t.substr(e),
+                read && (suffix != "x" || !contains(t, "PROCEDURE")));
         }
         if (c >= 'a' && c <= 'z' && wordstart) {
             names.push_back(i);
@@ -436,9 +465,17 @@ int main(int argc, char **argv)
         std::shuffle(list.begin(), list.end(), rng);
     long wanted = (runs + static_cast<long>(OPTIONSETS.size()) - 1) / static_cast<long>(OPTIONSETS.size());
     std::map<std::string, long> made;
+    // WHOLERUNS_KINDS, a list of kinds separated by commas, takes the
+    // mutants of those kinds only.
+    const char *only = std::getenv("WHOLERUNS_KINDS");
+    auto taken = [&](const char *kind) {
+        return !only || !*only || contains("," + std::string(only) + ",", ("," + std::string(kind) + ",").c_str());
+    };
     for (bool more = true; more && static_cast<long>(plan.size()) < wanted;) {
         more = false;
         for (const char *kind : KINDS) {
+            if (!taken(kind))
+                continue;
             std::vector<Mutant> &list = bykind[kind];
             size_t &n = next[kind];
             while (n < list.size() && !seen.insert(list[n].text).second)
@@ -463,7 +500,7 @@ int main(int argc, char **argv)
     // slow mutant side by side for long.
     std::shuffle(jobs.begin(), jobs.end(), rng);
 
-    std::map<std::string, long> outcomes, coloncounts;
+    std::map<std::string, long> outcomes, coloncounts, fractioncounts;
     std::map<std::string, long> kindcounts;
     std::vector<std::map<std::string, long>> byoptions(OPTIONSETS.size());
     long done = 0, faults = 0, mismatches = 0, findings = 0, slow = 0, big = 0;
@@ -500,6 +537,9 @@ int main(int argc, char **argv)
         std::fprintf(f, "runs of mutants that lost a transition's ':', by outcome:\n");
         for (auto &[k, n] : coloncounts)
             std::fprintf(f, "  %-40s %7ld\n", k.c_str(), n);
+        std::fprintf(f, "runs of mutants whose number got a fraction or a suffix, by outcome:\n");
+        for (auto &[k, n] : fractioncounts)
+            std::fprintf(f, "  %-40s %7ld\n", k.c_str(), n);
         std::fprintf(f, "runs over %.0f s: %ld (%s/slow.txt); runs over %ld MB: %ld (%s/big.txt)\n", SLOWSECONDS,
                      slow, outdir.c_str(), BIGMB, big, outdir.c_str());
         std::fprintf(f, "faults: %ld; files in %s/findings: %ld\n", faults, outdir.c_str(), findings);
@@ -535,6 +575,21 @@ int main(int argc, char **argv)
             if (c == "a verdict" || !(c == "the transition error" || oc.name.rfind("fatal: ", 0) == 0)) {
                 note = "a mutant without a transition's ':' ended with " + oc.name;
                 save = oc.fault = true;
+            }
+        }
+        if (m.kind == "fraction") {
+            bool verdict = oc.name == "TRUE" || oc.name == "FALSE" || oc.name == "UNKNOWN";
+            std::string c = contains(err, "not a whole number: ") || contains(err, "not a clock constant: ")
+                                ? "the number error"
+                            : verdict ? (m.mustfail ? "a verdict" : "a verdict where one may stand")
+                            : oc.name.rfind("fatal: ", 0) == 0 ? "another " + oc.name
+                                                               : oc.name;
+            fractioncounts[c]++;
+            if (c == "a verdict") {
+                note = "a number given a fraction or a suffix in a formula ended with " + oc.name;
+                save = oc.fault = true;
+            } else if (c == "a verdict where one may stand") {
+                save = samples[c]++ < SAMPLES;
             }
         }
         if (!oc.fault && (oc.name == "time limit" || oc.name == "memory limit" || oc.name == "other"))

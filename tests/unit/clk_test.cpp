@@ -37,6 +37,18 @@ TEST(ClkFraction, DecimalsToFifthPlace)
     EXPECT_EQ(gcd(100000, 200000000000000LL), 100000);
 }
 
+TEST(ClkConstants, DecimalsAreReadWhole)
+{
+    for (const char *ok : {"0", "2", "007", "1.5", "0.25", "12.000"})
+        EXPECT_TRUE(clkdecimal(ok)) << ok;
+    for (const char *bad : {"", ".5", "1.", "1.5.5", "0.5x", "2x", "1..2", "1.5e1", "-1", "1 5"})
+        EXPECT_FALSE(clkdecimal(bad)) << bad;
+    for (const char *type : {"clock", "clock8", "clock12"})
+        EXPECT_TRUE(clktype(type)) << type;
+    for (const char *type : {"clocks", "clock8x", "myclock", "0..3"})
+        EXPECT_FALSE(clktype(type)) << type;
+}
+
 TEST(ClkConstants, DenominatorsThenScaledValues)
 {
     tree *t = T("x}0.5&x{2&y=3&4<x");
@@ -130,6 +142,9 @@ TEST(ClkProcess, BadClocksAreFatal)
         {"x:clock;y:0..1;#x=0#x<y:x=0;", "^syntax of fractals error\n$"},
         {"x:clock;#x=0#x<1/0:x=0;", "^syntax of fractals error\n$"},
         {"x:clock;#x=0#x<0.5/2:x=0;", "^syntax of fractals error\n$"},
+        // a number that only begins as a decimal is none
+        {"x:clock;#x=0#x<1.5.5:x=0;", "^syntax of fractals error\n$"},
+        {"x:clock;#x=0#x<0.5x:x=0;", "^syntax of fractals error\n$"},
         {"x:clock;#x=0#x=x:x=0;", "^syntax of fractals error\n$"},
         {"x:clock0;#x=0#x<1:x=0;", "^clock factor error\n$"},
         // the time unit 1/(65536*65537) does not fit an int

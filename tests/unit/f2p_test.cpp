@@ -6,6 +6,7 @@
 #include "text/mod.h"
 #include "text/prep.h"
 #include "base/tree.h"
+#include "fataltest.h"
 #include "loadtest.h"
 #include "program/f2p.h"
 #include "treetest.h"
@@ -171,6 +172,43 @@ TEST(F2pModules, TransitionsAreGuardAndAction)
     textmodule *l = PROGtxt2modules("KRMx:0..1;#x=0#x=" + sum + ";");
     EXPECT_EXIT(PROGchecktrans(l), ::testing::ExitedWithCode(0),
                 "in the main section: x=" + sum.substr(0, PROGTRANSTEXTMAX - 2) + " \\.\\.\\.\nSyntax error\n$");
+}
+
+TEST(F2pModules, NumbersAreReadWhole)
+{
+    // Whole numbers, also in index texts; a clock's constants with fraction
+    // parts or as fractions; the range an assumption declares.
+    for (const char *text : {"KRMx:0..3;a[0..3]:0..1;#x=0&a[0]=0#x<3:x=x+1;a[x+1]=0:a[02]=1;#AG(x{3)",
+                             "KRMt:clock;on:0..1;#on=0#on=0&t}1.5:on=1&t=0;on=1&1/3<t:on=0;#on=0:t{0.25;#AG(on=0)",
+                             "KRMx:0..1;#x=0#x=0:f(x)&x=1;PROCEDUREf(v)k:0..3;#k=0#v=0:v=1;#1=1;v:0..2;v{1#1=1;v=1",
+                             "KRMx:0..1;#x=0#x=0:x=1;#AG(x<2x)"}) {
+        textmodule *m = PROGtxt2modules(text);
+        PROGchecknumbers(m->PROG, m);
+    }
+    const struct {
+        const char *text, *line, *tag;  // the model text, the line before the tag, the tag
+    } bad[] = {
+        {"KRMx:0..3;#x=0#x=0:x=1;#AG(x<1.5)", "not a whole number: 1.5 in x<1.5", "Syntax"},
+        {"KRMx:0..3;#x=0#x<2..3:x=1;", "not a whole number: 2..3 in x<2..3", "Syntax"},
+        {"KRMx:0..3;#x=2.0.1#x=0:x=1;", "not a whole number: 2.0.1 in x=2.0.1", "Syntax"},
+        {"KRMa[0..3]:0..1;#a[0]=0#a[0]=0:a[1.]=1;", "not a whole number: 1. in a[1.]=1", "Syntax"},
+        {"KRMa[0..3]:0..1;#a[0]=0#a[b[2x]]=0:a[1]=1;", "not a whole number: 2x in a[b[2x]]=0", "Syntax"},
+        // a number for a whole part; a number beside a variable that is no clock
+        {"KRMx:0..3;#x=0#x=0:x=1;#1.5", "not a whole number: 1.5", "Syntax"},
+        {"KRMt:clock;y:0..3;#t=0#y<1.5:t=0;", "not a whole number: 1.5 in y<1.5", "Syntax"},
+        {"KRMt:clock;#t=0#t<1.5.5:t=0;", "not a clock constant: 1.5.5 in t<1.5.5", "syntax of fractals"},
+        {"KRMt:clock;#t=0#2.5/3<t:t=0;", "not a clock constant: 2.5 in 2.5/3<t", "syntax of fractals"},
+        // a procedure scales no clock; the ranges it declares are whole
+        {"KRMt:clock;#t=0#t=0:f(t);PROCEDUREf(v)#1=1#v<0.5:v=1;", "not a whole number: 0.5 in v<0.5", "Syntax"},
+        {"KRMx:0..1;#x=0#x=0:f(x);PROCEDUREf(v)#1=1#v=0:v=1;#1=1;v:0..2.5#1=1;v=1", "unknown type: 0..2.5", "type"},
+        {"KRMx:0..1;#x=0#x=0:f(x);PROCEDUREf(v)k:0..1x;#k=0#v=0:v=1;", "unknown type: 0..1x", "type"},
+    };
+    for (const auto &b : bad) {
+        textmodule *m = PROGtxt2modules(b.text);
+        // the line as a regex: fatalre escapes it with the tag
+        std::string re = fatalre(std::string(b.line) + "\n" + b.tag);
+        EXPECT_EXIT(PROGchecknumbers(m->PROG, m), ::testing::ExitedWithCode(0), "^" + re) << b.text;
+    }
 }
 
 /* ---------------------------------------------------------------------
