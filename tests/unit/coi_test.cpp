@@ -152,7 +152,7 @@ depmatrix links(int n, const std::vector<std::pair<int, int>> &pairs)
 {
     depmatrix m(n);
     for (auto [x, v] : pairs)
-        m.D[size_t(x) * size_t(n) + size_t(v)] += 1;
+        m.add(x, v, 1, 0);
     return m;
 }
 
@@ -237,10 +237,9 @@ TEST(Order, RandomMatricesAgreeWithTheScoreDefinition)
     for (int round = 0; round < 200; round++) {
         int n = 1 + int(rng() % 12);
         depmatrix m(n);
-        for (size_t i = 0; i < m.D.size(); i++) {
-            m.D[i] = rng() % 5 == 0 ? int(rng() % 3) : 0;
-            m.C[i] = rng() % 7 == 0 ? 1 : 0;
-        }
+        for (int x = 0; x < n; x++)
+            for (int v = 0; v < n; v++)
+                m.add(x, v, rng() % 5 == 0 ? int(rng() % 3) : 0, rng() % 7 == 0 ? 1 : 0);
         std::vector<int> order((size_t)n);
         for (int i = 0; i < n; i++)
             order[size_t(i)] = i;
