@@ -102,6 +102,7 @@ void rundeep(void (*fn)(void *), void *arg)
             break;
     }
     deeprun run{fn, arg};
+    const uintptr_t floor = stackfloor, top = stacktop;
     bool started = false;
     pthread_t thread;
     if (base != MAP_FAILED && mprotect(base, GUARD, PROT_NONE) == 0) {
@@ -120,5 +121,8 @@ void rundeep(void (*fn)(void *), void *arg)
         return;
     }
     pthread_join(thread, nullptr);
+    // The floor was the deep thread's: the calling thread's comes back.
+    stackfloor = floor;
+    stacktop = top;
     munmap(base, size);
 }

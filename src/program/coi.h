@@ -21,7 +21,12 @@
 // it follows every variable that shares a transition (outside the frame
 // equations) or a conjunct of INIT with a variable already in it, so a kept
 // transition never loses a part of its guard or of its body, and a kept
-// variable never loses an initial constraint.  A transition of removed
+// variable never loses an initial constraint.  The conjuncts of INIT over
+// removed variables only are dropped together, so a removed variable whose
+// conjuncts may hold in no state of its range (one that no value of the
+// range meets, two on the variable, one over two variables) is taken into
+// the cone: the initial states stay the same, and so does the warning
+// about a model without them.  A transition of removed
 // variables only becomes a step that changes nothing; that is harmless for
 // properties decided by reachability alone (A G, A R, E F, E U, without
 // fairness), so for any other property the program is pruned only when no

@@ -112,6 +112,19 @@ TEST(Cone, WhatThePruningKeeps)
          "x u"},
         {"...with fairness, any property", "x:0..1;u:0..3#x=0&u=0#x=0:x=1;u<3:u=u+1#x=1#AG(x{1)", 1, "x u"},
         {"...unless every step touches the cone", "x:0..1;u:0..3#x=0&u=0#x=0:x=1;1=1:x=x##AF(x=1)", 1, "x"},
+        // The part of INIT on a variable outside the cone stays only where
+        // it may hold in no state of the variable's range.
+        {"a conjunct that no value of the range meets", "x:0..3;y:0..1;u:0..1#x=1&y=2&u=0#1=1:x=x;1=1:u=1##AG(x=0)",
+         1, "x y"},
+        {"a value the bits hold past the range", "x:0..3;y:0..2#x=1&y=3#1=1:x=x;1=1:y=y##AG(x=0)", 1, "x y"},
+        {"two conjuncts on one variable", "x:0..3;y:0..3#x=1&y=0&y=1#1=1:x=x;1=1:y=y##AG(x=0)", 1, "x y"},
+        {"a conjunct over two variables", "x:0..3;y:0..3;z:0..1#x=1&y<z#1=1:x=x;1=1:y=y##AG(x=0)", 1, "x y z"},
+        {"a relation of a number and a variable outside", "x:0..3;y:0..3#x=1&0>y#1=1:x=x;1=1:y=y##AG(x=0)", 1,
+         "x y"},
+        {"...and the variables the kept one brings in", "x:0..3;y:0..1;z:0..3#x=1&y=2#1=1:x=x;1=1:y=z##AG(x=0)", 1,
+         "x y z"},
+        {"conjuncts that some value meets are dropped",
+         "x:0..3;y:0..2;z:0..3;u:0..1;v:0..1#x=1&y=2&1<z&u!=0&v{0#1=1:x=x;1=1:y=z##AG(x=0)", 1, "x"},
         {"E U and A R are decided by reachability",
          "x:0..1;u:0..3#x=0&u=0#x=0:x=1;u<3:u=u+1##!(E(x=0U!(x=1)))&A(x=1R!(x=2))", 1, "x"},
     };
