@@ -37,7 +37,7 @@ TEST(WideModels, ThirtyThousandArrayElements)
         // first seconds; the equations of each next-state bit then take
         // longer than the limit (their cost grows with the cube of the
         // number of bits).
-        {{}, 12, -SIGALRM, "", ""},
+        {{}, 10, -SIGALRM, "", ""},
     };
     for (const auto &c : cases) {
         std::string shown;
