@@ -43,6 +43,16 @@ size_t stackroom();
 // recursions (their cache misses), where it costs nothing measurable.
 inline void stackcheck(const char *tag)
 {
-    if ((uintptr_t)__builtin_frame_address(0) < stackfloor) [[unlikely]]
+    // The stack pointer as it is: asking for the frame address would give
+    // every checked function a frame pointer of its own.
+    uintptr_t sp;
+#if defined(__x86_64__)
+    asm("mov %%rsp, %0" : "=r"(sp));
+#elif defined(__aarch64__)
+    asm("mov %0, sp" : "=r"(sp));
+#else
+    sp = (uintptr_t)__builtin_frame_address(0);
+#endif
+    if (sp < stackfloor) [[unlikely]]
         stackexhausted(tag);
 }
