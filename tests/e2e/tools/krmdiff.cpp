@@ -4,7 +4,9 @@
 // instances, optional FAIRNESS of state formulas, "running" and process-id
 // constraints "p_id_ = i" / "p_id_ != i", some flat models with a PROCEDURE
 // call, random CTL properties and a few path formulas without path
-// quantifiers) and runs every engine of tamel on every property, each run in
+// quantifiers; in flat models sometimes an INIT part or a guard that no
+// value of its variable's range meets, which the cone of influence may
+// not drop) and runs every engine of tamel on every property, each run in
 // a fresh temporary directory.  The verdicts are compared with the
 // explicit-state fair-CTL checker of tests/unit/ctl_oracle.h, run on the
 // model's Boolean program in a forked child; on models with procedure calls
@@ -13,7 +15,9 @@
 // TRUE or FALSE must be the default symbolic run's verdict (the reading that
 // checks a top-level E F q from the fair initial states only), also on models
 // with FAIRNESS and with reachable states without successor (those are
-// counted in a column of their own).  A counterexample file written by a
+// counted in a column of their own).  The symbolic runs must warn on
+// standard error exactly when INIT holds in no state within the declared
+// ranges; the bounded ones print nothing there.  A counterexample file written by a
 // failing run is replayed against the generator's own reading of the model:
 // the first state must satisfy INIT, consecutive states must be linked by a
 // transition and, for an invariant, the last state must violate it; under
