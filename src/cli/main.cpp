@@ -6,6 +6,7 @@
 #include "cli/main.h"
 
 #include "text/prep.h"
+#include "base/deep.h"
 #include "base/util.h"
 #include "program/f2p.h"
 #include "program/coi.h"
@@ -191,6 +192,14 @@ static std::vector<std::string> macronames(int argc, char **argv)
             names.push_back(word.substr(0, word.find('=')));
         }
     return names;
+}
+
+int tamelmaindeep(int argc, char **argv)
+{
+    int status = 0;
+    auto run = [&] { status = tamelmain(argc, argv); };
+    rundeep(run);
+    return status;
 }
 
 int tamelmain(int argc, char **argv)

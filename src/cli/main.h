@@ -44,6 +44,9 @@ int param2(char **argv, int i);
 // The whole run; returns the exit status (1 holds, -1 fails, 0 undecided or
 // stopped early).
 int tamelmain(int argc, char **argv);
+// tamelmain on the deep stack (base/deep), as the program runs it: the
+// calling thread waits for the run and returns its status.
+int tamelmaindeep(int argc, char **argv);
 
 // ---- Properties, transitions and dumps (runprop.cpp) ------------------------
 

@@ -17,6 +17,7 @@
 #include "program/coi.h"
 
 #include "base/util.h"
+#include "program/p2bp_info.h"
 #include "program/program.h"
 #include "formula/tlf.h"
 
@@ -98,15 +99,15 @@ std::vector<int> touched(tree *transition, const declarations &vars)
     return out;
 }
 
-// DEPaddnum: 1 more in the row for every V leaf of f.
-void DEPaddnum(int *row, tree *f, const declarations &vars)
+// DEPaddnum: 1 more in row x of C (guard) or of D for every V leaf of f.
+void DEPaddnum(depmatrix &m, int x, bool guard, tree *f, const declarations &vars)
 {
     treeeach(f, [&](tree *n) {
         if (isvar(n) && n->label[0] == 'V') {
             int v = vars.find(n->label + 1);
             if (v < 0)
                 fatal("DEPaddnum");
-            row[v]++;
+            m.add(x, v, guard ? 0 : 1, guard ? 1 : 0);
         }
         return true;
     });
@@ -130,8 +131,8 @@ void DEPadddep(tree *l, tree *r, tree *guard, const declarations &vars, depmatri
     int row = vars.find(x->label + 1);
     if (row < 0)
         fatal("DEPadd");
-    DEPaddnum(&m.C[size_t(row) * size_t(m.n)], guard, vars);
-    DEPaddnum(&m.D[size_t(row) * size_t(m.n)], r, vars);
+    DEPaddnum(m, row, true, guard, vars);
+    DEPaddnum(m, row, false, r, vars);
 }
 
 // DEPadd: every "=" node of the body, not entering "=" nodes.
@@ -178,6 +179,101 @@ groups sharing(tree *program, const declarations &vars)
         return false;
     });
     return g;
+}
+
+// The conjuncts of INIT, split at its "&" nodes as `sharing` splits it.
+std::vector<tree *> conjuncts(tree *init)
+{
+    std::vector<tree *> out;
+    treeeach(init, [&](tree *n) {
+        if (isop(n, '&'))
+            return true;
+        out.push_back(n);
+        return false;
+    });
+    return out;
+}
+
+// A number leaf: decimal digits only.
+bool isnumber(const tree *t, long long &value)
+{
+    if (!isleaf(t) || !isdigitc(t->label[0]))
+        return false;
+    value = 0;
+    for (const char *c = t->label; *c; c++) {
+        if (!isdigitc(*c) || value > (1ll << 40))
+            return false;
+        value = value * 10 + (*c - '0');
+    }
+    return true;
+}
+
+// The position of the variable when the conjunct is a relation between
+// one declared variable and a number that some value of the variable's
+// range 0 .. its largest value satisfies (x = 2 with x : 0..3, x < 1, x != 0
+// with x : 0..1); -1 for any other conjunct, of which the cone cannot tell
+// whether it holds in some state.
+int satisfiablealone(const tree *c, const declarations &vars)
+{
+    if (!isrelation(c) || !c->left || !c->right)
+        return -1;
+    char op = c->label[0];
+    const tree *var = c->left, *num = c->right;
+    if (!isvar(var)) {
+        std::swap(var, num);
+        // The number on the left: the relation read from the variable's side.
+        switch (op) {
+        case '<': op = '>'; break;
+        case '>': op = '<'; break;
+        case '{': op = '}'; break;
+        case '}': op = '{'; break;
+        default: break;
+        }
+    }
+    long long k = 0;
+    if (!isvar(var) || var->label[0] != 'V' || !isnumber(num, k))
+        return -1;
+    int v = vars.find(var->label + 1);
+    if (v < 0)
+        return -1;
+    long long hi = INFOupperbound(vars.decls[size_t(v)]->right);
+    bool some = false;
+    switch (op) {
+    case '=': some = k <= hi; break;
+    case '<': some = k > 0; break;
+    case '>': some = k < hi; break;
+    case '{': some = true; break;          // at most k: 0 is
+    case '}': some = k <= hi; break;       // at least k
+    case 'B': some = hi > 0 || k != 0; break;
+    default: break;
+    }
+    return some ? v : -1;
+}
+
+// The variables outside the cone (in[v] false) that the cone must take in
+// so that dropping the INIT conjuncts over variables outside it leaves the
+// initial states as they are.  Conjuncts over different variables outside
+// the cone are dropped together, and their conjunction holds in some state
+// when each of them is a relation of its own variable that some value of
+// its range satisfies; any other dropped conjunct (one that may hold
+// nowhere, or a second one on the same variable) keeps its variables.
+std::vector<int> initpinned(tree *init, const declarations &vars, const std::vector<bool> &in)
+{
+    std::vector<int> pinned;
+    std::vector<char> once(size_t(vars.n()), 0);
+    for (tree *c : conjuncts(init)) {
+        std::vector<int> vs;
+        touched(c, vars, vs);
+        if (vs.empty() || std::any_of(vs.begin(), vs.end(), [&](int v) { return in[size_t(v)]; }))
+            continue;
+        int v = satisfiablealone(c, vars);
+        if (v >= 0 && !once[size_t(v)]) {
+            once[size_t(v)] = 1;
+            continue;
+        }
+        pinned.insert(pinned.end(), vs.begin(), vs.end());
+    }
+    return pinned;
 }
 
 // The operator read with the negations above it: F and G, U and R swap.
@@ -294,6 +390,41 @@ void replacevar(tree *var, const std::vector<tree *> &decls)
    Dependencies and the cone of influence
    --------------------------------------------------------------------- */
 
+void depmatrix::add(int x, int v, int dk, int ck)
+{
+    counts &e = rows[size_t(x)][v];
+    e.d += dk;
+    e.c += ck;
+    linked = false;
+}
+
+depmatrix::counts depmatrix::entry(int x, int v) const
+{
+    const auto &row = rows[size_t(x)];
+    auto it = row.find(v);
+    return it == row.end() ? counts{} : it->second;
+}
+
+const std::vector<int> &depmatrix::relatives(int x) const
+{
+    if (!linked) {
+        links.assign(size_t(n), {});
+        for (int r = 0; r < n; r++)
+            for (const auto &[v, e] : rows[size_t(r)])
+                if (e.d + e.c > 0) {
+                    links[size_t(r)].push_back(v);
+                    if (v != r)
+                        links[size_t(v)].push_back(r);
+                }
+        for (std::vector<int> &l : links) {
+            std::sort(l.begin(), l.end());
+            l.erase(std::unique(l.begin(), l.end()), l.end());
+        }
+        linked = true;
+    }
+    return links[size_t(x)];
+}
+
 int DEPcalls(const prg *program)
 {
     for (int k = 0; program->procs && program->procs[k]; k++)
@@ -347,15 +478,21 @@ std::vector<int> DEPvarlist(tree *program, int k, const depmatrix &m, bool &seed
     std::vector<std::vector<int>> members(size_t(m.n));
     for (int v = 0; v < m.n; v++)
         members[size_t(shared.find(v))].push_back(v);
-    for (size_t i = 0; i < cone.size(); i++) {
-        int x = cone[i];
-        for (int v = 0; v < m.n; v++)
-            if (m.related(x, v))
+    // The closure, then the variables of the INIT conjuncts that the cone
+    // may not drop, and their closure, until none is left.
+    for (size_t i = 0;;) {
+        for (; i < cone.size(); i++) {
+            int x = cone[i];
+            for (int v : m.relatives(x))
                 add(v);
-        for (int v : members[size_t(shared.find(x))])
+            for (int v : members[size_t(shared.find(x))])
+                add(v);
+        }
+        for (int v : initpinned(section(program, 1), vars, in))
             add(v);
+        if (i == cone.size())
+            return cone;
     }
-    return cone;
 }
 
 int DEPexact(tree *program, int k, const std::vector<int> &cone)
@@ -423,19 +560,17 @@ std::vector<int64_t> DEPcalcweight(const depmatrix &m)
     const size_t n = size_t(m.n);
     std::vector<int64_t> w0(n, 0);
     for (int i = 0; i < m.n; i++)
-        for (int c = 0; c < m.n; c++)
-            if (m.related(i, c)) {
-                int64_t a = m.both(i, c);
-                w0[size_t(i)] += a;
-                w0[size_t(c)] += a;
-            }
+        for (int c : m.relatives(i)) {
+            int64_t a = m.both(i, c);
+            w0[size_t(i)] += a;
+            w0[size_t(c)] += a;
+        }
     std::vector<int64_t> w = w0;
     for (int i = 0; i < m.n; i++)
-        for (int k = 0; k < m.n; k++)
-            if (m.related(i, k)) {
-                w[size_t(i)] += w0[size_t(k)];
-                w[size_t(k)] += w0[size_t(i)];
-            }
+        for (int k : m.relatives(i)) {
+            w[size_t(i)] += w0[size_t(k)];
+            w[size_t(k)] += w0[size_t(i)];
+        }
     return w;
 }
 
@@ -469,9 +604,8 @@ void DEPrefine(std::vector<int> &order, std::vector<int64_t> &w, const depmatrix
     std::vector<int64_t> score(size_t(m.n), 0);
     for (int p = 1; p < n; p++) {
         int fixed = order[size_t(p - 1)];
-        for (int v = 0; v < m.n; v++)
-            if (m.related(fixed, v))
-                score[size_t(v)] += placescore(p - 1);
+        for (int v : m.relatives(fixed))
+            score[size_t(v)] += placescore(p - 1);
         int64_t best = score[size_t(order[size_t(p)])];
         for (int q = p + 1; q < n; q++) {
             int64_t t = score[size_t(order[size_t(q)])];

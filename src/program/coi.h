@@ -21,7 +21,12 @@
 // it follows every variable that shares a transition (outside the frame
 // equations) or a conjunct of INIT with a variable already in it, so a kept
 // transition never loses a part of its guard or of its body, and a kept
-// variable never loses an initial constraint.  A transition of removed
+// variable never loses an initial constraint.  The conjuncts of INIT over
+// removed variables only are dropped together, so a removed variable whose
+// conjuncts may hold in no state of its range (one that no value of the
+// range meets, two on the variable, one over two variables) is taken into
+// the cone: the initial states stay the same, and so does the warning
+// about a model without them.  A transition of removed
 // variables only becomes a step that changes nothing; that is harmless for
 // properties decided by reachability alone (A G, A R, E F, E U, without
 // fairness), so for any other property the program is pruned only when no
@@ -32,22 +37,39 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct prg;
 
 // The matrices D and C over the n declarations of VAR (positions 0..n-1 in
-// list order), row x the assigned variable.
+// list order), row x the assigned variable.  Kept sparse: a wide model (an
+// array of tens of thousands of elements) relates each variable to a few
+// others only, and n * n entries would not fit in memory.
 struct depmatrix {
     int n = 0;
-    std::vector<int> D, C;  // n * n, entry [x * n + v]
 
-    explicit depmatrix(int n = 0) : n(n), D(size_t(n) * size_t(n)), C(size_t(n) * size_t(n)) {}
-    int d(int x, int v) const { return D[size_t(x) * size_t(n) + size_t(v)]; }
-    int c(int x, int v) const { return C[size_t(x) * size_t(n) + size_t(v)]; }
+    explicit depmatrix(int n = 0) : n(n), rows(size_t(n)) {}
+    // D[x][v] += dk and C[x][v] += ck.
+    void add(int x, int v, int dk, int ck);
+    int d(int x, int v) const { return entry(x, v).d; }
+    int c(int x, int v) const { return entry(x, v).c; }
     // D[x][v] + C[x][v] + D[v][x] + C[v][x], the weight of the pair.
     int both(int x, int v) const { return d(x, v) + c(x, v) + d(v, x) + c(v, x); }
     bool related(int x, int v) const { return d(x, v) + c(x, v) > 0 || d(v, x) + c(v, x) > 0; }
+    // The v with related(x, v), in ascending order.
+    const std::vector<int> &relatives(int x) const;
+
+  private:
+    struct counts {
+        int d = 0, c = 0;
+    };
+    std::vector<std::unordered_map<int, counts>> rows;
+    // relatives() of every x, made on first use after the last add.
+    mutable std::vector<std::vector<int>> links;
+    mutable bool linked = false;
+
+    counts entry(int x, int v) const;
 };
 
 // The whole analysis on an integer program tree: k = 0 reorders VAR by the

@@ -43,7 +43,7 @@ static bool isrange(const tree *type)
 
 // The largest value of a type, which the range constraint allows and whose
 // bit length is the width.
-static long long upperbound(const tree *type)
+long long INFOupperbound(const tree *type)
 {
     if (type->left || type->right)
         return INFOvlist_count(type) / 2 - 1;  // a list of k values
@@ -82,7 +82,7 @@ int INFOvlist(tree *vlist, int offset)
         if (!isdeclaration(e))
             fatal("teee");
         tree *name = e->left;
-        int width = bitlength(upperbound(e->right));
+        int width = bitlength(INFOupperbound(e->right));
         treefree(name->left);
         treefree(name->right);
         name->left = treenum(offset + 1);
@@ -99,7 +99,7 @@ tree *INFOconstr_a(const tree *vlist)
         if (!isdeclaration(e))
             continue;
         std::string name = std::string("V") + e->left->label;
-        long long u = upperbound(e->right);
+        long long u = INFOupperbound(e->right);
         parts.push_back(treecompose("!", nullptr,
                                     treecompose(">", treecompose(name.c_str(), nullptr, nullptr),
                                                 treenum(static_cast<int>(u)))));

@@ -44,6 +44,9 @@ int INFOvlist(tree *vlist, int offset);
 // The number of empty child slots of the tree (its node count plus one); a
 // type listing k values has 2k.
 int INFOvlist_count(const tree *t);
+// The largest value of a declaration's type, which the range constraint
+// allows and whose bit length is the width (see the widths above).
+long long INFOupperbound(const tree *type);
 // The range constraints: the conjunction (nested to the right, in list
 // order) of !(Vv > u) with u the largest value of v's type.  NULL for an
 // empty list.

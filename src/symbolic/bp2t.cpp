@@ -10,6 +10,7 @@
 // backward relations and back to the normal labelling, where it stays.
 #include "symbolic/bp2t.h"
 
+#include "base/deep.h"
 #include "base/util.h"
 #include "program/program.h"
 #include "symbolic/tbdop.h"
@@ -154,6 +155,7 @@ tbd TPfml(tbdprg *p, tree *f)
 {
     if (f == nullptr)
         return T;
+    stackcheck("TPfml");
     if (islabel(f, '!'))
         return TBDng(TPfml(p, f->right));
     bool conj = islabel(f, '&') || islabel(f, ':');
@@ -209,6 +211,7 @@ static tbd asrn(tbd x, const unsigned char *map, std::unordered_map<tbd, tbd> &d
     auto it = done.find(x);
     if (it != done.end())
         return it->second;
+    stackcheck("TBDasrn");
     const tbdnode X = TBDnd(x);
     int32_t label = X.label;
     if (map[label < 0 ? -label : label] == 1)

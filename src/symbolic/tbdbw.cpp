@@ -11,6 +11,7 @@
 // ties the new values on the odd labels to them, and the even labels go.
 #include "symbolic/tbdbw.h"
 
+#include "base/deep.h"
 #include "base/util.h"
 #include "base/report.h"
 #include "symbolic/tbdop.h"
@@ -60,6 +61,7 @@ tbd TBDrp(tbd x, tbd y, int q, int b)
     tbd r = TBDmmgetc(code, x, y);
     if (r != TBDnone)
         return r;
+    stackcheck("TBDrp");
 
     int32_t vx = var(TBDnd(x).label), vy = var(TBDnd(y).label);
     int32_t v = vx < vy ? vx : vy;
@@ -100,6 +102,7 @@ tbd TBDrprn(tbd x, tbd y)
     tbd r = TBDmmgetc(TBDOPrprn, x, y);
     if (r != TBDnone)
         return r;
+    stackcheck("TBDrp");
 
     int32_t vx = var(TBDnd(x).label), vy = var(TBDnd(y).label);
     int32_t v = vx < vy ? vx : vy;
@@ -130,6 +133,7 @@ tbd TBDrn(tbd x)
     tbd r = TBDmmgetc(TBDOPrn, TBDnone, x);
     if (r != TBDnone)
         return r;
+    stackcheck("TBDrn");
     const tbdnode X = TBDnd(x);
     int32_t label = X.label > 0 ? X.label - 1 : X.label + 1;
     tbd r0 = TBDrn(X.c0);
@@ -170,6 +174,7 @@ static tbd sprn(tbd x, const unsigned char *map, const mapinfo &m)
     tbd r = TBDmmgetc(TBDOPrn, m.id, x);
     if (r != TBDnone)
         return r;
+    stackcheck("TBDsprn");
     int32_t label = X.label;
     if (map[var(label)] == 0)
         label += label > 0 ? 1 : -1;
@@ -222,6 +227,7 @@ static tbd rpmap(tbd x, tbd y, const unsigned char *map, const mapinfo &m)
     tbd r = TBDmmgetc(code, x, y);
     if (r != TBDnone)
         return r;
+    stackcheck("TBDrp");
 
     const tbdnode X = TBDnd(x);
     int32_t vx = var(X.label);

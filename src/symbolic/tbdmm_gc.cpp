@@ -9,6 +9,7 @@
 #include "symbolic/tbdmm.h"
 #include "symbolic/tbdmm_store.h"
 
+#include "base/deep.h"
 #include "base/util.h"
 
 #include <new>
@@ -61,6 +62,10 @@ void TBDmminitialize(int n)
 {
     if (made)
         return;
+    // The recursions over diagrams check their depth against the stack of
+    // the thread that made the store, unless the run's entry set it already.
+    if (stackfloor == 0)
+        stackguard();
     tablemake(n);
     cachemake();
 }

@@ -10,6 +10,8 @@
 // function of the operand nodes.
 #include "symbolic/tbdop.h"
 
+#include "base/deep.h"
+
 static constexpr tbd T = TBDtau;
 static constexpr tbd F = TBDomg;
 
@@ -99,6 +101,7 @@ tbd TBDng(tbd x)
     tbdnode &n = TBDnd(x);
     if (n.neg != TBDnone)
         return n.neg;
+    stackcheck("TBDng");
     tbd r = TBDnewnode(-n.label, n.c0, n.c1, n.c2);
     n.neg = r;
     if (!TBDisterm(r)) {
@@ -150,6 +153,7 @@ tbd TBDcn(tbd x, tbd y)
     tbd r = TBDmmgetc(TBDOPcn, x, y);
     if (r != TBDnone)
         return r;
+    stackcheck("TBDcn");
 
     const tbdnode X = TBDnd(x);
     const tbdnode Y = TBDnd(y);
@@ -216,6 +220,7 @@ tbd TBDrestrict(tbd x, int32_t l)
     tbd r = TBDmmgetc(TBDOPrestrict, x, (uint32_t)l);
     if (r != TBDnone)
         return r;
+    stackcheck("TBDrestrict");
     if (c == v) {
         r = TBDcn(l > 0 ? X.c1 : X.c0, X.c2);
         if (X.label < 0)
@@ -237,6 +242,7 @@ tbd TBDpos(tbd x)
     tbd r = TBDmmgetc(TBDOPpos, TBDnone, x);
     if (r != TBDnone)
         return r;
+    stackcheck("TBDpos");
     const tbdnode X = TBDnd(x);
     if (X.label > 0) {
         tbd r0 = TBDpos(X.c0);

@@ -15,6 +15,7 @@
 // occur), the step would have returned its operand unchanged.
 #include "symbolic/tbdop.h"
 
+#include "base/deep.h"
 #include "base/util.h"
 
 #include <vector>
@@ -52,6 +53,7 @@ void TBDloginfo(const char *msg)
 int32_t TBDmaxlabel(tbd x)
 {
     int32_t m = 0;
+    stackcheck("TBDmaxlabel");
     while (x > TBDomg) {
         tbdnode &n = TBDnd(x);
         if (n.mark > 0)
@@ -75,6 +77,7 @@ int32_t TBDmaxlabel(tbd x)
 // x whose mark is not positive (marking them with 22, as TBDmaxlabel does).
 static void supportwalk(tbd x, std::vector<char> &present)
 {
+    stackcheck("TBDgeq");
     while (x > TBDomg) {
         tbdnode &n = TBDnd(x);
         if (n.mark > 0)
@@ -165,6 +168,7 @@ static bool valid(tbd x)
     tbd r = TBDmmgetc(TBDOPvalid, TBDnone, x);
     if (r != TBDnone)
         return r == T;
+    stackcheck("TBDmp");
     const tbdnode X = TBDnd(x);
     bool v;
     if (X.label > 0)
@@ -193,6 +197,7 @@ static unsigned parities(tbd x)
     tbd r = TBDmmgetc(TBDOPparity, TBDnone, x);
     if (r != TBDnone)
         return r & 3;
+    stackcheck("TBDiterativeabseven");
     unsigned m = own | parities(X.c0) | parities(X.c1) | parities(X.c2);
     TBDmmputc(TBDOPparity, TBDnone, x, m | 4);
     return m;

@@ -161,6 +161,36 @@ TEST(ConeOption, TheDumpShowsThePrunedVarSection)
     EXPECT_EQ(lastline(r.out), "CONCLUSION: TRUE");
 }
 
+// Models whose INIT or guards ask of a variable outside the property's
+// cone what no value of its range gives: INIT y = 2 with y : 0..1
+// (omnoinit), y = 0 & y = 1 (omtwice), y = 3 with y : 0..2 (omrange: a
+// state its bits hold, outside the declared range), and a step of y alone
+// whose guard y = 2 no state meets (omguard).  The cone keeps the verdicts
+// and the warning about the initial states, also together with the
+// dependency order and the partial-order search.
+TEST(ConeOption, ConstraintsThatHoldNowhereKeepTheirVariables)
+{
+    for (const char *model : {"omnoinit.krm", "omtwice.krm", "omrange.krm", "omguard.krm"}) {
+        for (const char *k : {"1", "2"}) {
+            RunResult plain = runTamel(RunSpec{{"-ck", k, model}, {}, {model}, ""});
+            for (std::vector<std::string> args : {std::vector<std::string>{"-Om"}, {"-Om", "-Ovord"}, {"-Om", "-po"}}) {
+                std::string what = std::string(model) + " -ck " + k + " " + args.back();
+                args.insert(args.end(), {"-ck", k, model});
+                RunResult r = runTamel(RunSpec{args, {}, {model}, ""});
+                EXPECT_EQ(r.status, plain.status) << what << "\n" << r.out;
+                EXPECT_EQ(lastline(r.out), lastline(plain.out)) << what;
+                EXPECT_EQ(r.err, plain.err) << what;
+            }
+        }
+    }
+    // The cone of AG(x = 0) on omnoinit: y stays, with INIT whole.
+    RunResult r = runTamel(RunSpec{{"-Om", "-ck", "1", "omnoinit.krm"}, {}, {"omnoinit.krm"}, ""});
+    EXPECT_NE(r.file("logqeb.tmp").find("INITALL\n((Vx = 1 )& (Vy = 2 ))INIT\n((Vx = 1 )& (Vy = 2 ))"),
+              std::string::npos);
+    EXPECT_EQ(r.err, "warning: no initial state: INIT holds in no state within the declared ranges\n");
+    EXPECT_EQ(lastline(r.out), "CONCLUSION: TRUE");
+}
+
 TEST(OrderFileOption, FromTheCommandLine)
 {
     struct fcase {

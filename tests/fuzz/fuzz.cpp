@@ -24,6 +24,7 @@
 // Built only with -DTAMEL_FUZZ=ON (tests/fuzz/run.sh does it, with the
 // sanitizers); it is no part of the test run.
 #include "base/context.h"
+#include "base/deep.h"
 #include "base/tree.h"
 #include "cli/main.h"
 #include "text/prep.h"
@@ -335,7 +336,11 @@ struct batch {
         if (pid == 0) {
             close(down[1]);
             close(up[0]);
-            batchchild(dir, down[0], up[1]);
+            // The runs go on the deep stack, as the program's own do (an
+            // exit during a run jumps back within that thread).
+            auto child = [&] { batchchild(dir, down[0], up[1]); };
+            rundeep(child);
+            _exit(0);
         }
         setpgid(pid, pid);
         close(down[0]);
@@ -515,5 +520,5 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--fuzz") == 0)
         return fuzz(argc, argv);
-    return tamelmain(argc, argv);
+    return tamelmaindeep(argc, argv);
 }

@@ -112,6 +112,19 @@ TEST(Cone, WhatThePruningKeeps)
          "x u"},
         {"...with fairness, any property", "x:0..1;u:0..3#x=0&u=0#x=0:x=1;u<3:u=u+1#x=1#AG(x{1)", 1, "x u"},
         {"...unless every step touches the cone", "x:0..1;u:0..3#x=0&u=0#x=0:x=1;1=1:x=x##AF(x=1)", 1, "x"},
+        // The part of INIT on a variable outside the cone stays only where
+        // it may hold in no state of the variable's range.
+        {"a conjunct that no value of the range meets", "x:0..3;y:0..1;u:0..1#x=1&y=2&u=0#1=1:x=x;1=1:u=1##AG(x=0)",
+         1, "x y"},
+        {"a value the bits hold past the range", "x:0..3;y:0..2#x=1&y=3#1=1:x=x;1=1:y=y##AG(x=0)", 1, "x y"},
+        {"two conjuncts on one variable", "x:0..3;y:0..3#x=1&y=0&y=1#1=1:x=x;1=1:y=y##AG(x=0)", 1, "x y"},
+        {"a conjunct over two variables", "x:0..3;y:0..3;z:0..1#x=1&y<z#1=1:x=x;1=1:y=y##AG(x=0)", 1, "x y z"},
+        {"a relation of a number and a variable outside", "x:0..3;y:0..3#x=1&0>y#1=1:x=x;1=1:y=y##AG(x=0)", 1,
+         "x y"},
+        {"...and the variables the kept one brings in", "x:0..3;y:0..1;z:0..3#x=1&y=2#1=1:x=x;1=1:y=z##AG(x=0)", 1,
+         "x y z"},
+        {"conjuncts that some value meets are dropped",
+         "x:0..3;y:0..2;z:0..3;u:0..1;v:0..1#x=1&y=2&1<z&u!=0&v{0#1=1:x=x;1=1:y=z##AG(x=0)", 1, "x"},
         {"E U and A R are decided by reachability",
          "x:0..1;u:0..3#x=0&u=0#x=0:x=1;u<3:u=u+1##!(E(x=0U!(x=1)))&A(x=1R!(x=2))", 1, "x"},
     };
@@ -152,7 +165,7 @@ depmatrix links(int n, const std::vector<std::pair<int, int>> &pairs)
 {
     depmatrix m(n);
     for (auto [x, v] : pairs)
-        m.D[size_t(x) * size_t(n) + size_t(v)] += 1;
+        m.add(x, v, 1, 0);
     return m;
 }
 
@@ -237,10 +250,9 @@ TEST(Order, RandomMatricesAgreeWithTheScoreDefinition)
     for (int round = 0; round < 200; round++) {
         int n = 1 + int(rng() % 12);
         depmatrix m(n);
-        for (size_t i = 0; i < m.D.size(); i++) {
-            m.D[i] = rng() % 5 == 0 ? int(rng() % 3) : 0;
-            m.C[i] = rng() % 7 == 0 ? 1 : 0;
-        }
+        for (int x = 0; x < n; x++)
+            for (int v = 0; v < n; v++)
+                m.add(x, v, rng() % 5 == 0 ? int(rng() % 3) : 0, rng() % 7 == 0 ? 1 : 0);
         std::vector<int> order((size_t)n);
         for (int i = 0; i < n; i++)
             order[size_t(i)] = i;

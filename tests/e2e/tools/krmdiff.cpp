@@ -6,8 +6,10 @@
 // call, random CTL properties and a few path formulas without path
 // quantifiers; every third seed a flat model with int variables, an int
 // array with initial values among them, sometimes with a call that passes a
-// constant into a procedure's int local) and runs every engine of tamel on
-// every property, each run in a fresh temporary directory.  The verdicts are
+// constant into a procedure's int local; in flat models sometimes an INIT
+// part or a guard that no value of its variable's range meets, which the
+// cone of influence may not drop) and runs every engine of tamel on every
+// property, each run in a fresh temporary directory.  The verdicts are
 // compared with the explicit-state fair-CTL checker of
 // tests/unit/ctl_oracle.h, run on the model's Boolean program in a forked
 // child: for an int model on the model with int read as a range that holds
@@ -19,7 +21,9 @@
 // TRUE or FALSE must be the default symbolic run's verdict (the reading that
 // checks a top-level E F q from the fair initial states only), also on models
 // with FAIRNESS and with reachable states without successor (those are
-// counted in a column of their own).  A counterexample file written by a
+// counted in a column of their own).  The symbolic runs must warn on
+// standard error exactly when INIT holds in no state within the declared
+// ranges; the bounded ones print nothing there.  A counterexample file written by a
 // failing run is replayed against the generator's own reading of the model:
 // the first state must satisfy INIT, consecutive states must be linked by a
 // transition and, for an invariant, the last state must violate it; under
@@ -49,6 +53,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -370,10 +375,36 @@ model flat()
             a->v = i; a->rel = "="; a->c = pick(hi[(size_t)i] + 1);
             init = init ? mk("&", {init, a}) : a;
         }
+        // Sometimes a variable's part of INIT holds for no value of its
+        // range: a value past the declared bound (one its bits can hold, or
+        // one they cannot), or two values at once.  Its own conjuncts, so
+        // that the cone of a property about the other variables may leave
+        // it out.
+        if (chance(30)) {
+            int v = pick(nv);
+            auto a = mk("atom");
+            a->v = v; a->rel = "=";
+            int r = pick(3);
+            a->c = r == 0 ? hi[(size_t)v] + 1 : r == 1 ? top[(size_t)v] + 1 : pick(hi[(size_t)v] + 1);
+            init = init ? mk("&", {init, a}) : a;
+            if (r == 2) {
+                auto b = mk("atom");
+                b->v = v; b->rel = "="; b->c = a->c == 0 ? 1 : 0;
+                init = mk("&", {init, b});
+            }
+        }
         m.init = init;
     }
     int nt = 2 + pick(5);
     for (int i = 0; i < nt; i++) m.trans_.push_back({cond(all, top, 1), mkbody(all, all, top, hi)});
+    // Sometimes a step of one variable that no state enables: its guard asks
+    // for a value the variable's bits cannot hold.
+    if (chance(20)) {
+        int v = pick(nv);
+        auto g = mk("atom");
+        g->v = v; g->rel = chance(50) ? "=" : ">"; g->c = g->rel == "=" ? top[(size_t)v] + 1 : top[(size_t)v];
+        m.trans_.push_back({g, {assign{v, 0, -1, 0}}});
+    }
     std::vector<fp> fair;
     if (chance(35)) for (int i = 0, n = 1 + pick(2); i < n; i++) fair.push_back(cond(all, top, 1));
     m.fair = !fair.empty();
@@ -703,8 +734,11 @@ model procs()
 // -------------------------------------------------------------- oracle
 
 // In a child: load and encode the model in `dir`, decide every CTL property
-// with the oracle for codes 11 and -1; 2 characters per property ('1', '0',
-// '-' skipped, 'x' not CTL), written to fd.
+// with the oracle for codes 11 and -1; two characters of the model ('D' or
+// 'N': whether a reachable state has no successor; 'W' or '-': whether
+// INIT holds in no state within the declared ranges, which the symbolic
+// runs warn about), then 2 characters per property ('1', '0', '-' skipped,
+// 'x' not CTL), written to fd.
 [[noreturn]] void oraclechild(const std::string &dir, const model &md, int fd)
 {
     if (chdir(dir.c_str()) != 0) _exit(2);
@@ -728,6 +762,9 @@ model procs()
         for (int u : m.succ[(size_t)s])
             if (!seen[(size_t)u]) { seen[(size_t)u] = true; work.push_back(u); }
     }
+    ctloracle::stateset ranged = m.init;
+    if (ggb->bprg->VARC) ranged = ctloracle::meet(m.init, ctloracle::propset(m.n, ggb->bprg->VARC));
+    answer += std::find(ranged.begin(), ranged.end(), true) == ranged.end() ? "W" : "-";
     int count = listlength(*PROGsection(ggb->bprg->PROG, 4));
     if (count != (int)md.props.size()) _exit(5);
     for (int i = 1; i <= count; i++) {
@@ -1097,13 +1134,24 @@ int main(int argc, char **argv)
                 continue;
             }
         } else {
-            o = "N" + std::string(2 * m.props.size(), '-');
+            // The oracle does not read procedure calls: the default symbolic
+            // run is the reference.
+            o = "N-" + std::string(2 * m.props.size(), '-');
         }
         models++;
         callmodels += m.calls;
         intmodels += m.ints;
         intcallmodels += m.ints && m.calls;
         const bool dead = o[0] == 'D';
+        // What the symbolic runs print on standard error: the warning on a
+        // model without an initial state within the ranges, else nothing.
+        // On models with procedure calls (no oracle) either is taken.
+        const std::string WARNING = "warning: no initial state: INIT holds in no state within the declared ranges\n";
+        const std::string warning = o[1] == 'W' ? WARNING : "";
+        auto errok = [&](const std::string &err, bool bounded) {
+            if (bounded) return err.empty();
+            return err == warning || (m.calls && (err.empty() || err == WARNING));
+        };
         fairmodels += m.fair;
         deadmodels += dead;
         bool saved = false;
@@ -1118,7 +1166,7 @@ int main(int argc, char **argv)
             props++;
             const model::prop &pr = m.props[p];
             size_t oi = pr.twin >= 0 ? (size_t)pr.twin : p;
-            char o11 = o[1 + 2 * oi], ogen = o[2 + 2 * oi];
+            char o11 = o[2 + 2 * oi], ogen = o[3 + 2 * oi];
             if (o11 == 'x' || ogen == 'x') { report("oracle: not CTL: " + pr.text); continue; }
             std::string ck = std::to_string(p + 1);
             for (const engine &e : es) {
@@ -1135,7 +1183,7 @@ int main(int argc, char **argv)
                 std::string tag = "-ck " + ck + " " + e.name + ": ";
                 if (r.timeout) { c.timeout++; if (!e.bounded) report(tag + "timeout"); continue; }
                 int want = v == 'T' ? 1 : v == 'F' ? 255 : 0;
-                if (v == '?' || !r.err.empty() || r.status != want) {
+                if (v == '?' || !errok(r.err, e.bounded) || r.status != want) {
                     c.error++;
                     std::string err = r.err.substr(0, 80);
                     for (char &ch : err) if (ch == '\n') ch = ' ';
@@ -1202,7 +1250,7 @@ int main(int argc, char **argv)
                 std::string tag = e.name + ": ";
                 if (r.timeout) { c.timeout++; report(tag + "timeout"); continue; }
                 int want = v == 'T' ? 1 : v == 'F' ? 255 : 0;
-                if (v == '?' || v == 'U' || !r.err.empty() || r.status != want) {
+                if (v == '?' || v == 'U' || !errok(r.err, false) || r.status != want) {
                     c.error++;
                     report(tag + "no proper verdict, status " + std::to_string(r.status));
                     continue;
