@@ -50,6 +50,7 @@ TEST(BoundedDumps, GoldenDimacs)
 // bounds imply: A G (x < 3) has no counterexample before bound 3.
 TEST(BoundedDumps, MinisatReadsThem)
 {
+    REQUIRE_PROGRAM(MINISAT, "minisat");
     RunResult res = runModel({"-SAT", "-satsolver", "_", "-bound", "3", "-ck", "1", "c2.krm"}, "bmc/c2.krm");
     for (int k = 0; k <= 3; k++)
         for (int pol = 0; pol <= 1; pol++) {
@@ -120,6 +121,7 @@ TEST(BoundedVerdicts, NestedPropertiesWithTheInternalSolver) { expectagreement(n
 // external run starts a process per bound and polarity).
 TEST(BoundedVerdicts, WithAnExternalSolver)
 {
+    REQUIRE_PROGRAM(MINISAT, "minisat");
     expectagreement({flatrows[0], flatrows[3], flatrows[7], nestedrows[0], nestedrows[3]}, {"-satsolver", MINISAT});
 }
 
@@ -147,6 +149,7 @@ TEST(BoundedVerdicts, InternalSolverCounterexampleReplays)
 // counterexample, and its file replays as real steps of the model.
 TEST(BoundedVerdicts, InvariantCounterexampleIsShortestAndReplays)
 {
+    REQUIRE_PROGRAM(MINISAT, "minisat");
     RunResult sat = runModel({"-SAT", "-rep", "-satsolver", MINISAT, "-ck", "2", "cycle.krm"}, "ctl/cycle.krm");
     EXPECT_EQ(sat.status, 255);
     EXPECT_NE(sat.out.find("SATSOLVER:  /usr/bin/minisat\nINFO:       applying /usr/bin/minisat\n"), std::string::npos)
@@ -174,6 +177,7 @@ TEST(BoundedVerdicts, InvariantCounterexampleIsShortestAndReplays)
 // path's steps are transitions of the model.
 TEST(BoundedVerdicts, NestedCounterexampleHasTwoPathsThatReplay)
 {
+    REQUIRE_PROGRAM(MINISAT, "minisat");
     // choice.krm, A G (x = 0 | A F (x = 3)): x = 0 -> 1 | 2, 1 -> 3 (y := 1),
     // 2 -> 0, 3 -> 3.
     for (std::vector<std::string> solver : {std::vector<std::string>{}, {"-satsolver", MINISAT}, {"-LIN"}}) {
@@ -357,6 +361,7 @@ TEST(BoundedLoop, BoundsTimeLimitAndMethods)
 
 TEST(BoundedLoop, PropertyClasses)
 {
+    REQUIRE_PROGRAM(MINISAT, "minisat");
     // "-SAT" refuses a property with E
     RunResult e = runModel({"-SAT", "-rep", "-satsolver", MINISAT, "-ck", "4", "c2.krm"}, "bmc/c2.krm");
     EXPECT_NE(notime(e.out).find("ERROR:      invalid options\nCONCLUSION: UNKNOWN (time=T bound=-1)\n"), std::string::npos)

@@ -81,6 +81,7 @@ TEST(QbfVerdicts, InternalSolver)
 
 TEST(QbfVerdicts, DepqbfThroughTheConverter)
 {
+    REQUIRE_PROGRAM("depqbf", "depqbf");
     expectagreement(table, {"-QBF", "-qbfsolver", "qdep"});
     RunResult r = run({"-QBF", "-qbfsolver", "qdep", "-ck", "3"}, "qbf/q4.krm", {depqbf()});
     EXPECT_NE(r.out.find("QBFSOLVER:  qdep\nINFO:       applying qdep\n"), std::string::npos) << r.out;
@@ -133,6 +134,7 @@ TEST(QbfVerdicts, LinearEncodings)
 // the QBF program is not run for them; mixed ones go to the QBF program.
 TEST(QbfVerdicts, OneKindFormulasOnTheSatSide)
 {
+    REQUIRE_PROGRAM("depqbf", "depqbf");
     // The converter leaves a mark when it runs.
     std::pair<std::string, std::string> marking{"qdep", "#!/bin/sh\ntouch ran\n" + testData("tools/qbfdepqbf").substr(10)};
     struct row {
@@ -164,6 +166,8 @@ TEST(QbfVerdicts, OneKindFormulasOnTheSatSide)
 
 TEST(QbfDumps, NamesAndContents)
 {
+    REQUIRE_PROGRAM("minisat", "minisat");
+    REQUIRE_PROGRAM("depqbf", "depqbf");
     // A G (x != 3 | E X (x = 0)): mixed blocks, the QBF text only; A G (x !=
     // 3): universal in the proof polarity ("a"), existential in the
     // counterexample polarity ("e").  Bound 0 goes to the internal SAT
@@ -213,6 +217,7 @@ TEST(QbfDumps, NamesAndContents)
 
 TEST(QbfDiameter, CounterOfDiameterThree)
 {
+    REQUIRE_PROGRAM("depqbf", "depqbf");
     RunResult r = run({"-QBFD", "-rep"}, "bmc/c2.krm");
     EXPECT_EQ(notime(r.out), VERSION + "FILE:       c2.krm\n" + INTWIDTH +
                                  "check:   1  time = T\ncheck:   2  time = T\ncheck:   3  time = T\n"

@@ -169,3 +169,25 @@ cexfile readcex(const std::string &text)
     }
     return c;
 }
+
+std::string missingProgram(const std::string &program, const std::string &package)
+{
+    auto runnable = [](const std::string &path) { return access(path.c_str(), X_OK) == 0; };
+    if (program.find('/') != std::string::npos) {
+        if (runnable(program))
+            return "";
+    } else if (const char *path = std::getenv("PATH")) {
+        std::string dirs = path;
+        for (size_t start = 0; start <= dirs.size();) {
+            size_t end = dirs.find(':', start);
+            if (end == std::string::npos)
+                end = dirs.size();
+            std::string dir = end > start ? dirs.substr(start, end - start) : ".";
+            if (runnable(dir + "/" + program))
+                return "";
+            start = end + 1;
+        }
+    }
+    return program + " is not installed: this test runs it; install the Debian package " + package +
+           " (tools/testdeps.sh installs everything the tests need)";
+}

@@ -43,6 +43,18 @@ RunResult runTamel(const RunSpec &spec);
 RunResult runProgram(const std::string &program, const RunSpec &spec);
 inline RunResult runArgs(std::vector<std::string> args) { return runTamel(RunSpec{std::move(args), {}, {}, {}}); }
 
+// An external program that some tests run (a solver): "" when it is
+// installed (a path, or a name found on the PATH), else a message that
+// names the Debian package to install.  REQUIRE_PROGRAM fails the test with
+// that message before it runs anything.
+std::string missingProgram(const std::string &program, const std::string &package);
+#define REQUIRE_PROGRAM(program, package)                                 \
+    do {                                                                  \
+        std::string missing_ = missingProgram(program, package);          \
+        if (!missing_.empty())                                            \
+            GTEST_FAIL() << missing_;                                     \
+    } while (0)
+
 // The first line of every run's standard output, and the loader's line for
 // a model without int variables.
 inline const std::string VERSION = "VERSION:    tamel 0.1\n";
