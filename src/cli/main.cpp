@@ -48,8 +48,10 @@ static void symbolicprogram()
     pc2tbdinit(ggb->modules);
 }
 
-// The places of a translated KRC program where a value may go below 0,
-// which the model cannot hold (its subtraction stops at 0): their
+// The places of a translated KRC program where it computes a value the
+// model cannot hold (below 0: the model's subtraction stops at 0; a char
+// above 127) or takes a step the model cannot take (an index out of the
+// bounds of its array, a division by 0): their
 // properties "the model does not get there" (A G of a state formula), taken
 // out of the SPEC list while the property is chosen and put back at its end
 // for the rewriting and the encoding, from the number `first` on.

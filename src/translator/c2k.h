@@ -224,8 +224,9 @@ struct c2kout {
     std::vector<c2kassertion> assertions;
     std::string program;              // the program's path, for the messages that name its lines
     int specs = 0;                    // the SPEC lines of the assertions, which come first
-    std::vector<c2kbelow> below;      // then one SPEC line per place where a value may go below 0
-                                      // (but those with a state of their own)
+    std::vector<c2kbelow> below;      // then one SPEC line per place the model cannot represent
+                                      // (a value below 0, an index out of bounds, ...; but those
+                                      // with a state of their own)
     std::string clear;                // where no function has found one yet: the state formula
                                       // the model starts in ("" when no function can)
 };

@@ -323,16 +323,18 @@ std::vector<c2ksub> outofbounds(const std::map<std::string, long> &arrays, const
     return out;
 }
 
-// The subtractions of a statement at P, whose values the model cannot take
-// below 0 as the program does.  Each is recorded as a place where a value
-// may go below 0, so that run control can tell whether the model reaches
-// it.  Where a value goes below 0 the statement's transitions are not taken
-// (the text returned, "&!(...)", goes into their guards): in main the model
-// stays at P, in another function the flag of main records the place, when
-// it is still clear, and the function ends; so a place the model reaches
-// is one the program reaches too.  Without `block` (an initialiser, a read
-// of the input, which may give -1 whenever it runs; `cond` empty: always)
-// the places are recorded and the transitions stay as they are.
+// The places of a statement at P where the program computes what the model
+// cannot (a value below 0, a char above 127) or takes a step the model
+// cannot take (an index out of bounds, a division by 0).  Each is recorded,
+// so that run control can tell whether the model reaches it.  Where the
+// program gets there the statement's transitions are not taken (the text
+// returned, "&!(...)", goes into their guards): in main the model stays at
+// P, in another function the flag of main records the place, when it is
+// still clear, and the function ends; so a place the model reaches is one
+// the program reaches too.  Without `block` (an initialiser, found in the
+// states the function starts in, `atstart`; a read of the input, which may
+// give -1 whenever it runs; `cond` empty: always) the places are recorded
+// and the transitions stay as they are.
 std::string stopbelow(c2kctx &c, int P, int line, const std::vector<c2ksub> &all, bool block = true,
                       bool atstart = false)
 {
@@ -1044,8 +1046,8 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
             initat = M.size();
 
         put(M, "TRANS\n");
-        // An initialiser below 0 is found in the states where the function
-        // starts.
+        // The places of an initialiser are found in the states where the
+        // function starts.
         for (const auto &[line, sub] : initsubs)
             stopbelow(c, 0, line, {sub}, false, true);
         ids end = c2stm(c, f->body, 0, 0, 0, N, N, {});
@@ -1073,9 +1075,9 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         return;
     // Main's SPEC section: its assertions that the model checks where they
     // stand, in the order they were placed; then, in the order of their
-    // lines, one property per place where a value may go below 0, which
-    // says that the model does not get there (run control checks those
-    // apart from the assertions).
+    // lines, one property per place the model cannot represent, which says
+    // that the model does not get there (run control checks those apart
+    // from the assertions).
     std::string spec = mainspecs(p, p.funs[mainindex], mainfun, first, at, out, macros, below, mainarrays);
     int flags = static_cast<int>(std::count_if(below.begin(), below.end(), [](const belowsite &b) { return b.flag > 0; }));
     std::stable_sort(below.begin(), below.end(), [](const belowsite &a, const belowsite &b) { return a.line < b.line; });

@@ -205,7 +205,7 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
             std::function<void(const block &)> walk = [&](const block &b) {
                 for (size_t j = 0; j < b.items.size(); j++) {
                     const stmt *s = b.items[j];
-                    if ((s->k == stmt::ASSIGN && !plain(s->e)) || s->k == stmt::CALL) {
+                    if ((s->k == stmt::ASSIGN && !s->index && !plain(s->e)) || s->k == stmt::CALL) {
                         place next;
                         next.fun = 0;
                         if (j + 1 < b.items.size()) {

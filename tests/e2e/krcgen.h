@@ -532,7 +532,10 @@ public:
         for (auto &g : p.globals)
             globalnames.push_back(g.first);
         int nfuns = pick(4);
-        charfun = feat.charfun && nfuns > 0 ? pick(nfuns) : -1;
+        // The char function is the first one, short and without arrays: its
+        // values need 8-bit ints in the model, and a wide model with calls
+        // checks slowly.
+        charfun = feat.charfun && nfuns > 0 ? 0 : -1;
         // The functions after main are made first, so that each may call
         // the ones made before it.
         std::vector<function> others;
@@ -595,11 +598,16 @@ private:
             return;
         feat.arrays = chance(50);
         feat.divisors = chance(40);
-        feat.charfun = chance(30);
+        feat.charfun = chance(25);
         feat.constargs = chance(40);
+        // A char function's values need 8-bit ints in the model, where
+        // arrays and divisions by variables check slowly.
+        if (feat.charfun)
+            feat.arrays = feat.divisors = false;
     }
 
     int charfun = -1;                  // the function (after main) that returns a char, or -1
+    int charcalls = 0;                 // the calls of it made
     std::vector<array> arrays;         // the arrays of the function being made
 
     // An array of the function being made: 2 to 4 elements, an initialiser
@@ -939,6 +947,11 @@ private:
             return outsider(p);
         if (r < 10 && !callable.empty()) {
             const function *f = callable[pick(static_cast<int>(callable.size()))];
+            // A char function's value needs an 8-bit int in the model, and
+            // a model that calls it more than once, in a loop or from
+            // another function checks slowly.
+            if (f->type == "char" && (!inmain || loops > 0 || charcalls++ > 0))
+                return assignment(p);
             if (!clean && chance(30)) {
                 stmt *s = make(p, stmt::PCALL);
                 s->callee = f->name;
@@ -1112,13 +1125,13 @@ private:
             }
         }
         arrays.clear();
-        if (feat.arrays && chance(ismain ? 80 : 50))
+        if (feat.arrays && !returnschar && chance(ismain ? 80 : 50))
             f.arrays.push_back(makearray(ismain ? "v" : "w"));
         arrays = f.arrays;
         callable.clear();
         for (const function &g : before)
             callable.push_back(&g);
-        budget = ismain ? 8 + pick(8) : 3 + pick(5);
+        budget = ismain ? (charfun >= 0 ? 4 + pick(6) : 8 + pick(8)) : returnschar ? 1 + pick(2) : 3 + pick(5);
         depth = 0;
         loops = 0;
         leftout = 0;
@@ -1127,6 +1140,15 @@ private:
             stmt *in = make(p, stmt::GETC);
             in->target = input;
             f.body.items.insert(f.body.items.begin(), in);
+        }
+        if (ismain && charfun >= 0 && charcalls == 0) {
+            // The char function is called once, from main.
+            stmt *s = make(p, stmt::CALL);
+            s->target = ints[pick(static_cast<int>(ints.size()))];
+            s->callee = before[static_cast<size_t>(charfun)].name;
+            s->args = arguments(before[static_cast<size_t>(charfun)]);
+            charcalls++;
+            f.body.items.insert(f.body.items.begin() + pick(static_cast<int>(f.body.items.size()) + 1), s);
         }
         if (ismain && feat.outside && !madeoutside) {
             stmt *s = outsider(p);
