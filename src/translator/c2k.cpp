@@ -21,7 +21,9 @@ struct line {
     bool end;
 };
 
-std::vector<line> lines(const std::string &text, const char *what)
+// A line past the limit stops the translation; a line of the program (path
+// given) is named by its number.
+std::vector<line> lines(const std::string &text, const char *what, const std::string &path = "")
 {
     std::vector<line> out;
     for (size_t p = 0; p < text.size();) {
@@ -30,6 +32,9 @@ std::vector<line> lines(const std::string &text, const char *what)
         if (!end)
             e = text.size();
         out.push_back({text.substr(p, e - p), end});
+        if (out.back().text.size() > C2KLINE && !path.empty())
+            c2kerror(path + ":" + std::to_string(out.size()) + ": a line longer than " + std::to_string(C2KLINE) +
+                     " characters (" + out.back().text.substr(0, 40) + "...) is not translated");
         if (out.back().text.size() > C2KLINE)
             c2klimit(what, C2KLINE, out.back().text);
         p = e + 1;
@@ -100,11 +105,11 @@ std::vector<spentry> spget(const std::string &text)
     return entries;
 }
 
-std::string spput(const std::string &program, const std::vector<spentry> &entries)
+std::string spput(const std::string &program, const std::vector<spentry> &entries, const std::string &path)
 {
     std::string copy;
     int i = 0;
-    for (const line &l : lines(program, "program line")) {
+    for (const line &l : lines(program, "program line", path)) {
         i++;
         for (const spentry &e : entries)
             if (e.line == i)
@@ -179,7 +184,7 @@ c2kresult c2k(const char *program, const char *sp, const char *fsp, const std::v
     std::vector<c2kmark> marks;
     if (sp) {
         std::vector<spentry> entries = spget(sptext);
-        if (!writeoutput(krc, spput(text, entries)))
+        if (!writeoutput(krc, spput(text, entries, program)))
             return C2KFAILED;
         for (const spentry &e : entries)
             out.assertions.push_back({e.formula, e.line, ""});
@@ -197,7 +202,8 @@ c2kresult c2k(const char *program, const char *sp, const char *fsp, const std::v
         if (!t->empty() && t->back() == '\n')
             t->pop_back();
     std::vector<fun *> entries = fsp ? file2fsp(fsptext) : std::vector<fun *>{};
-    file2fun(text, marks);
+    file2fun(text, marks, program);
+    c2knames(gff, program, macros);
 
     c2fun(gff, entries, out, macros);
     if (!writeoutput(krm, out.krm) || !writeoutput(krc, out.krc) || !writeoutput("c2k.log", out.log))

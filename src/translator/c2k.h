@@ -9,6 +9,7 @@
 // file.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ struct fun {
     std::vector<var> specs;  // assertions registered by the translation (first record)
     stm *body = nullptr;
     fun *next = nullptr;     // the list ends with an empty record (no next)
+    int line = 0;            // the source line of its name
     std::vector<int> outside;// first record: assertions that stand outside every function
 };
 
@@ -86,6 +88,8 @@ constexpr size_t C2KSPECS = 1024;   // assertion entries
 constexpr size_t C2KPATH = 255;     // paths the entry reads or writes
 constexpr long C2KARRAY = 1048576;  // elements of one array
 constexpr int C2KDEPTH = 1000;      // statements nested in each other
+constexpr long C2KLARGEST = 2147483646;  // the largest number of the model's widest int
+                                         // (31 bits; the width probe wants one value to spare)
 
 // Prints "ERROR:      <message>" on standard output and ends the run through
 // the fatal "c2k" error; c2klimit's message is "<what> longer than <limit>
@@ -105,7 +109,10 @@ constexpr int C2KDEPTH = 1000;      // statements nested in each other
 // to the end of the block it closes, to an else-branch when it stands
 // before the "else", to the statement whose text it falls inside (inner),
 // or to the first record's outside list.
-fun *file2fun(const std::string &text, const std::vector<c2kmark> &marks = {});
+// A text past the limit of its record stops the translation with the line
+// where it begins: "ERROR:      <path>:N: a statement longer than 1023
+// characters (<start of the text>...) is not translated".
+fun *file2fun(const std::string &text, const std::vector<c2kmark> &marks = {}, const std::string &path = "");
 // The top level of a program text into the first record (globals into its
 // vars, functions linked from it in order).
 void gfunlist(const std::string &text, fun *first);
@@ -118,6 +125,23 @@ size_t skipspace(const std::string &text, size_t p);
 // The entries of a function-specification text ("FUNCTION r= f(x) ..."), in
 // order; a result name not followed by '=' is the syntax error 7.
 std::vector<fun *> file2fsp(const std::string &text);
+
+// ---- Names (c2k_names.cpp) --------------------------------------------------
+
+// Stops the translation at the first name of the program (by line) that its
+// model could not take as the program means it: "ERROR:      <program>:N:
+// the name Abc (the model's names begin with a lower-case letter) is not
+// translated".  Looks at the declarations (forms, names the model cannot read
+// or keeps for itself, names too long with the prefixes the model adds,
+// locals of main that shadow globals, names declared twice), the function
+// names (letters and digits; defined once; main without parameters) and the
+// names that initialisers and translated statements read (declared, or one
+// of `macros`).
+void c2knames(fun *first, const std::string &program, const std::vector<std::string> &macros = {});
+// Calls f(word, position) for every word of a C text outside its quotes
+// ('...', "..."): names, and numbers (with the letters and dots that follow
+// their digits).
+void c2kwords(const std::string &text, const std::function<void(const std::string &, size_t)> &f);
 
 // ---- Expressions (c2k_expr.cpp) ---------------------------------------------
 
@@ -233,6 +257,11 @@ struct c2kout {
 
 // The count of counter values of a statement.
 int kk(const stm *node);
+// Whether f is main (its name, without the blanks the parser keeps).
+bool ismain(const fun *f);
+// The variables that the section of function f declares, in order: its
+// locals, and for main the globals too, wherever the program declares main.
+std::vector<var *> sectionvars(fun *first, fun *f);
 // Translates every function of the list that starts at first (the program's
 // first record) in order: main becomes the model's main section, every other
 // function a PROCEDURE followed by the sections of its first specification
@@ -269,8 +298,9 @@ struct spentry {
 // their number give none).
 std::vector<spentry> spget(const std::string &text);
 // The program text with one line tamel_assertion("formula"); before each line
-// that an entry names, in entry order.
-std::string spput(const std::string &program, const std::vector<spentry> &entries);
+// that an entry names, in entry order.  A program line longer than the
+// limit stops the translation (with `path`, the program's, naming the line).
+std::string spput(const std::string &program, const std::vector<spentry> &entries, const std::string &path = "");
 // The marks of the assertion-file entries in a program text: the offset
 // of the start of each entry's line, in text order (the entries of one line
 // in file order); entries whose line the program does not have get none.

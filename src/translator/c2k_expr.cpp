@@ -363,6 +363,8 @@ struct reader {
                 return fail("the octal number " + s);
             if (s.size() > 10 || std::stoll(s) > INT_MAX)
                 return fail("the number " + s + ", which is larger than an int");
+            if (std::stoll(s) > C2KLARGEST)
+                return fail("the number " + s + " (the model's ints hold at most " + std::to_string(C2KLARGEST) + ")");
             int n = make(cx::NUM, k.b, k.e);
             nodes[n].name = s;
             return n;

@@ -78,10 +78,29 @@ void c2klimit(const char *what, size_t limit, const std::string &text)
     stoprun();
 }
 
-static std::string limited(std::string s, const char *what, size_t limit)
+// Set while a program (not a specification file) is parsed: its path, for
+// the messages that name its lines.
+static bool inprogram;
+static std::string programpath;
+
+// A text past the limit of its record stops the translation; in a program
+// the message names the line where the text begins (at) in C words ("a
+// name", "a statement", ...).
+static void pastlimit(const char *what, const char *cwords, size_t limit, const std::string &text, size_t at)
 {
-    if (s.size() > limit)
-        c2klimit(what, limit, s);
+    if (!inprogram)
+        c2klimit(what, limit, text);
+    c2kerror(programpath + ":" + std::to_string(lineat(at)) + ": " + cwords + " longer than " + std::to_string(limit) +
+             " characters (" + text.substr(0, 40) + "...) is not translated");
+}
+
+static std::string limited(std::string s, const char *what, size_t limit, size_t at)
+{
+    if (s.size() > limit) {
+        const char *cwords = std::string(what) == "name" ? "a name" : std::string(what) == "initialiser" ? "an initialiser"
+                                                                                                          : "a statement";
+        pastlimit(what, cwords, limit, s, at);
+    }
     return s;
 }
 
@@ -193,7 +212,7 @@ static size_t g2stm(const std::string &t, size_t p, const char *stops, std::stri
         else if (!quoted && std::char_traits<char>::find(stops, std::char_traits<char>::length(stops), t[p]))
             break;
     }
-    text = limited(t.substr(s, p - s), "statement text", C2KTEXT);
+    text = limited(t.substr(s, p - s), "statement text", C2KTEXT, s);
     return p;
 }
 
@@ -215,7 +234,7 @@ static size_t gcond(const std::string &t, size_t p, std::string &text)
             break;
         }
     }
-    text = limited(t.substr(s, p - s), "statement text", C2KTEXT);
+    text = limited(t.substr(s, p - s), "statement text", C2KTEXT, s);
     return p;
 }
 
@@ -238,11 +257,13 @@ static size_t gvarlist(const std::string &t, size_t p, const std::string &type, 
         v.type = type;
         v.scope = scope;
         v.line = lineat(p);
+        size_t at = p;
         p = gword(t, p, v.name);
-        limited(v.name, "name", C2KNAME);
+        limited(v.name, "name", C2KNAME, at);
         if (p < t.size() && t[p] == '=') {
-            p = gword(t, skipspace(t, p + 1), v.value);
-            limited(v.value, "initialiser", C2KTEXT);
+            at = skipspace(t, p + 1);
+            p = gword(t, at, v.value);
+            limited(v.value, "initialiser", C2KTEXT, at);
         }
         if (p >= t.size() || (t[p] != ';' && t[p] != ','))
             syntax(2, t, p);
@@ -264,8 +285,10 @@ static size_t gparlist(const std::string &t, size_t p, fun *rec)
     for (;;) {
         var v;
         v.type = typeword(t, p);
-        p = gword(t, skipspace(t, p), v.name);
-        limited(v.name, "name", C2KNAME);
+        size_t at = skipspace(t, p);
+        v.line = lineat(at);
+        p = gword(t, at, v.name);
+        limited(v.name, "name", C2KNAME, at);
         if (p >= t.size() || (t[p] != ')' && t[p] != ','))
             syntax(4, t, p);
         rec->params.push_back(std::move(v));
@@ -279,8 +302,10 @@ static size_t getfunstmlist(const std::string &t, size_t p, stm *node);
 
 static size_t gfun(const std::string &t, size_t p, fun *rec)
 {
+    rec->line = lineat(p);
+    size_t at = p;
     p = gword(t, p, rec->name);
-    limited(rec->name, "name", C2KNAME);
+    limited(rec->name, "name", C2KNAME, at);
     p = gparlist(t, p, rec);
     rec->body = newstm();
     // Assertions between the header and the body stand before the body's
@@ -336,8 +361,10 @@ void gfunlist(const std::string &t, fun *first)
     append(first->outside, take(std::string::npos));
 }
 
-fun *file2fun(const std::string &text, const std::vector<c2kmark> &m)
+fun *file2fun(const std::string &text, const std::vector<c2kmark> &m, const std::string &path)
 {
+    inprogram = true;
+    programpath = path;
     linestarts = {0};
     for (size_t p = text.find('\n'); p != std::string::npos; p = text.find('\n', p + 1))
         linestarts.push_back(p + 1);
@@ -347,6 +374,7 @@ fun *file2fun(const std::string &text, const std::vector<c2kmark> &m)
     gfunlist(text, gff);
     marks = nullptr;
     linestarts.clear();
+    inprogram = false;
     return gff;
 }
 
@@ -393,8 +421,10 @@ static size_t gcase(const std::string &t, size_t p, const char *stop2, stm *node
             break;
     }
     std::string block = "{" + t.substr(s, p - s) + "}";
-    if (block.size() + 1 > C2KBLOCK)
+    if (block.size() + 1 > C2KBLOCK && !inprogram)
         c2klimit("case body or specification entry with its braces", C2KBLOCK - 1, block);
+    if (block.size() + 1 > C2KBLOCK)
+        pastlimit("case body or specification entry with its braces", "a case body", C2KBLOCK - 3, t.substr(s, p - s), s);
     int outer = copyline;
     copyline = lineat(s) ? lineat(s) : 1;
     gblock(block, 0, node);
@@ -495,11 +525,11 @@ size_t getfunstm(const std::string &t, size_t p, stm *node)
 static size_t fspfun(const std::string &t, size_t p, fun *rec)
 {
     p = gword(t, skipstring(t, p, "FUNCTION"), rec->type);
-    limited(rec->type, "result name", C2KRESULT);
+    limited(rec->type, "result name", C2KRESULT, p);
     if (p >= t.size() || t[p] != '=')
         syntax(7, t, p);
     p = gword(t, skipspace(t, p + 1), rec->name);
-    limited(rec->name, "name", C2KNAME);
+    limited(rec->name, "name", C2KNAME, p);
     p = gparlist(t, p, rec);
     rec->body = newstm();
     return gcase(t, p, "FUNCTION", rec->body);

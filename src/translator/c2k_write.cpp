@@ -142,6 +142,7 @@ struct belowsite {
     std::string kind;   // what happens there, in C words
     std::string value;  // main: an expression whose value there is named, or ""
     bool atstart;       // main: an initialiser, found in the states main starts in
+    size_t section = 0; // the function's place among the model's sections (main's is 0)
 };
 
 // The translation of one function.
@@ -152,6 +153,7 @@ struct c2kctx {
     std::vector<placed> &at;   // main's placed assertions, in order
     std::vector<belowsite> &below;
     int N = 0;                 // the function's end value
+    size_t section = 0;        // its place among the model's sections
     std::unordered_set<std::string> chars;  // the names of its char variables (globals included)
     const fun *funs = nullptr;  // every function of the program (the list of the parse)
     std::map<std::string, long> arrays;     // its arrays (globals included) and their sizes
@@ -343,7 +345,8 @@ std::string stopbelow(c2kctx &c, int P, int line, const std::vector<c2ksub> &all
         return "";
     std::string any;
     for (const c2ksub &s : subs) {
-        belowsite site{line, s.what, "", 0, placewords(s), c.inmain ? placevalue(s) : "", atstart && c.inmain};
+        belowsite site{line, s.what, "", 0, placewords(s), c.inmain ? placevalue(s) : "", atstart && c.inmain,
+                       c.section};
         std::string cond = s.cond.empty() ? "" : "(" + s.cond + ")";
         if (c.inmain) {
             site.state = "pc=" + std::to_string(P) + (cond.empty() ? "" : "&" + cond);
@@ -886,31 +889,17 @@ void norecursion(const program &p)
 // The first name of a formula that is not among `visible`, or "".
 std::string invisible(const std::string &f, const std::unordered_set<std::string> &visible)
 {
-    for (size_t i = 0; i < f.size();) {
-        char ch = f[i];
-        if (ch == '\'' || ch == '"') {
-            size_t e = f.find(ch, i + 1);
-            i = e == std::string::npos ? f.size() : e + 1;
-        } else if (isdigitc(ch)) {
-            while (i < f.size() && isnamec(f[i]))
-                i++;
-        } else if (isnamec(ch)) {
-            size_t b = i;
-            while (i < f.size() && isnamec(f[i]))
-                i++;
-            std::string name = f.substr(b, i - b);
-            if (!visible.count(name))
-                return name;
-        } else {
-            i++;
-        }
-    }
-    return "";
+    std::string first;
+    c2kwords(f, [&](const std::string &w, size_t) {
+        if (first.empty() && !isdigitc(w[0]) && !visible.count(w))
+            first = w;
+    });
+    return first;
 }
 
 // The SPEC lines of main's assertions that the model checks where they
 // stand; the others get their reason.
-std::string mainspecs(const program &p, const fungraph &m, const fun *mainfun, fun *first, std::vector<placed> &at,
+std::string mainspecs(const program &p, const fungraph &m, fun *mainfun, fun *first, std::vector<placed> &at,
                       c2kout &out, const std::vector<std::string> &macros, std::vector<belowsite> &below,
                       const std::map<std::string, long> &arrays)
 {
@@ -935,8 +924,8 @@ std::string mainspecs(const program &p, const fungraph &m, const fun *mainfun, f
 
     std::unordered_set<std::string> visible = {"TRUE", "FALSE"};
     visible.insert(macros.begin(), macros.end());
-    for (const var &v : mainfun->vars)
-        visible.insert(trimmed(v.name.substr(0, v.name.find('['))));
+    for (const var *v : sectionvars(first, mainfun))
+        visible.insert(trimmed(v->name.substr(0, v->name.find('['))));
 
     std::string spec;
     for (const placed &a : at) {
@@ -962,7 +951,7 @@ std::string mainspecs(const program &p, const fungraph &m, const fun *mainfun, f
         // states where the formula is checked.
         for (const c2ksub &s : outofbounds(arrays, f.subs))
             below.push_back({x.line, s.what, "pc=" + std::to_string(a.P) + "&(" + s.cond + ")", 0, placewords(s),
-                             placevalue(s), false});
+                             placevalue(s), false, 0});
         if (a.excuse.empty())
             put(spec, "\tAG(!(pc=%i)|(%s));\n", a.P, f.text.c_str());
         else
@@ -977,7 +966,41 @@ std::string mainspecs(const program &p, const fungraph &m, const fun *mainfun, f
     return spec;
 }
 
+// The functions in the order of their sections: main first (the model
+// begins with its section), then the others as the program defines them.
+std::vector<fun *> sectionorder(fun *first)
+{
+    std::vector<fun *> order;
+    for (fun *f = first; f && f->next; f = f->next)
+        if (ismain(f))
+            order.push_back(f);
+    for (fun *f = first; f && f->next; f = f->next)
+        if (!ismain(f))
+            order.push_back(f);
+    return order;
+}
+
 } // namespace
+
+// The blank that the parser keeps after a name ("int main () ...") does not
+// make another function.
+bool ismain(const fun *f) { return trimmed(f->name) == "main"; }
+
+std::vector<var *> sectionvars(fun *first, fun *f)
+{
+    // The first record holds the globals (scope '1') beside the locals of
+    // the first function; the globals are main's variables.
+    std::vector<var *> vs;
+    bool inmain = ismain(f);
+    if (inmain && f != first)
+        for (var &v : first->vars)
+            if (v.scope == '1')
+                vs.push_back(&v);
+    for (var &v : f->vars)
+        if (f != first || inmain || v.scope != '1')
+            vs.push_back(&v);
+    return vs;
+}
 
 void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std::vector<std::string> &macros)
 {
@@ -986,14 +1009,14 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
     program p;
     std::vector<placed> at;
     std::vector<belowsite> below;
-    const fun *mainfun = nullptr;
+    fun *mainfun = nullptr;
     size_t mainindex = 0;
     std::map<std::string, long> mainarrays;
-    for (fun *f = first; f && f->next; f = f->next) {
+    for (fun *f : sectionorder(first)) {
         p.funs.emplace_back();
         fungraph &g = p.funs.back();
         g.name = f->name;
-        c2kctx c{f->name == "main", out, g, at, below, 0, {}, first, {}, false};
+        c2kctx c{ismain(f), out, g, at, below, 0, p.funs.size() - 1, {}, first, {}, false};
         c.charfun = trimmed(f->type) == "char";
         for (const std::vector<var> *vs : {&first->vars, &f->vars, &f->params})
             for (const var &v : *vs)
@@ -1028,8 +1051,9 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         if (!c.inmain)
             for (var &p : f->params)
                 c2var(p, M);
-        for (var &v : f->vars)
-            c2var(v, M);
+        std::vector<var *> vars = sectionvars(first, f);
+        for (var *v : vars)
+            c2var(*v, M);
         put(M, "\t%s:\t%i..%i;\n", "pc", 0, N);
         if (c.inmain && !varat)
             varat = M.size();
@@ -1039,8 +1063,8 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         if (!c.inmain)
             for (var &p : f->params)
                 c2init(c, p, M, initsubs);
-        for (var &v : f->vars)
-            c2init(c, v, M, initsubs);
+        for (var *v : vars)
+            c2init(c, *v, M, initsubs);
         put(M, "\t%s=%i;\n", "pc", 0);
         if (c.inmain && !initat)
             initat = M.size();
@@ -1080,7 +1104,11 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
     // from the assertions).
     std::string spec = mainspecs(p, p.funs[mainindex], mainfun, first, at, out, macros, below, mainarrays);
     int flags = static_cast<int>(std::count_if(below.begin(), below.end(), [](const belowsite &b) { return b.flag > 0; }));
-    std::stable_sort(below.begin(), below.end(), [](const belowsite &a, const belowsite &b) { return a.line < b.line; });
+    // Main's places first, then each function's, in the order of their
+    // lines (with main defined first: the order of the lines).
+    std::stable_sort(below.begin(), below.end(), [](const belowsite &a, const belowsite &b) {
+        return a.section != b.section ? a.section < b.section : a.line < b.line;
+    });
     for (const belowsite &b : below) {
         std::string state = b.flag > 0 ? std::string(NEGFLAG) + "=" + std::to_string(b.flag)
                                        : flags > 0 ? b.state + "&" + NEGFLAG + "=0" : b.state;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -287,6 +288,7 @@ const Meaning MEANINGS[] = {
     {"barecond", "CONCLUSION: TRUE", 1, ""},    // if (x) is if (x != 0)
     {"notcond", "CONCLUSION: TRUE", 1, ""},     // while (x && ...), if (!x), a[k-2]
     {"procfine", "CONCLUSION: TRUE", 1, ""},    // a function that stays at 0 or above
+    {"fnfirst", "CONCLUSION: TRUE", 1, ""},     // a function defined before main
     {"neg", "CONCLUSION: UNKNOWN", 0, "neg.c:4: a value below 0 (x-y)"},
     {"getcalone", "CONCLUSION: UNKNOWN", 0, "getcalone.c:4: a value below 0 (getc(stdin))"},
     {"initneg", "CONCLUSION: UNKNOWN", 0, "initneg.c:3: a value below 0 (2-3)"},
@@ -314,8 +316,6 @@ const Meaning MEANINGS[] = {
     {"arrinit", "CONCLUSION: FALSE", 255, "", "the integer width of array initial values"},
     {"arrinitfn", "CONCLUSION: FALSE", 255, "", "the integer width of array initial values"},
     {"callarg", "CONCLUSION: FALSE", 255, "", "the integer width of call arguments"},
-    // a function before main
-    {"fnfirst", "CONCLUSION: TRUE", 1, "", "the translation of functions before main"},
 };
 
 class C2kMeaning : public ::testing::TestWithParam<Meaning> {};
@@ -437,4 +437,112 @@ TEST(C2k, NoVerdictOnAnyRoadPastAPlaceOrWithoutInitialState)
             EXPECT_EQ(r.status, 0);
             EXPECT_FALSE(r.exists(name + ".cex"));
         }
+}
+
+namespace {
+
+// A program whose one-line parts are joined into lines 1, 2, ...
+std::string lines(std::initializer_list<const char *> parts)
+{
+    std::string text;
+    for (const char *p : parts)
+        text += std::string(p) + "\n";
+    return text;
+}
+
+const std::string L63(63, 'v'), L51(51, 'v'), L57(57, 'v'), F50(50, 'f');
+
+} // namespace
+
+// Names, declarations and numbers the model could not take as the program
+// means them stop the translation with the line that holds them; nothing
+// is written.
+TEST(C2k, NamesTheModelCannotTakeStopTheTranslationWithTheirLine)
+{
+    struct {
+        std::string program;
+        std::string what;  // after "ERROR:      p.c:"
+    } cases[] = {
+        {lines({"int Abc=1;", "int main() { }"}),
+         "1: the name Abc (the model's names begin with a lower-case letter)"},
+        {lines({"int main() { }", "int f(int _a) { return 1; }"}),
+         "2: the name _a (the model's names begin with a lower-case letter)"},
+        {lines({"int main() {", "  int isEmpty=1;", "}"}),
+         "2: the name isEmpty (the model reads the capitals A, E, F, G, X, U, R and B as operators)"},
+        {lines({"int main() { }", "int f(int a) {", "  int pc=1;", "  return pc;", "}"}),
+         "3: the name pc (the model keeps it for the program counter)"},
+        {lines({"int main() { }", "int f(int return_val) { return 1; }"}),
+         "2: the name return_val (the model keeps it for the result of a function)"},
+        {lines({"int ret_;", "int main() { }"}), "1: the name ret_ (the model keeps it for the return of a function)"},
+        {lines({"int main() {", "  int par_a;", "}"}),
+         "2: the name par_a (the model keeps the names par_... for the parameters of functions)"},
+        {lines({"int main() {", "  int a_x_1;", "}"}), "2: the name a_x_1 (the model keeps the names holding _x_ for its own)"},
+        {lines({"int main() {", "  int record;", "}"}), "2: the name record (a keyword of the model)"},
+        {lines({"int main() {", "  int tamel_assertion;", "}"}),
+         "2: the name tamel_assertion (the translation keeps it for assertions)"},
+        {lines({"int main() { }", "int add_one(int a) { return a+1; }"}),
+         "2: the name add_one of a function (the model calls functions by names of letters and digits)"},
+        {lines({"int main() { }", "int Fun(int a) { return a+1; }"}),
+         "2: the name Fun of a function (the model's names begin with a lower-case letter)"},
+        // past 63 characters with the prefixes: V; an array's declaration
+        // a[0..N]; a function's instance f_x_NNNNNNN.
+        {lines({("int " + L63 + ";").c_str(), "int main() { }"}),
+         "1: the name " + L63 + " (with the prefixes the model adds, longer than 63 characters)"},
+        {lines({"int main() {", ("  int " + L57 + "[11];").c_str(), "}"}),
+         "2: the name " + L57 + " (with the prefixes the model adds, longer than 63 characters)"},
+        {lines({"int main() { }", "int f(int a) {", ("  int " + L51 + ";").c_str(), "  return 1;", "}"}),
+         "3: the name " + L51 + " (with the prefixes the model adds, longer than 63 characters)"},
+        {lines({"int main() { }", ("int " + F50 + "(int a) { return 1; }").c_str()}),
+         "2: the name " + F50 + " of a function (with the prefixes the model adds to its variables, longer than 63 characters)"},
+        // one section declares each name once
+        {lines({"int x=1;", "int main() {", "  int x=2;", "}"}), "3: the local x of main, which shadows the global x,"},
+        {lines({"int x;", "int main() { }", "int x=2;"}), "3: the second declaration of the global x"},
+        {lines({"int main() { }", "int f(int a) {", "  int a;", "  return 1;", "}"}), "3: the second declaration of a in f"},
+        {lines({"int f() { return 1; }", "int main() { }", "int f() { return 2; }"}),
+         "3: the second definition of the function f"},
+        {lines({"int main(int argc) { }"}), "1: the parameter argc of main"},
+        {lines({"", "int g=1;", "int f(int a) { return a; }"}), "2: a program without a function main"},
+        {lines({"int main() {", "  int *p;", "}"}), "2: the declaration *p"},
+        {lines({"#define N 4", "int main() {", "  int a[N];", "}"}), "3: the declaration a[N]"},
+        {lines({"int main() {", "  int a[2][3];", "}"}), "2: the declaration a[2][3]"},
+        {lines({"#define N 4", "int main() {", "  int x=0;", "  x=x+N;", "}"}), "4: the undeclared name N"},
+        {lines({"int main() {", "  int x=0;", "  if (x) {", "    int y;", "    y=1;", "  }", "}"}),
+         "4: the declaration int y inside a block"},
+        // the model's widest int holds 2^31-2
+        {lines({"int x=2147483647;", "int main() { }"}), "1: the number 2147483647 (the model's ints hold at most 2147483646)"},
+        {lines({"int main() {", "  int x=0;", "  x=2147483647;", "}"}),
+         "3: the number 2147483647 (the model's ints hold at most 2147483646)"},
+        {lines({"int main() {", "  int a[2]={1,", "    99999999999};", "}"}),
+         "2: the number 99999999999 (the model's ints hold at most 2147483646)"},
+        // texts past the records' limits
+        {lines({"int main() {", "  int x=0;", ("  x=" + std::string(1022, '1') + ";").c_str(), "}"}),
+         "3: a statement longer than 1023 characters (x=" + std::string(38, '1') + "...)"},
+    };
+    for (auto &c : cases) {
+        RunResult r = runTamel(RunSpec{{"-c", "p.c", "x"}, {{"p.c", c.program}}, {}, ""});
+        EXPECT_EQ(r.out, VERSION + "ERROR:      p.c:" + c.what + " is not translated\n") << c.program;
+        EXPECT_EQ(r.err, "c2k error\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_FALSE(r.exists("p.krm"));
+    }
+}
+
+// Names the model takes as they are: capitals other than its operator
+// letters, words that are keywords elsewhere, the longest names, a
+// function's local that shadows a global (the model names the locals of a
+// function apart), functions in any order.
+TEST(C2k, NamesTheModelTakesKeepTheirMeaning)
+{
+    const std::string program =
+        lines({"int xMax=1;", "int clock=2;", ("int " + std::string(62, 'g') + "=3;").c_str(),
+               "int f(int boolean) {", "  int xMax=10;", "  int i4=0;", "  i4=xMax+boolean+clock;", "  return i4;", "}",
+               "int main() {", ("  int " + L57 + "[10];").c_str(), "  int y=0;", "  y=f(xMax);",
+               ("  " + L57 + "[9]=y+" + std::string(62, 'g') + ";").c_str(), ("  y=" + L57 + "[9];").c_str(), "  y=y+0;",
+               "}"});
+    for (auto &[sp, last, status] : std::vector<std::tuple<std::string, std::string, int>>{
+             {"16: y == 16\n", "CONCLUSION: TRUE", 1}, {"16: y == 17\n", "CONCLUSION: FALSE", 255}}) {
+        RunResult r = runTamel(RunSpec{{"-c", "p.c", "-sp", "p.sp", "x"}, {{"p.c", program}, {"p.sp", sp}}, {}, ""});
+        EXPECT_EQ(lastline(r.out), last) << r.out << r.err;
+        EXPECT_EQ(r.status, status);
+    }
 }

@@ -29,6 +29,11 @@
 //   line need only hold what may go below 0;
 // - TRUE or FALSE: the C program's verdict.
 //
+// A program with a name the model cannot take (krcgen.h, namesandorder)
+// must end with the one translation error at the line that declares it (or
+// at a construct the translation does not take); main defined after other
+// functions and names the model takes change nothing of the above.
+//
 // A "clean" program (nothing the translation leaves out) whose assertions
 // stand before statements of main, on its "{" or declaration lines, before
 // an else-branch or at its end must be decided, unless a value goes below
@@ -59,6 +64,8 @@ struct outcome {
     bool clean = false;
     bool plain = false;
     bool refused = false;   // the translation refused a call whose argument holds or needs brackets
+    bool mainafter = false; // main is defined after another function
+    std::string renamed;    // a name was given that the model cannot take ("reserved") or takes ("taken")
     std::string program, sp, out, err;
     double seconds = 0;     // tamel's wall time
 };
@@ -137,12 +144,16 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
     // its own (the model's integer width follows the largest value, and a
     // wide model checks slowly).
     for (uint64_t attempt = 0;; attempt++) {
-        generator g(seed * 2654435761u + (clean ? 1 : 0) + attempt * 0x9e3779b97f4a7c15u, clean);
+        uint64_t drawn = seed * 2654435761u + (clean ? 1 : 0) + attempt * 0x9e3779b97f4a7c15u;
+        generator g(drawn, clean);
         program p = g.make();
+        namesandorder(p, drawn);
         printed pr = printer().run(p);
         o = outcome();
         o.clean = p.clean;
         o.plain = plain(p);
+        o.mainafter = p.mainat > 0;
+        o.renamed = p.renamed.empty() ? "" : p.reserved ? "reserved" : "taken";
         o.program = pr.text;
 
         // Lines where an assertion may stand, by the kind of program.
@@ -342,6 +353,14 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
 
         bool error = errors.size() == 1 && r.err == "c2k error\n" && r.status == 0 && o.verdict.empty() &&
                      others == 0 && !r.exists("p.krm");
+        if (p.reserved) {
+            // The declaration of the name, or another construct the
+            // translation does not take.
+            int at = errors.empty() ? 0 : *errors.begin();
+            if (error && (pr.refused.count(at) || pr.outside.count(at) || pr.refusable.count(at)))
+                return o;
+            return fail("not the one translation error at the line that declares " + p.renamed);
+        }
         if (!pr.outside.empty()) {
             if (error && (pr.outside.count(*errors.begin()) || pr.refusable.count(*errors.begin())))
                 return o;

@@ -430,6 +430,9 @@ struct program {
     std::vector<std::unique_ptr<stmt>> pool;
     bool clean = true;           // no statement that the translation leaves out
     features feat;
+    size_t mainat = 0;           // main's place among the functions as printed (the others keep their order)
+    std::string renamed;         // a name given to a variable or function in place of the generator's (names())
+    bool reserved = false;       // that name is one the model cannot take: the translation refuses it
 };
 
 // Every expression of the block, with whether it stands as a condition.
@@ -468,7 +471,7 @@ inline bool hasoutside(const block &b)
 // its text broken by earlier translations).
 inline bool plain(const program &p)
 {
-    bool all = true;
+    bool all = p.mainat == 0 && p.renamed.empty();
     for (const function &f : p.funs) {
         expressions(f.body, [&all](const ex &e, bool cond) { all = all && plain(e, cond); });
         all = all && !hasoutside(f.body) && f.type != "char";
@@ -490,6 +493,7 @@ struct printed {
     std::map<const stmt *, int> lineof;  // the line of each statement (of a loop or branch: its header)
     std::set<int> outside;               // lines of the constructs the translation does not take
     std::set<int> refusable;             // lines of the calls the translation may refuse
+    std::set<int> refused;               // lines that declare a name the model cannot take
 };
 
 // The place before the first statement of a block, or its end when empty.
@@ -1187,6 +1191,118 @@ private:
     }
 };
 
+// ---------------------------------------------------------------- names and order
+
+// Calls f on every name of the program (variables and functions), where it
+// is declared and where it is used, so that it may change it.
+inline void eachname(program &p, const std::function<void(std::string &)> &f)
+{
+    std::function<void(const ex &)> inexpr = [&](const ex &e) {
+        if (!e)
+            return;
+        if (e->k == expr::VAR || e->k == expr::CALL)
+            f(e->name);
+        inexpr(e->a);
+        inexpr(e->b);
+        for (const ex &x : e->args)
+            inexpr(x);
+    };
+    for (auto &g : p.globals)
+        f(g.first);
+    for (function &fn : p.funs) {
+        f(fn.name);
+        for (std::string &x : fn.params)
+            f(x);
+        for (auto &l : fn.locals)
+            f(l.first);
+        if (!fn.charlocal.empty())
+            f(fn.charlocal);
+    }
+    for (auto &s : p.pool) {
+        if (!s->target.empty())
+            f(s->target);
+        if (!s->callee.empty())
+            f(s->callee);
+        inexpr(s->e);
+        inexpr(s->index);
+        for (const ex &a : s->args)
+            inexpr(a);
+    }
+}
+
+// Names the model cannot take (the translation refuses them) and names it
+// takes although they look like its own words, for variables and for
+// functions.
+inline const std::vector<std::string> &reservedvariables()
+{
+    static const std::vector<std::string> v = {"Abc", "_t", "isEmpty", "pc", "return_val", "ret_", "par_a",
+                                               "a_x_1", "record", "tamel_assertion", "nFree", "Tmp"};
+    return v;
+}
+inline const std::vector<std::string> &oddvariables()
+{
+    static const std::vector<std::string> v = {"xMax", "clock", "boolean", "state", "pid", "running", "gotox", "vTmp"};
+    return v;
+}
+inline const std::vector<std::string> &reservedfunctions()
+{
+    static const std::vector<std::string> v = {"add_one", "Fun", "fRet", "record", "f_2"};
+    return v;
+}
+inline const std::vector<std::string> &oddfunctions()
+{
+    static const std::vector<std::string> v = {"fMax", "clock", "step2", "tmp"};
+    return v;
+}
+
+// Draws, from a generator of its own (the programs of a seed stay the same
+// otherwise): main defined after some of the other functions, and one
+// variable or function renamed, to a name the model cannot take (the
+// translation must refuse it at its declaration) or to one it takes.
+inline void namesandorder(program &p, uint64_t seed)
+{
+    std::mt19937_64 r(seed ^ 0x6a09e667f3bcc909u);
+    auto pick = [&r](size_t n) { return static_cast<size_t>(r() % n); };
+    if (p.funs.size() > 1 && pick(100) < 30)
+        p.mainat = 1 + pick(p.funs.size() - 1);
+    if (pick(100) >= 30)
+        return;
+    bool reserved = pick(100) < 50;
+    std::vector<std::string> vars, funs;
+    for (auto &g : p.globals)
+        vars.push_back(g.first);
+    for (size_t i = 0; i < p.funs.size(); i++) {
+        if (i > 0)
+            funs.push_back(p.funs[i].name);
+        for (const std::string &x : p.funs[i].params)
+            vars.push_back(x);
+        for (auto &l : p.funs[i].locals)
+            if (l.first != "n")
+                vars.push_back(l.first);
+    }
+    bool function = !funs.empty() && pick(100) < 30;
+    const std::vector<std::string> &from = function ? funs : vars;
+    if (from.empty())
+        return;
+    std::string old = from[pick(from.size())];
+    const std::vector<std::string> &names = function ? (reserved ? reservedfunctions() : oddfunctions())
+                                                     : (reserved ? reservedvariables() : oddvariables());
+    std::string name = names[pick(names.size())];
+    // A name the program has already would change its meaning.
+    bool taken = false;
+    eachname(p, [&](std::string &n) { taken = taken || n == name; });
+    if (taken)
+        return;
+    // A name shared by several scopes (a parameter a and main's a) is
+    // renamed everywhere.
+    eachname(p, [&](std::string &n) {
+        if (n == old)
+            n = name;
+    });
+    p.renamed = name;
+    p.reserved = reserved;
+}
+
 // ---------------------------------------------------------------- printer
 
 class printer {
@@ -1195,17 +1311,21 @@ public:
     {
         prog = &p;
         for (auto &g : p.globals)
-            line("int " + g.first + "=" + std::to_string(g.second) + ";", {});
-        for (size_t i = 0; i < p.funs.size(); i++) {
+            declares(g.first, "int " + g.first + "=" + std::to_string(g.second) + ";", {});
+        for (size_t k = 0; k < p.funs.size(); k++) {
+            size_t i = printorder(p, k);
             fun = static_cast<int>(i);
             const function &f = p.funs[i];
-            if (i > 0)
+            if (k > 0)
                 line("", {});
             std::string head = f.type + " " + f.name + "(";
             for (size_t k = 0; k < f.params.size(); k++)
                 head += (k ? ", int " : "int ") + f.params[k];
             head += ")";
             place entry = firstof(f.body, fun);
+            bool reservedhead = p.reserved && (f.name == p.renamed || std::count(f.params.begin(), f.params.end(), p.renamed));
+            if (reservedhead)
+                out.refused.insert(static_cast<int>(out.lines.size()) + 1);
             if (f.ownbraceline) {
                 line(head, {});
                 line("{", entry);
@@ -1213,14 +1333,14 @@ public:
                 line(head + " {", {});
             }
             for (auto &l : f.locals)
-                line("  int " + l.first + "=" + std::to_string(l.second) + ";", entry);
+                declares(l.first, "  int " + l.first + "=" + std::to_string(l.second) + ";", entry);
             if (!f.charlocal.empty())
-                line("  char " + f.charlocal + "=0;", entry);
+                declares(f.charlocal, "  char " + f.charlocal + "=0;", entry);
             for (const array &a : f.arrays) {
                 std::string items;
                 for (long v : a.items)
                     items += (items.empty() ? "" : ",") + std::to_string(v);
-                line("  int " + a.name + "[" + std::to_string(a.size) + "]={" + items + "};", entry);
+                declares(a.name, "  int " + a.name + "[" + std::to_string(a.size) + "]={" + items + "};", entry);
             }
             items(f.body, 1);
             place end;
@@ -1252,6 +1372,22 @@ private:
     {
         out.text += t + "\n";
         out.lines.push_back(p);
+    }
+
+    // A declaration's line, noted when it declares the name the model
+    // cannot take.
+    void declares(const std::string &name, const std::string &t, place p)
+    {
+        if (prog->reserved && name == prog->renamed)
+            out.refused.insert(static_cast<int>(out.lines.size()) + 1);
+        line(t, p);
+    }
+
+    // The function printed k-th: main at its place, the others in order.
+    static size_t printorder(const program &p, size_t k)
+    {
+        size_t at = std::min(p.mainat, p.funs.size() - 1);
+        return k == at ? 0 : k < at ? k + 1 : k;
     }
 
     place before(const stmt *s)

@@ -129,10 +129,16 @@ TEST(C2kTranslate, ModelLines)
          "KRM\tmain\nVAR\n\tpc:\t0..0;\nINIT\n\tpc=0;\nTRANS\n\tpc=0:\t(pc):=(0);\nSPEC\n\n"
          "PROCEDURE f(par_a,return_val)\nVAR\n\ta:\tint;\n\tpc:\t0..1;\nINIT\n\ta=par_a;\n\tpc=0;\nTRANS\n"
          "\tpc=0:\t(pc,return_val):=(1,a)&RETURN;\n\tpc=1:\t(pc):=(1)&RETURN;\n"},
-        // a prototype, "main ()" (not the name main) and a global after it
+        // a prototype, "main ()" (main with the blank the parser keeps) and
+        // a global after it
         {"int f(int x);\nint main () { }\nint g = 2;\n",
-         "\nPROCEDURE main (return_val)\nVAR\n\tg :\tint;\n\tpc:\t0..0;\nINIT\n\tg =2;\n\tpc=0;\nTRANS\n"
-         "\tpc=0:\t(pc):=(0)&RETURN;\n"},
+         "KRM\tmain \nVAR\n\tg :\tint;\n\tpc:\t0..0;\nINIT\n\tg =2;\n\tpc=0;\nTRANS\n\tpc=0:\t(pc):=(0);\nSPEC\n"},
+        // a function before main: main's section comes first and declares
+        // the globals, the first function keeps its own locals
+        {"int g = 1;\nint f(int a) { int t; t = a; return t; }\nint main() { int y; y = f(g); }\n",
+         "KRM\tmain\nVAR\n\tg :\tint;\n\ty:\tint;\n\tpc:\t0..1;\nINIT\n\tg =1;\n\ty=0;\n\tpc=0;\nTRANS\n"
+         "\tpc=0:\t f(g,y )&(pc):=(1);\n\tpc=1:\t(pc):=(1);\nSPEC\n\nPROCEDURE f(par_a,return_val)\nVAR\n"
+         "\ta:\tint;\n\tt:\tint;\n\tpc:\t0..2;\n"},
         {"int main() { int b; if (a) b = 1; else b = 2; b = 3; }",
          "\tb:\tint;\n\tpc:\t0..5;\nINIT\n\tb=0;\n\tpc=0;\nTRANS\n"
          "\tpc=0&((a!=0)):\t(pc):=(1);\n\tpc=1:\t(pc,b ):=(4, 1);\n\tpc=0&!((a!=0)):\t(pc):=(2);\n"
@@ -439,10 +445,18 @@ TEST(C2kLimits, RecordTextsAndNesting)
 {
     const std::string a128(128, 'a'), a1024(1024, 'a');
     const std::string err = "^ERROR:      ";
-    EXPECT_FATAL(file2fun("int " + a128 + ";"), err + "name longer than 127 characters: a{40}\\.\\.\\.\n" + fatalre("c2k"));
-    EXPECT_FATAL(file2fun("int x = " + a1024 + ";"), err + "initialiser longer than 1023 characters");
-    EXPECT_FATAL(file2fun("int main() { x=" + a1024 + "; }"), err + "statement text longer than 1023 characters");
-    EXPECT_FATAL(file2fun("int main() { case 1: " + std::string(4094, 'x') + " }"),
+    // each with the line where the text begins
+    EXPECT_FATAL(file2fun("int " + a128 + ";", {}, "p.c"),
+                 err + "p.c:1: a name longer than 127 characters \\(a{40}\\.\\.\\.\\) is not translated\n" + fatalre("c2k"));
+    EXPECT_FATAL(file2fun("int x,\n  y = " + a1024 + ";", {}, "p.c"),
+                 err + "p.c:2: an initialiser longer than 1023 characters \\(a{40}\\.\\.\\.\\) is not translated\n");
+    EXPECT_FATAL(file2fun("int main() {\n\n x=" + a1024 + "; }"), err + ":3: a statement longer than 1023 characters \\(x=a");
+    EXPECT_FATAL(file2fun("int main() {\n while (" + a1024 + ") { } }"), err + ":2: a statement longer than 1023 characters");
+    EXPECT_FATAL(file2fun("int main() { switch (x) {\n case 1: " + std::string(4094, 'x') + " }"),
+                 err + ":2: a case body longer than 4093 characters");
+    EXPECT_FATAL(file2fun("int main() { }\nint " + a128 + "(int x) { }"), err + ":2: a name longer than 127");
+    // a specification file's texts keep the message of the record's limit
+    EXPECT_FATAL(file2fsp("FUNCTION r= f() " + std::string(4094, 'x')),
                  err + "case body or specification entry with its braces longer than 4095 characters");
     // the function's own brace is no statement
     EXPECT_FATAL(file2fun("int main() " + std::string(1002, '{')), err + "statements nested deeper than 1000\n");
@@ -469,6 +483,8 @@ TEST(C2kLimits, ArraysSpecificationTextsAndAssertionFiles)
     EXPECT_FATAL(spget(many), err + "more than 1024 assertion entries\n");
     EXPECT_FATAL(spget("1: " + std::string(4092, 'x')), err + "line of the assertion file longer than 4094 characters");
     EXPECT_FATAL(spput(std::string(4095, 'x'), {}), err + "program line longer than 4094 characters");
+    EXPECT_FATAL(spput("int x;\n" + std::string(4095, 'x'), {}, "p.c"),
+                 err + "p.c:2: a line longer than 4094 characters \\(x{40}\\.\\.\\.\\) is not translated\n");
 
     // right at the limits: accepted
     EXPECT_EQ(spget("1: " + std::string(4091, 'x')).size(), 1u);

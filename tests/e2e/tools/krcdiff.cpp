@@ -57,6 +57,10 @@ int main(int argc, char **argv)
                 counts["plain programs"]++;
             if (o.refused)
                 counts["  error at a call argument needing brackets"]++;
+            if (o.mainafter)
+                counts["main after another function"]++;
+            if (!o.renamed.empty())
+                counts["a name renamed, " + o.renamed + (o.renamed == "reserved" && o.kind == "error" ? " (error)" : "")]++;
             if (o.interpreted && o.c.verdict == 0)
                 counts["interpreter gave up"]++;
             if (o.interpreted && !o.c.first.empty())
