@@ -24,10 +24,17 @@
 //   model cannot represent; no verdict": allowed when a value first goes
 //   below 0 at line N on some execution of the C program (a subtraction
 //   whose right operand exceeds its left, a unary minus of a value above 0,
-//   a getc, in the statement or assertion of that line).  Where the model
-//   goes on past a call that C runs and the translation leaves out, the
-//   line need only hold what may go below 0;
-// - TRUE or FALSE: the C program's verdict.
+//   a getc, in the statement or assertion of that line); likewise "a value
+//   outside the range of char" (a char function's value above 127), "an
+//   index out of the bounds of a" and "a division by zero" where C first
+//   does so.  Where the model goes on past a call that C runs and the
+//   translation leaves out, the line need only hold what may do so;
+// - UNKNOWN after "INFO:       p.c: the model has no initial state ...":
+//   always allowed (counted);
+// - TRUE or FALSE: the C program's verdict, and only where no execution
+//   meets one of those events before a statement the translation leaves
+//   out (the model follows C up to there, so it would meet it too; a step
+//   whose behaviour C leaves undefined allows no verdict).
 //
 // A program with a name the model cannot take (krcgen.h, namesandorder)
 // must end with the one translation error at the line that declares it (or

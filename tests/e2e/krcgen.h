@@ -17,7 +17,13 @@
 // executions, ints used as conditions (if (x), while (x && ...), !x) and,
 // in "full" programs only, constructs the translation does not take: a
 // call inside an expression (x=f(y)+1), getc inside an expression
-// (x=getc(stdin)/128) and compound assignments (x+=2).  Expressions are
+// (x=getc(stdin)/128) and compound assignments (x+=2).  Apart from these
+// (`widen`) a program may hold what C computes or does where the model
+// cannot follow: int arrays of main and the functions with initialisers
+// whose values pass those of the scalars, read and written at indices that
+// may leave them; divisions and remainders by variables (and rarely by 0);
+// a char function, called once from main, whose value may pass 127; call
+// arguments with constants beyond the other values.  Expressions are
 // written as a C programmer writes them, without parentheses that C does
 // not need (and sometimes with some that it does not need).  A program
 // with none of these features, and without a call whose argument holds
@@ -25,8 +31,9 @@
 // the next (getc alone, pure + and * chains, operators of different levels
 // such as a*2+b, and relations are plain).  A call whose argument holds or
 // needs brackets in the model may be refused by the translation.  Divisors
-// and moduli are positive constants, and values stay small: nothing
-// overflows a C int, and the model's integer width stays narrow.
+// and moduli are positive constants unless drawn otherwise, an index that
+// is no number or a char function is not plain, and values stay small:
+// nothing overflows a C int, and the model's integer width stays narrow.
 //
 // The printer writes one statement per line, so that every line of the
 // program has a place: before a statement, at the end of a block, before
@@ -47,7 +54,13 @@
 // all assertions, and the lines of the "below-0 events": where, on some
 // execution, a value first goes below 0 (a subtraction whose right operand
 // exceeds its left, a unary minus of a value above 0, a getc, which may
-// always give -1), in the statement or the assertion on that line.
+// always give -1), in the statement or the assertion on that line, or
+// another event of `event` first takes place: a char function's value
+// above 127 (C keeps it as a signed char), and the steps whose behaviour C
+// leaves undefined, an index out of the bounds of its array, a division or
+// remainder by 0, an int past its range; an execution ends at such a step.
+// It also tells whether an execution meets an event before any statement
+// the translation leaves out (where the model follows C up to there).
 #pragma once
 
 #include <algorithm>
