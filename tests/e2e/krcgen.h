@@ -642,7 +642,7 @@ private:
 
     // An index of the array: a number within it (mostly), one past its
     // end, or a variable or a sum that may leave it on some executions.
-    ex index(const array &a)
+    ex index(const array &a, const std::vector<std::string> &vars)
     {
         int r = pick(100);
         if (r < 35)
@@ -650,25 +650,25 @@ private:
         if (r < 38)
             return num(a.size);
         if (r < 75)
-            return var(anyint());
+            return var(vars[pick(static_cast<int>(vars.size()))]);
         if (r < 88 || !feat.negative)
-            return op(expr::ADD, var(anyint()), num(1));
-        return op(expr::SUB, var(anyint()), num(1));
+            return op(expr::ADD, var(vars[pick(static_cast<int>(vars.size()))]), num(1));
+        return op(expr::SUB, var(vars[pick(static_cast<int>(vars.size()))]), num(1));
     }
 
     // An element of one of the function's arrays (the node keeps the size
     // of the array in `num`).
-    ex read()
+    ex read(const std::vector<std::string> &vars)
     {
         const array &a = arrays[pick(static_cast<int>(arrays.size()))];
-        ex e = element(a.name, index(a));
+        ex e = element(a.name, index(a, vars));
         e->num = a.size;
         return e;
     }
 
     // A divisor: mostly a constant 1..4; with `divisors` also a variable,
     // a difference, or (rarely) 0.
-    ex divisor()
+    ex divisor(const std::vector<std::string> &vars)
     {
         if (!feat.divisors || chance(55))
             return num(1 + pick(4));
@@ -676,8 +676,8 @@ private:
         if (r < 5)
             return num(0);
         if (r < 20 && feat.negative)
-            return op(expr::SUB, var(anyint()), num(1));
-        return var(anyint());
+            return op(expr::SUB, var(vars[pick(static_cast<int>(vars.size()))]), num(1));
+        return var(vars[pick(static_cast<int>(vars.size()))]);
     }
 
     // The value a char function returns: one near 127, on either side of
@@ -737,7 +737,7 @@ private:
         if (r < 8 && !nested)
             return parens(chain(vars, 1, true));
         if (r >= 16 && !arrays.empty() && chance(60))
-            return read();
+            return read(vars);
         return var(vars[pick(static_cast<int>(vars.size()))]);
     }
 
@@ -755,7 +755,7 @@ private:
             expr::kind k = kinds[pick(static_cast<int>(kinds.size()))];
             ops.push_back(k);
             if (k == expr::DIV || k == expr::MOD)
-                xs.push_back(feat.divisors ? divisor() : num(1 + pick(4)));
+                xs.push_back(feat.divisors ? divisor(vars) : num(1 + pick(4)));
             else if (k == expr::MUL && chance(75))
                 xs.push_back(num(1 + pick(3)));
             else
@@ -799,7 +799,7 @@ private:
             if (r < 2)
                 e = num(pick(4));
             else if (r < 4)
-                e = !arrays.empty() && chance(30) ? read() : var(anyint());
+                e = !arrays.empty() && chance(30) ? read(vars) : var(anyint());
             else if (r < 5)
                 e = op(expr::ADD, var(anyint()), num(1 + pick(2)));
             else if (r < 6)
@@ -816,7 +816,7 @@ private:
     {
         ex l = var(vars[pick(static_cast<int>(vars.size()))]);
         if (!arrays.empty() && chance(15))
-            l = read();
+            l = read(allints());
         else if ((feat.chains || feat.negative) && chance(20))
             l = smallchain(ints);
         else if (chance(20))
@@ -913,7 +913,7 @@ private:
         s->target = ints[pick(static_cast<int>(ints.size()))];
         s->e = value();
         if (!arrays.empty() && chance(25)) {
-            ex e = read();
+            ex e = read(allints());
             s->target = e->name;
             s->index = e->a;
         }
