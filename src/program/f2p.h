@@ -68,7 +68,8 @@ int PROGstoplevel(PROGstage stage);
 // (PREPfile2txt, so this runs once per process), the integer-width probe,
 // the module split, for-guards, the check modes, process merging, nested
 // guards, the INIT list as a conjunction, channels, the overflow check, the
-// clock process, the procedure-call split and the process identifier of
+// clock process (an overflow-check run then drops the fairness
+// constraints), the procedure-call split and the process identifier of
 // "running" fairness.  Prints "INFO:       int=i%i".
 // `selector` is op0.prop (-3 overflow check, -2 procedure check, -1 array
 // bounds); `name` is op0.name (16 bytes), whose first character the
@@ -318,7 +319,13 @@ void addvar2prog(tree *program, const char *name);
 // intcheckcstprog over the modules; for every TRANS element g : b with
 // cond = intconstruct(b, VAR, C): (cond & g) : (err_x_ = 1), and for INIT
 // cond : (err_x_ = 1) (INIT itself becomes 1 = 1 when cond is exactly
-// 1 = 1).  With a return flag r every body also sets r = 1.  The list holds
+// 1 = 1).  INIT (an "&" chain, or a procedure's ";" list) is read through
+// "&", "|", ";" and "!", each relation from its variable's side (4 = a[0]
+// as a[0] = 4, below a negation its complement), and each relation of an
+// iN variable that has a condition c is relaxed in place to
+// (relation | c) (below a negation: relation & !c), so that the initial
+// states a narrow width would lose are there and the INIT transition fires
+// from them.  With a return flag r every body also sets r = 1.  The list holds
 // the INIT transition first, then those of TRANS from last to first; NULL
 // when none was made.  When intconstruct finds the width too small for C,
 // prints "INFO:       CONSTANT=%i" with C, sets *undecided and returns NULL
@@ -328,7 +335,9 @@ tree *intcheckvlist(textmodule *modules, tree *program, const char *retflag, boo
 // "<", "=", ">", "{", "}" (joined by "|"), or NULL.  For a relation whose
 // left operand is a variable of maximum m (iN: 2^N - 1, 1 for N = 0; 0..m):
 // (copy of right > m) for an expression, 1 = 1 for a number above m, else
-// none.  A relation of two numbers (such as 1 = 1) has none.  When C is at
+// none; for ">" (a value above the right operand) (copy of right } m) and
+// 1 = 1 for a number at or above m.  A relation of two numbers (such as
+// 1 = 1) has none.  When C is at
 // least the maximum of an iN variable, the check cannot be made at this
 // width: *undecided is set, no later relation is looked at and the result
 // is NULL.  A left operand that is no declared variable is the fatal

@@ -17,7 +17,10 @@
 // word and runs nothing else.  A probe child (selector -3) never probes.
 //
 // The overflow check is also used for procedure instances, with the
-// procedure's return flag set by every error transition.
+// procedure's return flag set by every error transition: a value passed
+// into a procedure stands in the INIT of its instance, so the INIT check
+// covers it.  The run checks reachability alone: the loader drops the
+// model's fairness constraints in an overflow-check run.
 #include "program/f2p.h"
 
 #include "base/context.h"
@@ -303,18 +306,14 @@ static bool isrelation(const tree *t)
     return t && t->label[0] && t->label[1] == '\0' && std::strchr("<=>{}", t->label[0]);
 }
 
-// The overflow condition of one relation, or NULL.  A width that cannot
-// hold C sets `toosmall` and gives NULL.
-static tree *relationcondition(tree *f, tree *var, int c, bool &toosmall)
+static bool isnumberleaf(const tree *t) { return t && isdigitc(t->label[0]) && !t->left && !t->right; }
+
+// The condition under which `value`, given to a variable of type `type`
+// through the relation op (variable op value), needs more than the type
+// holds; NULL when it never does.  An iN type too narrow for C sets
+// `toosmall` and gives NULL; a type that is no iN and no range gives NULL.
+static tree *valuecondition(char op, const tree *type, const tree *value, int c, bool &toosmall)
 {
-    if (!f->left || !f->right)
-        return nullptr;
-    // A relation of two constants (1 = 1 stands for true) reads no variable.
-    if (isdigitc(f->left->label[0]) && !f->left->left && !f->left->right)
-        return nullptr;
-    const tree *type = vartype(f->left->label, var);
-    if (!type)
-        fatal("intconstruct");
     long long m;
     const char *t = type->label;
     if (t[0] == 'i' && isdigitc(t[1])) {
@@ -329,18 +328,141 @@ static tree *relationcondition(tree *f, tree *var, int c, bool &toosmall)
     } else {
         return nullptr;
     }
-    const tree *r = f->right;
     // x = * picks a value of the range: no overflow.
-    if (r->label[0] == '\0' && !r->left && !r->right)
+    if (value->label[0] == '\0' && !value->left && !value->right)
         return nullptr;
-    if (!isdigitc(r->label[0]))
-        return treecompose(">", treecopy(r), treenum(static_cast<int>(m)));
-    if (leadingnumber(r->label) > m)
+    // x > v needs a value above v, so v itself must stay below m; every
+    // other relation needs v within m.
+    if (!isdigitc(value->label[0])) {
+        if (op == '>')
+            return treecompose("}", treecopy(value), treenum(static_cast<int>(m)));
+        return treecompose(">", treecopy(value), treenum(static_cast<int>(m)));
+    }
+    long long v = leadingnumber(value->label);
+    if (op == '>' ? v >= m : v > m)
         return treecompose("=", treenum(1), treenum(1));
     return nullptr;
 }
 
+// The overflow condition of one relation of a transition body, or NULL.
+static tree *relationcondition(tree *f, tree *var, int c, bool &toosmall)
+{
+    if (!f->left || !f->right)
+        return nullptr;
+    // A relation of two constants (1 = 1 stands for true) reads no variable.
+    if (isnumberleaf(f->left))
+        return nullptr;
+    const tree *type = vartype(f->left->label, var);
+    if (!type)
+        fatal("intconstruct");
+    return valuecondition(f->label[0], type, f->right, c, toosmall);
+}
+
+/* INIT.  Its relations are constraints on one state, whichever side the
+   variable stands on, and a relation the width cannot satisfy removes
+   initial states: the run would go on without them, and every property
+   would hold for the states it lost.  So INIT is read from the variable's
+   side (4 = a[0] as a[0] = 4, y + 1 < x as x > y + 1, !(x < e) as x } e),
+   and in an overflow-check run every relation of an int variable with a
+   condition is relaxed to (relation | condition) (below a negation:
+   relation & !condition): the states it lost become initial states, from
+   which the INIT error transition fires.  At a width that holds every
+   value INIT gives, each condition is false in every state the relation
+   allows, so the relaxed INIT has the initial states of the model. */
+
+static char complemented(char op)
+{
+    switch (op) {
+    case '<': return '}';
+    case '}': return '<';
+    case '>': return '{';
+    case '{': return '>';
+    case '=': return 'B';
+    default: return '=';
+    }
+}
+
+static char mirrored(char op)
+{
+    switch (op) {
+    case '<': return '>';
+    case '>': return '<';
+    case '{': return '}';
+    case '}': return '{';
+    default: return op;
+    }
+}
+
+// The overflow condition of one relation of INIT, `positive` false below an
+// odd number of negations; the relation is relaxed in place when it speaks
+// of an int variable.
+static tree *initrelationcondition(tree *f, bool positive, tree *var, int c, bool &toosmall)
+{
+    bool plain = positive && isrelation(f);
+    if (!f->left || !f->right || !f->label[0] || f->label[1] || !std::strchr("<=>{}B", f->label[0]))
+        return nullptr;
+    char op = positive ? f->label[0] : complemented(f->label[0]);
+    const tree *type = nullptr, *value = nullptr;
+    if (!isnumberleaf(f->left) && (type = vartype(f->left->label, var))) {
+        value = f->right;
+    } else if (!f->right->left && !f->right->right && !isnumberleaf(f->right) &&
+               (type = vartype(f->right->label, var))) {
+        value = f->left;
+        op = mirrored(op);
+    } else if (plain && !isnumberleaf(f->left)) {
+        fatal("intconstruct");
+    }
+    if (!type || op == 'B')
+        return nullptr;
+    tree *cond = valuecondition(op, type, value, c, toosmall);
+    if (cond && type->label[0] == 'i') {
+        tree *relation = treecompose(f->label, f->left, f->right);
+        f->left = f->right = nullptr;
+        treereplace(f, positive ? treecompose("|", relation, treecopy(cond))
+                                : treecompose("&", relation, treecompose("!", nullptr, treecopy(cond))));
+    }
+    return cond;
+}
+
 static tree *disjoin(tree *a, tree *b) { return !a ? b : !b ? a : treecompose("|", a, b); }
+
+// INIT's overflow condition over "&", "|", "!" and ";" (a procedure's INIT
+// is still the list it was written as, a conjunction), the conditions
+// joined by "|" as the formula joins its parts; its int relations relaxed
+// in place.
+// Once a width too small for C is met, no further relation is looked at.
+static tree *initcondition(tree *init, tree *var, int c, bool &toosmall)
+{
+    struct item {
+        tree *n;
+        bool positive, done;
+    };
+    std::vector<item> todo{{init, true, false}};
+    std::vector<tree *> results;
+    while (!todo.empty()) {
+        item it = todo.back();
+        todo.pop_back();
+        tree *n = it.n;
+        bool negation = islabel(n, "!");
+        if (!n) {
+            results.push_back(nullptr);
+        } else if (!negation && !islabel(n, "&") && !islabel(n, "|") && !islist(n)) {
+            results.push_back(toosmall ? nullptr : initrelationcondition(n, it.positive, var, c, toosmall));
+        } else if (!it.done) {
+            bool positive = negation ? !it.positive : it.positive;
+            todo.push_back({n, it.positive, true});
+            todo.push_back({n->right, positive, false});
+            todo.push_back({n->left, positive, false});
+        } else {
+            tree *r = results.back();
+            results.pop_back();
+            tree *l = results.back();
+            results.pop_back();
+            results.push_back(disjoin(l, r));
+        }
+    }
+    return results.empty() ? nullptr : results.back();
+}
 
 tree *intconstruct(tree *f, tree *var, int c, bool *undecided)
 {
@@ -392,9 +514,11 @@ tree *intcheckvlist(textmodule *modules, tree *program, const char *retflag, boo
         if (cond)
             add(treecompose(":", treecompose("&", cond, treecopy(t->left)), error()));
     }
-    tree *cond = intconstruct(*init, *var, c, &toosmall);
-    if (toosmall)
+    tree *cond = initcondition(*init, *var, c, toosmall);
+    if (toosmall) {
+        treefree(cond);
         return stop();
+    }
     if (cond) {
         // A value that no width holds makes INIT unsatisfiable; true keeps
         // the initial states, from which the error transition then fires.

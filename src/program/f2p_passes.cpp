@@ -151,6 +151,22 @@ static void passclocks(loadstate &s)
                   std::to_string(transitions) + " transitions, " + std::to_string(variables) + " variables");
 }
 
+// An overflow-check run asks whether an overflow can be reached at all:
+// under the model's fairness constraints A G (err_x_ = 0) would speak of
+// the fair paths alone, and a model whose overflow lies off them, or that
+// has no fair path, would take a width that blocks its steps.  So the run
+// drops what is left of FAIRNESS once the clock time conditions, which
+// restrict the steps themselves, have left it.
+static void passoverflowfairness(loadstate &s)
+{
+    if (s.selector != -3)
+        return;
+    if (tree **fairness = PROGsection(s.program, 3)) {
+        treefree(*fairness);
+        *fairness = nullptr;
+    }
+}
+
 // The record's fields; the variable list before p_id_ is added.  The text
 // itself is released with the run's state.
 static void passrecord(loadstate &s)
@@ -200,6 +216,7 @@ const PROGpass PROGpasses[] = {
     {PROGLOAD, "channels", passchannels, 0},
     {PROGLOAD, "overflow check", passoverflow, 0},
     {PROGLOAD, "clocks and types", passclocks, 0},
+    {PROGLOAD, "overflow fairness", passoverflowfairness, 0},
     {PROGLOAD, "record", passrecord, 0},
     {PROGLOAD, "procedure calls", passcalls, 0},
     {PROGLOAD, "running", passrunning, 4},

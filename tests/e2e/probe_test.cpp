@@ -110,3 +110,46 @@ TEST(Probe, AFatalErrorOfAProbeRunStopsTheProbe)
     EXPECT_TRUE(r.exists(".log3.tmp"));
     EXPECT_FALSE(r.exists(".log4.tmp"));
 }
+
+// Models whose values at the start or in a call need more bits than their
+// constants suggest: array elements with initial values, a value INIT
+// computes, the variable on the right of INIT's relation or below a
+// negation, a constant passed into a procedure's int local, an overflow
+// off the fair paths (the only step to them overflows), and the same
+// in translated programs (an array initialiser in main and in a function, a
+// call argument y + 5).  A width too narrow for them would leave the model
+// without its initial states, or the call without a return, and every
+// property would hold; the probe takes the first width that keeps them.
+TEST(Probe, TheWidthHoldsEveryValueAModelStartsWithOrPasses)
+{
+    struct {
+        const char *name;
+        const char *program;  // a KRC program with its assertion on line 5, or NULL for the fixture
+        int width;
+    } cases[] = {
+        {"arrint", nullptr, 3},
+        {"initexpr", nullptr, 4},
+        {"initright", nullptr, 3},
+        {"callconst", nullptr, 3},
+        // the overflow lies on the way to the only fair paths
+        {"fairint", nullptr, 3},
+        {"arrinit", "int main()\n{\n  int a[2]={4,4}; int x=0;\n  x=1;\n}\n", 3},
+        {"arrinitfn", "int main()\n{\n  int y=0;\n  y=f(y);\n  y=y+0;\n}\nint f(int p)\n{\n  int t[1]={2};\n  return 1;\n}\n",
+         2},
+        {"callarg", "int main()\n{\n  int y=0;\n  y=f(y+5);\n  y=y+0;\n}\nint f(int p)\n{\n  return 1;\n}\n", 3},
+    };
+    for (auto &c : cases) {
+        std::string p = c.name;
+        RunResult r = c.program
+                          ? runTamel(RunSpec{{"-c", p + ".c", "-sp", p + ".sp", p + ".krm"},
+                                             {{p + ".c", c.program}, {p + ".sp", p == "arrinit" ? "5: x == 0\n" : "5: y == 0\n"}},
+                                             {},
+                                             ""})
+                          : runModel({p + ".krm"}, "probe/" + p + ".krm");
+        EXPECT_NE(r.out.find("\nINFO:       int=i" + std::to_string(c.width) + "\n"), std::string::npos) << p << "\n"
+                                                                                                       << r.out;
+        EXPECT_EQ(lastline(r.out), "CONCLUSION: FALSE") << p << "\n" << r.out;
+        EXPECT_EQ(r.status, 255) << p;
+        EXPECT_EQ(r.err, "") << p;
+    }
+}

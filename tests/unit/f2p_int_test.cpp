@@ -210,6 +210,11 @@ TEST(F2pInt, OverflowConditions)
         {"(r=5)|(y}x*2)", "((x*2)>7)"},
         {"a[2]=16", "(1=1)"},
         {"a[i]=x", "(x>15)"},
+        // x > v needs v below the maximum
+        {"x>y+1", "((y+1)}7)"},
+        {"x>7", "(1=1)"},
+        {"x>6", ""},
+        {"x}7", ""},
         // no condition: constants, clocks, not-equal, negations, arithmetic,
         // the choice x = *
         {"1=1", ""},
@@ -274,12 +279,13 @@ TEST(F2pInt, FlagAndErrorTransitions)
                                    "((((x+1)>7)&(x<5)):((err_x_=1)&(ret_x_000=1)))",
                                }));
     EXPECT_EQ(W(section(Q, 1)), "(1=1)");
-    // an INIT whose condition is more than 1 = 1 stays
+    // an INIT whose condition is more than 1 = 1 stays, but for its int
+    // relations, which are relaxed
     tree *R = T("x:i3;y:i3;r:0..5#(r=9)&(y=x+1)#1=1:x=0#1=0#1=1");
     textmodule rb{'V', nullptr, R, nullptr};
     EXPECT_EQ(elementtexts(intcheckvlist(&rb, R, nullptr, &undecided)),
               (std::vector<std::string>{"(((1=1)|((x+1)>7)):(err_x_=1))"}));
-    EXPECT_EQ(W(section(R, 1)), "((r=9)&(y=(x+1)))");
+    EXPECT_EQ(W(section(R, 1)), "((r=9)&((y=(x+1))|((x+1)>7)))");
     // nothing can overflow: no transitions
     tree *S = T("x:i3#x=0#x=0:x=1#1=0#1=1");
     textmodule sb{'V', nullptr, S, nullptr};
@@ -295,6 +301,56 @@ TEST(F2pInt, FlagAndErrorTransitions)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "INFO:       CONSTANT=9\n");
     EXPECT_TRUE(undecided);
     EXPECT_EQ(W(section(U, 1)), "((x=0)&(r=9))");
+}
+
+TEST(F2pInt, InitReadFromTheVariablesSide)
+{
+    // INIT's relations speak of one state whichever side the variable
+    // stands on; a relation of an int variable that may need more than the
+    // width holds is relaxed, so that the states it would lose become
+    // initial and the INIT error transition fires from them.  Range
+    // variables keep their relations (their width is the model's own).
+    struct {
+        const char *init;
+        const char *cond;     // the INIT error transition's guard, "" for none
+        const char *relaxed;  // INIT afterwards, "" for unchanged
+    } cases[] = {
+        // array elements: each relation relaxed; the whole INIT becomes true
+        // when its condition is exactly 1 = 1
+        {"(a[0]=9)&(a[1]=8)", "((1=1)|(1=1))", "(((a[0]=9)|(1=1))&((a[1]=8)|(1=1)))"},
+        {"(a[0]=9)&(a[1]=2)", "(1=1)", "(1=1)"},
+        {"(a[0]=2)&(a[1]=7)", "", ""},
+        // the variable on the right
+        {"(9=a[1])&(x=y+1)", "((1=1)|((y+1)>7))", "(((9=a[1])|(1=1))&((x=(y+1))|((y+1)>7)))"},
+        {"y+1<x", "((y+1)}7)", "(((y+1)<x)|((y+1)}7))"},
+        {"x+1=y", "((x+1)>7)", "(((x+1)=y)|((x+1)>7))"},
+        // below a negation: the complement, relaxed by "& !condition"
+        {"!(x<y*2)", "((y*2)>7)", "!((x<(y*2))&!((y*2)>7))"},
+        {"!(xBy+3)", "((y+3)>7)", "!((xB(y+3))&!((y+3)>7))"},
+        {"(xBy+3)&(x=)", "", ""},
+        // a range variable: the condition, no relaxation
+        {"(r=y+1)&(y=2)", "((y+1)>5)", ""},
+        // a procedure's INIT is still a list
+        {"x=y+4;r=0", "((y+4)>7)", "(((x=(y+4))|((y+4)>7));(r=0))"},
+    };
+    for (auto &c : cases) {
+        std::string text = std::string("x:i3;y:i3;r:0..5;a[0..1]:i3#") + c.init + "#1=1:r=0#1=0#1=1";
+        tree *P = T(text);
+        std::string before = W(section(P, 1));
+        textmodule body{'V', nullptr, P, nullptr};
+        bool undecided = false;
+        tree *e = intcheckvlist(&body, P, nullptr, &undecided);
+        EXPECT_FALSE(undecided) << c.init;
+        EXPECT_EQ(e ? W(e->label[0] == ';' ? e->left : e) : "",
+                  *c.cond ? std::string("(") + c.cond + ":(err_x_=1))" : "")
+            << c.init;
+        EXPECT_EQ(W(section(P, 1)), *c.relaxed ? c.relaxed : before) << c.init;
+    }
+    // neither side a declared variable
+    bool undecided = false;
+    tree *Q = T("x:i3#x+1=x+2#1=1:x=0#1=0#1=1");
+    textmodule qb{'V', nullptr, Q, nullptr};
+    EXPECT_EXIT(intcheckvlist(&qb, Q, nullptr, &undecided), ::testing::ExitedWithCode(0), "^intconstruct error\n$");
 }
 
 TEST(F2pInt, LoaderOverflowCheckStep)
@@ -320,6 +376,19 @@ TEST(F2pInt, LoaderOverflowCheckStep)
                        "((((x + 1 )> 7 )& (x < 5 )): (err_x_ = 1 ))))\n"),
               std::string::npos)
         << log;
+}
+
+TEST(F2pInt, LoaderOverflowCheckReadsEveryPath)
+{
+    // The overflow check asks about every reachable step, fair or not: the
+    // model's fairness constraints are dropped (and with them the process
+    // identifier of "running").
+    const char *model = "KRM m\nVAR\n  x : i3;\nINIT\n  x = 0\nTRANS\n  x < 5 : x := x + 1;\n"
+                        "FAIRNESS\n  x = 5;\n  running\nSPEC\n  AG(x <= 5)\n";
+    for (int selector : {-3, -32}) {
+        ggbdata *g = loadtest::loadfile(model, selector);
+        EXPECT_EQ(W(section(g->prg->PROG, 3)), selector == -3 ? "" : "((x=5);(1=1))") << selector;
+    }
 }
 
 TEST(F2pInt, LoaderOverflowCheckUndecided)

@@ -4,11 +4,17 @@
 // instances, optional FAIRNESS of state formulas, "running" and process-id
 // constraints "p_id_ = i" / "p_id_ != i", some flat models with a PROCEDURE
 // call, random CTL properties and a few path formulas without path
-// quantifiers) and runs every engine of tamel on every property, each run in
-// a fresh temporary directory.  The verdicts are compared with the
-// explicit-state fair-CTL checker of tests/unit/ctl_oracle.h, run on the
-// model's Boolean program in a forked child; on models with procedure calls
-// (which the checker does not read) with the default symbolic run.  Symbolic
+// quantifiers; every third seed a flat model with int variables, an int
+// array with initial values among them, sometimes with a call that passes a
+// constant into a procedure's int local) and runs every engine of tamel on
+// every property, each run in a fresh temporary directory.  The verdicts are
+// compared with the explicit-state fair-CTL checker of
+// tests/unit/ctl_oracle.h, run on the model's Boolean program in a forked
+// child: for an int model on the model with int read as a range that holds
+// every value it takes and its call replaced by the assignment it makes (so
+// a width the probe chose too narrow shows as a wrong verdict); on the
+// other models with procedure calls (which the checker does not read) with
+// the default symbolic run.  Symbolic
 // engines must answer and agree; bounded engines may answer UNKNOWN, but a
 // TRUE or FALSE must be the default symbolic run's verdict (the reading that
 // checks a top-level E F q from the fair initial states only), also on models
@@ -68,8 +74,9 @@ bool chance(int percent) { return pick(100) < percent; }
 
 struct var {
     std::string name;
-    int hi;    // declared upper bound (lower bound 0)
+    int hi;    // declared upper bound (lower bound 0); for an int, the largest value it takes
     int bits;  // bit length of hi
+    bool isint = false;  // declared int: its width is the probe's
     int top() const { return (1 << bits) - 1; }
 };
 
@@ -78,6 +85,7 @@ struct form {
     std::string op;  // "atom", "!", "&", "|", "AG", ..., "AU", "EU", "AR", "ER", "G", "F", "X", "U", "R"
     int v = -1, w = -1, c = 0;  // atom: var v, relation rel, var w or constant c
     std::string rel;
+    bool mirror = false;  // atom with a constant: printed constant first (4 = x, 2 < x for x > 2)
     std::vector<std::shared_ptr<form>> kids;
 };
 using fp = std::shared_ptr<form>;
@@ -102,6 +110,9 @@ struct model {
     std::vector<int> fairpid;    // processes that must move infinitely often (running, p_id_ = i)
     std::vector<int> fairnotpid; // p_id_ != i: some process other than i moves infinitely often
     bool calls = false;          // a transition calls a PROCEDURE (the oracle does not read calls)
+    bool callfree = false;       // ... and `oracletext` has the call replaced by its effect
+    bool ints = false;           // int variables
+    std::string oracletext;      // what the oracle reads, when it is not `text`
     struct prop {
         std::string text;
         fp f;
@@ -160,6 +171,11 @@ std::string show(const form *f, const namer &nm)
 {
     const std::string &o = f->op;
     auto k = [&](int i) { return show(f->kids[(size_t)i].get(), nm); };
+    if (o == "atom" && f->mirror && f->w < 0) {
+        static const std::map<std::string, std::string> flip = {{"=", "="}, {"!=", "!="}, {"<", ">"},
+                                                                {"<=", ">="}, {">", "<"}, {">=", "<="}};
+        return std::to_string(f->c) + flip.at(f->rel) + nm(f->v);
+    }
     if (o == "atom") return nm(f->v) + f->rel + (f->w >= 0 ? nm(f->w) : std::to_string(f->c));
     if (o == "!") return "!(" + k(0) + ")";
     if (o == "&" || o == "|") return "(" + k(0) + ")" + o + "(" + k(1) + ")";
@@ -388,6 +404,126 @@ model flat()
         t += "PROCEDURE setv(v)\nVAR\n  k : 0..1;\nINIT\n  k = 0\nTRANS\n  k = 0 : v := " + std::to_string(callvalue) +
              " & k := 1;\n  k = 1 : RETURN;\n";
     m.text = t;
+    return m;
+}
+
+// Flat model with int variables: two range variables a and b, an int array
+// d[0..L-1] (L 1 or 2) and sometimes an int n, every int with an initial
+// value (sometimes written constant first, 4 = d[1]), none ever above the
+// model's largest int value M (2..6): a sum or difference is guarded so
+// that it stays within its target (x < M : x := x + 1), an int never takes
+// "*".  So the model means the same at every width that holds M, and the
+// oracle reads it with int as 0..2^B-1 (B the bit length of M).  Sometimes
+// a transition calls a PROCEDURE with a constant argument, which the
+// procedure keeps in an int local before it writes it to the variable
+// passed with it; the rest of that body neither reads nor writes that
+// variable, so the call means the assignment, which is what the oracle
+// reads in its place.
+model intflat()
+{
+    model m;
+    m.ints = true;
+    for (const char *n : {"a", "b"}) m.vars.push_back(mkvar(n));
+    const int M = 2 + pick(5), B = bitsof(M);
+    int L = 1 + pick(2);
+    for (int i = 0; i < L; i++) m.vars.push_back(var{"d[" + std::to_string(i) + "]", M, B, true});
+    if (chance(50)) m.vars.push_back(var{"n", M, B, true});
+    // The oracle takes at most 11 Boolean variables.
+    auto nbits = [&] { int b = 0; for (auto &v : m.vars) b += v.bits; return b; };
+    while (nbits() > 11) m.vars.pop_back();
+    L = 0;
+    for (auto &v : m.vars) L += v.name[0] == 'd';
+    const int nv = (int)m.vars.size();
+    std::vector<int> all, top, hi;
+    for (int i = 0; i < nv; i++) { all.push_back(i); top.push_back(m.vars[i].top()); hi.push_back(m.vars[i].hi); }
+    namer nm = [&](int i) { return m.vars[(size_t)i].name; };
+
+    fp init;
+    for (int i = 0; i < nv; i++) {
+        bool isint = m.vars[(size_t)i].isint;
+        if (!isint && chance(20)) continue;
+        auto a = mk("atom");
+        a->v = i; a->rel = "=";
+        a->c = i == 2 ? M - pick(2) : pick(hi[(size_t)i] + 1);  // d[0] starts near M
+        a->mirror = isint && chance(30);
+        init = init ? mk("&", {init, a}) : a;
+    }
+    m.init = init;
+
+    // A guard atom v rel c.
+    auto bound = [](int v, const char *rel, int c) {
+        auto a = mk("atom");
+        a->v = v; a->rel = rel; a->c = c;
+        return a;
+    };
+    // One transition over the targets and sources given: its guard gets
+    // the conjuncts that keep its sums and differences within their targets.
+    auto transition = [&](const std::vector<int> &vs) {
+        trans t{cond(all, top, 1), {}};
+        if (chance(8)) return t;
+        std::vector<int> targets = vs;
+        std::shuffle(targets.begin(), targets.end(), rng);
+        for (int i = 0, n = 1 + (chance(30) ? 1 : 0); i < n && i < (int)targets.size(); i++) {
+            int v = targets[(size_t)i];
+            const var &x = m.vars[(size_t)v];
+            assign a{v, 0};
+            int r = pick(10);
+            if (r < 4) a.c = pick(x.hi + 1);
+            else if (r < 8) {
+                a.kind = r < 7 ? 1 : 2;
+                a.src = vs[(size_t)pick((int)vs.size())];
+                a.c = 1;
+                t.guard = mk("&", {t.guard, a.kind == 1 ? bound(a.src, "<", x.hi) : bound(a.src, "<=", x.hi + 1)});
+            } else if (r < 9 && !x.isint && x.hi == x.top()) a.kind = 3;
+            else { a.kind = 4; a.c = pick(x.hi + 1); do a.c2 = pick(x.hi + 1); while (a.c2 == a.c && x.hi > 0); }
+            t.body.push_back(a);
+        }
+        return t;
+    };
+    int nt = 2 + pick(5);
+    int calling = chance(40) ? pick(nt) : -1, callvar = pick(nv);
+    int callvalue = std::max(0, hi[(size_t)callvar] - pick(2));
+    std::vector<int> others;
+    for (int i : all) if (i != callvar) others.push_back(i);
+    for (int i = 0; i < nt; i++) m.trans_.push_back(transition(i == calling ? others : all));
+    std::vector<fp> fair;
+    if (chance(35)) for (int i = 0, n = 1 + pick(2); i < n; i++) fair.push_back(cond(all, top, 1));
+    m.fair = !fair.empty();
+    m.fairstate = fair;
+    m.calls = m.callfree = calling >= 0;
+    properties(m, all, top, nm);
+
+    // The model, and the oracle's reading of it.
+    std::string text, oracle;
+    for (int side = 0; side < 2; side++) {
+        std::string t = "KRM gen\nVAR\n";
+        for (auto &v : m.vars)
+            if (!v.isint) t += decl(v, v.name);
+        std::string inttype = side ? "0.." + std::to_string((1 << B) - 1) : "int";
+        t += "  d[0.." + std::to_string(L - 1) + "] : " + inttype + ";\n";
+        if (m.vars.back().name == "n") t += "  n : " + inttype + ";\n";
+        t += "INIT\n  " + show(m.init.get(), nm) + "\nTRANS\n";
+        for (int i = 0; i < nt; i++) {
+            const trans &tr = m.trans_[(size_t)i];
+            std::string body = showbody(tr.body, nm);
+            if (i == calling) {
+                std::string call = side ? nm(callvar) + " := " + std::to_string(callvalue)
+                                        : "setk(" + nm(callvar) + ", " + std::to_string(callvalue) + ")";
+                body = call + (tr.body.empty() ? "" : " & " + body);
+            }
+            t += "  " + show(tr.guard.get(), nm) + " : " + body + ";\n";
+        }
+        if (m.fair) t += "FAIRNESS\n" + fairline(fair, nm);
+        t += "SPEC\n";
+        for (size_t i = 0; i < m.props.size(); i++) t += "  " + m.props[i].text + (i + 1 < m.props.size() ? ";\n" : "\n");
+        if (calling >= 0 && !side)
+            t += "PROCEDURE setk(v, p)\nVAR\n  k : 0..1;\n  q : int;\nINIT\n  k = 0;\n  q = p\nTRANS\n"
+                 "  k = 0 : v := q & k := 1;\n  k = 1 : RETURN;\n";
+        (side ? oracle : text) = t;
+    }
+    if (calling >= 0) m.trans_[(size_t)calling].body.push_back(assign{callvar, 0, -1, callvalue});
+    m.text = text;
+    m.oracletext = oracle;
     return m;
 }
 
@@ -927,22 +1063,28 @@ int main(int argc, char **argv)
     std::vector<engine> es = engines(argc > 7 ? argv[7] : "all");
     const std::vector<engine> dfengines = {{"df", {}, false}, {"df -Ovord", {"-Ovord"}, false}, {"df -Om", {"-Om"}, false}};
     std::map<std::string, tally> t;
-    long models = 0, loadfail = 0, props = 0, fairmodels = 0, deadmodels = 0, callmodels = 0;
+    long models = 0, loadfail = 0, props = 0, fairmodels = 0, deadmodels = 0, callmodels = 0, intmodels = 0,
+         intcallmodels = 0;
     const long budget = argc > 6 ? std::atol(argv[6]) : 0;
     const time_t start = time(nullptr);
     for (long i = 0; i < count && (budget == 0 || time(nullptr) - start < budget); i++) {
         long seed = first + i * stepn;
         rng.seed((uint64_t)seed * 7919 + 17);
-        model m = chance(50) ? flat() : procs();
+        // Every third seed an int model (the other seeds make the models
+        // they made before int models were added).
+        model m = seed % 3 == 0 ? intflat() : chance(50) ? flat() : procs();
         if (show) {
             std::fputs(m.text.c_str(), stdout);
             return 0;
         }
         std::string o;
-        if (!m.calls) {
+        // The oracle is the reference, except on models with procedure calls
+        // that it cannot read: there the default symbolic run is.
+        const bool oracled = !m.calls || m.callfree;
+        if (oracled) {
             std::string dir = base + "/oracle";
             fs::create_directories(dir);
-            std::ofstream(fs::path(dir) / "m.krm", std::ios::binary) << m.text;
+            std::ofstream(fs::path(dir) / "m.krm", std::ios::binary) << (m.oracletext.empty() ? m.text : m.oracletext);
             int ost = 0;
             o = oracle(dir, m, ost);
             fs::remove_all(dir);
@@ -955,12 +1097,12 @@ int main(int argc, char **argv)
                 continue;
             }
         } else {
-            // The oracle does not read procedure calls: the default symbolic
-            // run is the reference.
             o = "N" + std::string(2 * m.props.size(), '-');
-            callmodels++;
         }
         models++;
+        callmodels += m.calls;
+        intmodels += m.ints;
+        intcallmodels += m.ints && m.calls;
         const bool dead = o[0] == 'D';
         fairmodels += m.fair;
         deadmodels += dead;
@@ -1002,13 +1144,13 @@ int main(int argc, char **argv)
                 }
                 if (v == 'U') {
                     c.unknown++;
-                    if (!e.bounded && !m.calls) report(tag + "UNKNOWN");
+                    if (!e.bounded && oracled) report(tag + "UNKNOWN");
                     continue;
                 }
-                if (m.calls && e.name == "default") continue;
+                if (!oracled && e.name == "default") continue;
                 // A bounded verdict must be the default symbolic run's (the
                 // reading with the fair initial states of a top-level E F).
-                char expect = m.calls ? (defaults[oi] == 'T' ? '1' : defaults[oi] == 'F' ? '0' : '?')
+                char expect = !oracled ? (defaults[oi] == 'T' ? '1' : defaults[oi] == 'F' ? '0' : '?')
                                       : e.bounded ? o11 : (e.name == "-b" ? ogen : o11);
                 bool got = v == 'T';
                 if (expect == '?') {
@@ -1081,8 +1223,9 @@ int main(int argc, char **argv)
     }
     std::error_code ec;
     fs::remove_all(base, ec);
-    std::printf("models %ld (load failures %ld; with FAIRNESS %ld, with a reachable state without successor %ld, with procedure calls %ld) properties %ld\n",
-                models, loadfail, fairmodels, deadmodels, callmodels, props);
+    std::printf("models %ld (load failures %ld; with FAIRNESS %ld, with a reachable state without successor %ld, with procedure calls %ld, "
+                "with int variables %ld, of them with a call passing a constant %ld) properties %ld\n",
+                models, loadfail, fairmodels, deadmodels, callmodels, intmodels, intcallmodels, props);
     for (const engine &e : dfengines)
         es.push_back(e);
     for (const engine &e : es) {
