@@ -275,7 +275,6 @@ struct Meaning {
     const char *last;  // the last line of standard output
     int status;
     const char *below; // the line naming a place the model cannot represent, after "INFO:       ", or ""
-    const char *waits = "";  // the work this row waits for (skipped until it is merged), or ""
 };
 
 const Meaning MEANINGS[] = {
@@ -313,9 +312,9 @@ const Meaning MEANINGS[] = {
     // C keeps the char function's 200 as -56
     {"charret", "CONCLUSION: UNKNOWN", 0, "charret.c:9: a value outside the range of char (return 200)"},
     // the model starts with the initial values and passes the arguments
-    {"arrinit", "CONCLUSION: FALSE", 255, "", "the integer width of array initial values"},
-    {"arrinitfn", "CONCLUSION: FALSE", 255, "", "the integer width of array initial values"},
-    {"callarg", "CONCLUSION: FALSE", 255, "", "the integer width of call arguments"},
+    {"arrinit", "CONCLUSION: FALSE", 255, ""},
+    {"arrinitfn", "CONCLUSION: FALSE", 255, ""},
+    {"callarg", "CONCLUSION: FALSE", 255, ""},
 };
 
 class C2kMeaning : public ::testing::TestWithParam<Meaning> {};
@@ -325,8 +324,6 @@ class C2kMeaning : public ::testing::TestWithParam<Meaning> {};
 TEST_P(C2kMeaning, VerdictOfTheProgramOrTheLineThatIsNotTranslated)
 {
     const Meaning &c = GetParam();
-    if (*c.waits)
-        GTEST_SKIP() << "waits for " << c.waits;
     std::string p = c.program;
     RunResult r = runTamel(RunSpec{{"-c", p + ".c", "-sp", p + ".sp", p + ".krm"},
                                    {{p + ".c", testData("models/krc/meaning/" + p + ".c")},
