@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,10 @@ static void symbolicprogram()
     pc2tbdinit(ggb->modules);
 }
 
-// The places of a translated KRC program where a value may go below 0,
-// which the model cannot hold (its subtraction stops at 0): their
+// The places of a translated KRC program where it computes a value the
+// model cannot hold (below 0: the model's subtraction stops at 0; a char
+// above 127) or takes a step the model cannot take (an index out of the
+// bounds of its array, a division by 0): their
 // properties "the model does not get there" (A G of a state formula), taken
 // out of the SPEC list while the property is chosen and put back at its end
 // for the rewriting and the encoding, from the number `first` on.
@@ -60,6 +63,25 @@ struct belowzero {
     bool clear = false;              // the model starts where no function has found a place
 };
 static belowzero below0;
+
+// The value an expression of main has in one state of the set where the
+// model is at a place, as ", i=3" (the model has computed what the program
+// computes up to there); "" when it names none.
+static std::string placevalue(const c2kbelow &place, tbd states)
+{
+    if (place.value.empty() || !place.inmain)
+        return "";
+    tbd one = TBDone(states);
+    TBDkp(one);
+    std::map<std::string, long> values;
+    for (const auto &[name, value] : CEXvalues(one, ggb->bprg->PROG->left))
+        values[name] = value;
+    TBDdr(one);
+    long v;
+    if (!c2kevaluate(place.value, values, v))
+        return "";
+    return ", " + place.value + "=" + std::to_string(v);
+}
 
 // Whether the model reaches one of those places, in the order of their
 // lines, with every procedure run (not summarised by its assumption and
@@ -90,7 +112,6 @@ static bool reachesbelowzero()
     TBDkp(I);
     tbd R = TBDrset(I);
     TBDkp(R);
-    TBDdr(I);
     bool found = false;
     for (size_t k = 0; k < below0.places.size() && !found; k++) {
         if (procedurecheck && below0.places[k].inmain)
@@ -99,18 +120,66 @@ static bool reachesbelowzero()
         if (!islabel(p, "A") || !islabel(p->right, "G"))
             fatal("below zero");
         tbd good = m2prop(p->right->right);
-        found = !TBDmp(TBDcn(R, TBDng(good)));
+        tbd bad = TBDcn(below0.places[k].atstart ? I : R, TBDng(good));
+        TBDkp(bad);
         TBDdr(good);
-        if (found)
-            std::printf("INFO:       %s:%i: a value %s (%s), which the model cannot represent; no verdict\n",
-                        op0.cfile, below0.places[k].line,
-                        below0.places[k].charrange ? "outside the range of char" : "below 0",
-                        below0.places[k].what.c_str());
+        found = !TBDmp(bad);
+        if (found) {
+            const c2kbelow &place = below0.places[k];
+            std::printf("INFO:       %s:%i: %s (%s%s), which the model cannot represent; no verdict\n", op0.cfile,
+                        place.line, place.kind.c_str(), place.what.c_str(), placevalue(place, bad).c_str());
+        }
+        TBDdr(bad);
     }
     TBDdr(R);
+    TBDdr(I);
     op0.name[0] = name;
     op0.ag = ag;
     return found;
+}
+
+// Whether the model has no initial state: INIT holds in no state within the
+// declared ranges, and every property would hold.
+static bool noinitialstate()
+{
+    symbolicprogram();
+    return ggt->init != TBDnone && TBDmp(TBDcn(ggt->init, TPfml(ggt, ggb->bprg->VARC)));
+}
+
+// The variable whose initial value leaves the model without an initial
+// state: the first one, in the order of INIT, whose value no state within
+// the declared ranges holds together with the values before it; "" when
+// none alone is found.
+static std::string initialclash()
+{
+    tree **init = PROGsection(ggb->prg->PROG, 1);
+    std::vector<const tree *> parts;
+    for (const tree *t = init ? *init : nullptr; t;) {
+        bool both = islabel(t, "&");
+        parts.push_back(both ? t->left : t);
+        t = both ? t->right : nullptr;
+    }
+    tbd states = TPfml(ggt, ggb->bprg->VARC);
+    TBDkp(states);
+    std::string name;
+    for (const tree *part : parts) {
+        tree *b = p2bpformula(ggb->prg, part);
+        tbd fewer = TBDcn(states, TPfml(ggt, b));
+        treefree(b);
+        TBDkp(fewer);
+        TBDdr(states);
+        states = fewer;
+        if (TBDmp(states)) {
+            const tree *v = islabel(part, "=") ? part->left : nullptr;
+            if (v && (v->label[0] == 'V' || v->label[0] == 'O')) {
+                std::string buf(std::strlen(v->label) + 1, '\0');
+                name = CEXrename(v->label + 1, buf.data());
+            }
+            break;
+        }
+    }
+    TBDdr(states);
+    return name;
 }
 
 // The symbolic road: the symbolic program of the Boolean program, the check
@@ -393,7 +462,22 @@ int tamelmain(int argc, char **argv)
     if (PAR_debug == 2)
         return 0;
 
-    // A translated program that may compute a value below 0 gets no verdict.
+    // A translated program whose model has no initial state gets no verdict
+    // (a procedure check starts from the states of its assumption).
+    if (op0.cfile && op0.name[0] != PROCFOUND && noinitialstate()) {
+        std::string name = initialclash();
+        if (name.empty())
+            std::printf("INFO:       %s: the model has no initial state; no verdict\n", op0.cfile);
+        else
+            std::printf("INFO:       %s: the model has no initial state (the initial value of %s is outside its "
+                        "range in the model); no verdict\n",
+                        op0.cfile, name.c_str());
+        reportresult(0, -2);
+        return 0;
+    }
+
+    // A translated program that may compute what the model cannot (a value
+    // below 0, an index out of bounds, ...) gets no verdict.
     if (!below0.places.empty() && reachesbelowzero()) {
         reportresult(0, -2);
         return 0;

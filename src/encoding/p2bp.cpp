@@ -175,6 +175,12 @@ static tree *encode(const varindex &vars, const tree *formula, int n)
     return treedopost(f, TLFnnfsimp);
 }
 
+tree *p2bpformula(const prg *program, const tree *formula)
+{
+    varindex vars(program->PROG ? program->PROG->left : nullptr);
+    return encode(vars, formula, program->BOOLN);
+}
+
 prg *p2bp(prg *program, int definitions)
 {
     prg *b = static_cast<prg *>(std::calloc(1, sizeof(prg)));

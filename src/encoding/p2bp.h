@@ -41,6 +41,10 @@ struct prg;
 // With `definitions` 0 nested arithmetic keeps its tree circuits however
 // large they grow and the result has no DEFS.
 prg *p2bp(prg *program, int definitions = 1);
+// A copy of a formula over the variables of a numbered integer program,
+// encoded as p2bp encodes the program's INIT part (without definition
+// atoms).
+tree *p2bpformula(const prg *program, const tree *formula);
 // In place: every number label becomes its constant vector, every "V"/"O"
 // variable its atom vector ("O" shifted by offset).  A variable is looked up
 // in the VAR list by its whole name or, when the name holds "[", by its

@@ -189,12 +189,11 @@ static void eachdeclaration(const tree *vars, F f)
 // node by the numbering (0 when it carries none).
 static int bitnumber(const tree *leaf) { return leaf ? std::atoi(leaf->label) : 0; }
 
-void CEXwriteState(const cexvec *store, int i, FILE *out, const tree *vars)
+std::vector<std::pair<std::string, int>> CEXvalues(tbd x, const tree *vars)
 {
-    std::fprintf(out, "--- STATE %i ---\n", i);
-    tbd x = store->items[i];
+    std::vector<std::pair<std::string, int>> out;
     if (TBDmp(x))
-        return;
+        return out;
     int n = ggt->nvars;
     int *values = TBDwriteOne(x, n);
     std::string name;
@@ -205,9 +204,17 @@ void CEXwriteState(const cexvec *store, int i, FILE *out, const tree *vars)
         for (int b = first; b <= last; b++)
             value = value << 1 | (b >= 1 && b <= n && values[b - 1] == 1 ? 1u : 0u);
         name.resize(std::strlen(v->label) + 1);
-        std::fprintf(out, "%s\t=%i\n", CEXrename(v->label, name.data()), static_cast<int>(value));
+        out.emplace_back(CEXrename(v->label, name.data()), static_cast<int>(value));
     });
     delete[] values;
+    return out;
+}
+
+void CEXwriteState(const cexvec *store, int i, FILE *out, const tree *vars)
+{
+    std::fprintf(out, "--- STATE %i ---\n", i);
+    for (const auto &[name, value] : CEXvalues(store->items[i], vars))
+        std::fprintf(out, "%s\t=%i\n", name.c_str(), value);
 }
 
 void CEXwriteTr(const int *tr, int i, FILE *out) { std::fprintf(out, "--- TRANS %i ---\n", tr[i]); }

@@ -14,6 +14,9 @@
 #include "symbolic/tbdmm.h"
 
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 struct opdata;
 
@@ -54,6 +57,10 @@ void CEXselect(cexvec *store, int *tr);
 // significant; a bit the cube leaves open counts as 1). A slot holding no
 // state writes the header alone.
 void CEXwriteState(const cexvec *store, int i, FILE *out, const tree *vars);
+// The values of the variables of the list in the cube x, as block i shows
+// them: name (renamed by CEXrename) and value, in list order; none when x is
+// empty.
+std::vector<std::pair<std::string, int>> CEXvalues(tbd x, const tree *vars);
 // Writes "--- TRANS %i ---" with tr[i].
 void CEXwriteTr(const int *tr, int i, FILE *out);
 // Copies the name into buf (room for strlen(name) + 1 characters), each

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -150,14 +151,31 @@ void c2kwords(const std::string &text, const std::function<void(const std::strin
 // stand for "&&", "||" and "==").
 enum c2kread { C2KNUMBER, C2KCONDITION, C2KFORMULA };
 
-// A subtraction or unary minus of an expression: its C text and the
-// condition, in the model's words, under which C evaluates it to a value
-// below 0 (its right operand exceeds its left).
+// A place of an expression where C computes a value the model cannot hold
+// or takes a step the model cannot take: its C text and the condition, in
+// the model's words, under which C evaluates it so.  A subtraction or unary
+// minus whose value is below 0 (its right operand exceeds its left); a char
+// given a value above 127; an array index (the translation compares it with
+// the bounds of the array); a division or remainder by 0.  A condition
+// "1=1" holds wherever C evaluates the expression.
 struct c2ksub {
+    enum kind { BELOW, CHAR, INDEX, DIVZERO };
     std::string what;
     std::string cond;
-    bool charrange = false;  // instead: the C text assigns a char a value above 127
+    kind k = BELOW;
+    std::string array;   // INDEX: the array's name
+    std::string index;   // INDEX: the index in the model's words
+    std::string indexc;  // INDEX: the index as C writes it
 };
+
+inline c2ksub c2kplace(const std::string &what, const std::string &cond, c2ksub::kind k = c2ksub::BELOW)
+{
+    c2ksub s;
+    s.what = what;
+    s.cond = cond;
+    s.k = k;
+    return s;
+}
 
 // An expression in the model's words.
 struct c2kexpr {
@@ -192,19 +210,31 @@ struct c2kstatement {
 // kept text's parts before and after its first '='.
 c2kstatement c2kstatementread(const std::string &written, const std::string &kept);
 
+// C's value of the expression `written` over the values of the variables
+// (names, and array elements as "a[2]"); false when it has none there (a
+// name without a value, a division by 0, a construct the model cannot
+// compute, a value past an int).
+bool c2kevaluate(const std::string &written, const std::map<std::string, long> &values, long &value);
+
 // ---- Translation (c2k_write.cpp) --------------------------------------------
 
-// A place where a value of the program may go below 0, which the model
-// cannot hold: the program line and the C text (a subtraction, a unary
-// minus, a read of the input); or where a char is assigned a value it does
-// not hold (C keeps the value modulo 256, as a signed char).
+// A place where the program computes a value the model cannot hold or
+// takes a step the model cannot take: the program line, what happens there
+// in C words ("a value below 0", "a value outside the range of char", "an
+// index out of the bounds of a", "a division by zero") and the C text (a
+// subtraction, a unary minus, a read of the input, an assignment to a char,
+// an array reference, a division).
 struct c2kbelow {
     int line;
     std::string what;
     bool inmain;       // computed by main (else by a function main calls)
-    bool charrange;    // a value above 127 assigned to a char, which C makes another
+    std::string kind;  // what happens there, in C words
     std::string state; // "": its property is a SPEC line of the model; else
                        // the states where it is, in the parser's own words
+    std::string value; // an expression of main whose value at the place is
+                       // named with it (an index), or ""
+    bool atstart;      // an initialiser of main: found in the states the model
+                       // starts in (else in every state it reaches)
 };
 
 // What one translation writes: the model, the listing and the log; and the
@@ -218,8 +248,9 @@ struct c2kout {
     std::vector<c2kassertion> assertions;
     std::string program;              // the program's path, for the messages that name its lines
     int specs = 0;                    // the SPEC lines of the assertions, which come first
-    std::vector<c2kbelow> below;      // then one SPEC line per place where a value may go below 0
-                                      // (but those with a state of their own)
+    std::vector<c2kbelow> below;      // then one SPEC line per place the model cannot represent
+                                      // (a value below 0, an index out of bounds, ...; but those
+                                      // with a state of their own)
     std::string clear;                // where no function has found one yet: the state formula
                                       // the model starts in ("" when no function can)
 };

@@ -626,26 +626,42 @@ struct writer {
         return {(samel ? a.text : wrap(a, lv)) + op + (samer ? b.text : wrap(b, lv)), lv};
     }
 
-    // The subtractions and unary minus signs below n, in the order C
-    // evaluates them, each with the condition (under `guard`, the
-    // conditions that let C evaluate it at all) that makes its value
-    // negative.
+    // The places below n, in the order C evaluates them, each with the
+    // condition (under `guard`, the conditions that let C evaluate it at
+    // all) under which C computes there what the model cannot: the
+    // subtractions and unary minus signs whose value is negative, the
+    // divisions and remainders by 0, and the array indices (their
+    // condition is the guard alone: the translation, which knows the
+    // arrays, compares the index with the bounds).
     void below(int n, const std::string &guard)
     {
         const cx &x = r.nodes[n];
-        auto add = [&](const std::string &c) {
+        auto add = [&](const std::string &c, c2ksub::kind k = c2ksub::BELOW) {
             std::string what = src(n);
             if (x.paren && what.size() >= 2)
                 what = reader::trimmedtext(what.substr(1, what.size() - 2));
-            subs.push_back({what, guard.empty() ? c : guard + "&" + c});
+            subs.push_back(c2kplace(what, guard.empty() ? c : c.empty() ? guard : guard + "&" + c, k));
+            return &subs.back();
         };
         auto also = [&](const std::string &c) { return guard.empty() ? c : guard + "&" + c; };
+        auto isnum = [this](int k, bool zero) {
+            const cx &y = r.nodes[k];
+            return y.k == cx::NUM && (y.name == "0") == zero;
+        };
         switch (x.k) {
         case cx::NEG:
             below(x.kids[0], guard);
-            if (!(r.nodes[x.kids[0]].k == cx::NUM && r.nodes[x.kids[0]].name == "0"))
+            if (!isnum(x.kids[0], true))
                 add("0<" + wrap(number(x.kids[0]), 3));
             return;
+        case cx::INDEX: {
+            below(x.kids[0], guard);
+            c2ksub *s = add("", c2ksub::INDEX);
+            s->array = x.name;
+            s->index = number(x.kids[0]).text;
+            s->indexc = src(x.kids[0]);
+            return;
+        }
         case cx::BIN:
             if (x.op == "&&" || x.op == "||") {
                 below(x.kids[0], guard);
@@ -657,6 +673,10 @@ struct writer {
             below(x.kids[1], guard);
             if (x.op == "-")
                 add(wrap(number(x.kids[0]), 3) + "<" + wrap(number(x.kids[1]), 3));
+            // A divisor that is no constant other than 0 may be 0.
+            if ((x.op == "/" || x.op == "%") && !isnum(x.kids[1], false))
+                add(isnum(x.kids[1], true) ? guard.empty() ? "1=1" : "" : wrap(number(x.kids[1]), 3) + "=0",
+                    c2ksub::DIVZERO);
             return;
         default:
             for (int k : x.kids)
@@ -799,4 +819,103 @@ c2kstatement c2kstatementread(const std::string &written, const std::string &kep
     out.subs = std::move(lhssubs);
     out.subs.insert(out.subs.end(), w.subs.begin(), w.subs.end());
     return out;
+}
+
+namespace {
+
+// C's value of node n (see c2kevaluate); false where there is none.
+bool evaluate(const reader &r, int n, const std::map<std::string, long> &values, long long &v)
+{
+    const cx &x = r.nodes[n];
+    auto lookup = [&values, &v](const std::string &name) {
+        auto at = values.find(name);
+        if (at == values.end())
+            return false;
+        v = at->second;
+        return true;
+    };
+    long long a = 0, b = 0;
+    switch (x.k) {
+    case cx::NUM:
+        v = std::stoll(x.name);
+        return true;
+    case cx::CHR: {
+        long c = 0;
+        if (x.name[0] != '\'')
+            c = std::stol(x.name);
+        else if (!reader::charcode(x.name, c))
+            return false;
+        v = c;
+        return true;
+    }
+    case cx::NAME:
+        return lookup(x.name);
+    case cx::INDEX:
+        return evaluate(r, x.kids[0], values, a) && lookup(x.name + "[" + std::to_string(a) + "]");
+    case cx::CALL:
+        return false;
+    case cx::PLUS:
+        return evaluate(r, x.kids[0], values, v);
+    case cx::NEG:
+        if (!evaluate(r, x.kids[0], values, a))
+            return false;
+        v = -a;
+        break;
+    case cx::NOT:
+        if (!evaluate(r, x.kids[0], values, a))
+            return false;
+        v = a == 0;
+        return true;
+    case cx::BIN:
+        if (!evaluate(r, x.kids[0], values, a))
+            return false;
+        // && and || evaluate their right operand only where C does.
+        if (x.op == "&&" && a == 0)
+            return v = 0, true;
+        if (x.op == "||" && a != 0)
+            return v = 1, true;
+        if (!evaluate(r, x.kids[1], values, b))
+            return false;
+        if (x.op == "+")
+            v = a + b;
+        else if (x.op == "-")
+            v = a - b;
+        else if (x.op == "*")
+            v = a * b;
+        else if (x.op == "/" || x.op == "%") {
+            if (b == 0)
+                return false;
+            v = x.op == "/" ? a / b : a % b;
+        } else if (x.op == "<")
+            v = a < b;
+        else if (x.op == "<=")
+            v = a <= b;
+        else if (x.op == ">")
+            v = a > b;
+        else if (x.op == ">=")
+            v = a >= b;
+        else if (x.op == "==")
+            v = a == b;
+        else if (x.op == "!=")
+            v = a != b;
+        else if (x.op == "&&" || x.op == "||")
+            v = b != 0;
+        else
+            return false;
+        break;
+    }
+    return v >= INT_MIN && v <= INT_MAX;
+}
+
+} // namespace
+
+bool c2kevaluate(const std::string &written, const std::map<std::string, long> &values, long &value)
+{
+    reader r(written, false);
+    int root = r.whole();
+    long long v = 0;
+    if (root < 0 || !evaluate(r, root, values, v))
+        return false;
+    value = static_cast<long>(v);
+    return true;
 }

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -131,13 +132,16 @@ struct fungraph {
     bool hasreturn = false;
 };
 
-// A place where a value of the program may go below 0 (see stopbelow).
+// A place where the program computes what the model cannot (see
+// stopbelow).
 struct belowsite {
     int line;
     std::string what;
     std::string state;  // main: the states of main where it happens
     int flag;           // another function: the value of the flag that says so
-    bool charrange;
+    std::string kind;   // what happens there, in C words
+    std::string value;  // main: an expression whose value there is named, or ""
+    bool atstart;       // main: an initialiser, found in the states main starts in
     size_t section = 0; // the function's place among the model's sections (main's is 0)
 };
 
@@ -152,6 +156,8 @@ struct c2kctx {
     size_t section = 0;        // its place among the model's sections
     std::unordered_set<std::string> chars;  // the names of its char variables (globals included)
     const fun *funs = nullptr;  // every function of the program (the list of the parse)
+    std::map<std::string, long> arrays;     // its arrays (globals included) and their sizes
+    bool charfun = false;      // the function returns a char
 };
 
 // The flag of main that a function sets where one of its values goes below
@@ -177,7 +183,7 @@ void charvalue(const std::string &value, const std::string &what, std::vector<c2
     bool small = (t.size() < 4 && t.find_first_not_of("0123456789") == std::string::npos && std::stoi("0" + t) <= 127) ||
                  (t.size() >= 3 && t.front() == '\'' && t.back() == '\'');
     if (!small)
-        subs.push_back({what, "(" + value + ")>127", true});
+        subs.push_back(c2kplace(what, "(" + value + ")>127", c2ksub::CHAR));
 }
 
 // Where a char is assigned a value above 127.
@@ -212,9 +218,15 @@ void charinit(c2kctx &c, const std::string &target, std::string &value, const st
         return;
     if (!t.empty() && t.size() < 10 && t.find_first_not_of("0123456789") == std::string::npos && std::stol(t) > 127) {
         value = "0";
-        subs.push_back({what, "", true});
+        subs.push_back(c2kplace(what, "", c2ksub::CHAR));
     } else {
+        // A value computed at the start, which may be above 127: the model
+        // starts with it modulo 128 (so that the function has a state to
+        // start in), and the place is found where the function starts.
+        size_t places = subs.size();
         charrange(c, target, value, what, subs);
+        if (subs.size() > places)
+            value = "(" + value + ")%128";
     }
 }
 
@@ -258,23 +270,83 @@ void place(c2kctx &c, const ids &v, int P, const std::string &excuse = "")
     c2kerror(c.out.program + ":" + std::to_string(line) + ": " + what + " is not translated");
 }
 
-// The subtractions of a statement at P, whose values the model cannot take
-// below 0 as the program does.  Each is recorded as a place where a value
-// may go below 0, so that run control can tell whether the model reaches
-// it.  Where a value goes below 0 the statement's transitions are not taken
-// (the text returned, "&!(...)", goes into their guards): in main the model
-// stays at P, in another function the flag of main records the place, when
-// it is still clear, and the function ends; so a place the model reaches
-// is one the program reaches too.  Without `block` (an initialiser, a read
-// of the input, which may give -1 whenever it runs; `cond` empty: always)
-// the places are recorded and the transitions stay as they are.
-std::string stopbelow(c2kctx &c, int P, int line, const std::vector<c2ksub> &subs, bool block = true)
+// What happens at a place, in C words.
+std::string placewords(const c2ksub &s)
 {
+    switch (s.k) {
+    case c2ksub::CHAR:
+        return "a value outside the range of char";
+    case c2ksub::INDEX:
+        return "an index out of the bounds of " + s.array;
+    case c2ksub::DIVZERO:
+        return "a division by zero";
+    case c2ksub::BELOW:
+        break;
+    }
+    return "a value below 0";
+}
+
+// The expression whose value is named with a place: an index that is no
+// number.
+std::string placevalue(const c2ksub &s)
+{
+    std::string t = trimmed(s.indexc);
+    return s.k == c2ksub::INDEX && t.find_first_not_of("0123456789") != std::string::npos ? t : "";
+}
+
+// The places of an expression with the bounds of its arrays: an index is a
+// place where it exceeds the last element (it is never below 0 where no
+// value has gone below 0 before); a number within the bounds is none, and
+// neither is the index of a name that is no array.
+std::vector<c2ksub> outofbounds(const std::map<std::string, long> &arrays, const std::vector<c2ksub> &subs)
+{
+    std::vector<c2ksub> out;
+    for (c2ksub s : subs) {
+        if (s.k == c2ksub::INDEX) {
+            auto a = arrays.find(s.array);
+            if (a == arrays.end())
+                continue;
+            long last = a->second - 1;
+            const std::string &i = s.index;
+            bool number = !i.empty() && i.size() < 10 && i.find_first_not_of("0123456789") == std::string::npos;
+            if (number && last >= 0 && std::stol(i) <= last)
+                continue;
+            std::string beyond;
+            if (!number && last >= 0) {
+                bool word = i.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") ==
+                            std::string::npos;
+                beyond = (word ? i : "(" + i + ")") + ">" + std::to_string(last);
+            }
+            s.cond = beyond.empty() ? (s.cond.empty() ? "1=1" : s.cond)
+                                    : (s.cond.empty() ? beyond : s.cond + "&" + beyond);
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+// The places of a statement at P where the program computes what the model
+// cannot (a value below 0, a char above 127) or takes a step the model
+// cannot take (an index out of bounds, a division by 0).  Each is recorded,
+// so that run control can tell whether the model reaches it.  Where the
+// program gets there the statement's transitions are not taken (the text
+// returned, "&!(...)", goes into their guards): in main the model stays at
+// P, in another function the flag of main records the place, when it is
+// still clear, and the function ends; so a place the model reaches is one
+// the program reaches too.  Without `block` (an initialiser, found in the
+// states the function starts in, `atstart`; a read of the input, which may
+// give -1 whenever it runs; `cond` empty: always) the places are recorded
+// and the transitions stay as they are.
+std::string stopbelow(c2kctx &c, int P, int line, const std::vector<c2ksub> &all, bool block = true,
+                      bool atstart = false)
+{
+    std::vector<c2ksub> subs = outofbounds(c.arrays, all);
     if (subs.empty())
         return "";
     std::string any;
     for (const c2ksub &s : subs) {
-        belowsite site{line, s.what, "", 0, s.charrange, c.section};
+        belowsite site{line, s.what, "", 0, placewords(s), c.inmain ? placevalue(s) : "", atstart && c.inmain,
+                       c.section};
         std::string cond = s.cond.empty() ? "" : "(" + s.cond + ")";
         if (c.inmain) {
             site.state = "pc=" + std::to_string(P) + (cond.empty() ? "" : "&" + cond);
@@ -521,6 +593,10 @@ ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids be
         put(L, "pc=%i:\t%s %s;\n", P, kw.c_str(), text);
         bool value = n->text.find_first_not_of(" \t\n\r\v\f") != std::string::npos;
         c2kexpr result = value ? modeltext(c, n, written, C2KNUMBER) : c2kexpr{};
+        // A char function returns its value as a char: C keeps one above
+        // 127 as another, which the caller's variable does not get.
+        if (value && c.charfun && !c.inmain)
+            charvalue(result.text, "return " + trimmed(written), result.subs);
         std::string stop = stopbelow(c, P, n->line, result.subs);
         // Main's return ends the program; main has no result to assign.
         if (c.inmain)
@@ -597,7 +673,7 @@ ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids be
             // model cannot hold.
             std::vector<c2ksub> subs = st.subs;
             std::string stop = stopbelow(c, P, n->line, subs);
-            stopbelow(c, P, n->line, {{st.what, ""}}, false);
+            stopbelow(c, P, n->line, {c2kplace(st.what, "")}, false);
             put(M, "\tpc=%i%s:\t(pc,%s):=(%i,*);\n", P, stop.c_str(), lhs, next);
         } else {
             // The value comes back through the procedure's result, which
@@ -824,7 +900,8 @@ std::string invisible(const std::string &f, const std::unordered_set<std::string
 // The SPEC lines of main's assertions that the model checks where they
 // stand; the others get their reason.
 std::string mainspecs(const program &p, const fungraph &m, fun *mainfun, fun *first, std::vector<placed> &at,
-                      c2kout &out, const std::vector<std::string> &macros, std::vector<belowsite> &below)
+                      c2kout &out, const std::vector<std::string> &macros, std::vector<belowsite> &below,
+                      const std::map<std::string, long> &arrays)
 {
     // The values the model may reach by another way than the program does:
     // those after a statement it does not translate, or after a call of a
@@ -870,10 +947,11 @@ std::string mainspecs(const program &p, const fungraph &m, fun *mainfun, fun *fi
             x.unchecked = f.error + " is not translated";
             continue;
         }
-        // Its subtractions are places where a value may go below 0, in the
+        // Its places (subtractions, indices, divisions) are found in the
         // states where the formula is checked.
-        for (const c2ksub &s : f.subs)
-            below.push_back({x.line, s.what, "pc=" + std::to_string(a.P) + "&(" + s.cond + ")", 0, false});
+        for (const c2ksub &s : outofbounds(arrays, f.subs))
+            below.push_back({x.line, s.what, "pc=" + std::to_string(a.P) + "&(" + s.cond + ")", 0, placewords(s),
+                             placevalue(s), false, 0});
         if (a.excuse.empty())
             put(spec, "\tAG(!(pc=%i)|(%s));\n", a.P, f.text.c_str());
         else
@@ -933,18 +1011,27 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
     std::vector<belowsite> below;
     fun *mainfun = nullptr;
     size_t mainindex = 0;
+    std::map<std::string, long> mainarrays;
     for (fun *f : sectionorder(first)) {
         p.funs.emplace_back();
         fungraph &g = p.funs.back();
         g.name = f->name;
-        c2kctx c{ismain(f), out, g, at, below, 0, p.funs.size() - 1, {}, first};
+        c2kctx c{ismain(f), out, g, at, below, 0, p.funs.size() - 1, {}, first, {}, false};
+        c.charfun = trimmed(f->type) == "char";
         for (const std::vector<var> *vs : {&first->vars, &f->vars, &f->params})
             for (const var &v : *vs)
-                if (trimmed(v.type) == "char" && (vs != &first->vars || v.scope == '1' || f == first))
-                    c.chars.insert(basename(v.name));
+                if (vs != &first->vars || v.scope == '1' || f == first) {
+                    if (trimmed(v.type) == "char")
+                        c.chars.insert(basename(v.name));
+                    std::string ident;
+                    long n;
+                    if (isarray(v.name, ident, n))
+                        c.arrays[ident] = n;
+                }
         if (c.inmain) {
             mainfun = f;
             mainindex = p.funs.size() - 1;
+            mainarrays = c.arrays;
             put(M, "KRM\t%s\n", f->name.c_str());
         } else {
             put(M, "\nPROCEDURE %s(", f->name.c_str());
@@ -983,10 +1070,10 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
             initat = M.size();
 
         put(M, "TRANS\n");
-        // An initialiser below 0 is found in the states where the function
-        // starts.
+        // The places of an initialiser are found in the states where the
+        // function starts.
         for (const auto &[line, sub] : initsubs)
-            stopbelow(c, 0, line, {sub}, false);
+            stopbelow(c, 0, line, {sub}, false, true);
         ids end = c2stm(c, f->body, 0, 0, 0, N, N, {});
         // The end of main is its end value, unless a return reaches it too.
         if (c.inmain && !g.hasreturn)
@@ -1012,10 +1099,10 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         return;
     // Main's SPEC section: its assertions that the model checks where they
     // stand, in the order they were placed; then, in the order of their
-    // lines, one property per place where a value may go below 0, which
-    // says that the model does not get there (run control checks those
-    // apart from the assertions).
-    std::string spec = mainspecs(p, p.funs[mainindex], mainfun, first, at, out, macros, below);
+    // lines, one property per place the model cannot represent, which says
+    // that the model does not get there (run control checks those apart
+    // from the assertions).
+    std::string spec = mainspecs(p, p.funs[mainindex], mainfun, first, at, out, macros, below, mainarrays);
     int flags = static_cast<int>(std::count_if(below.begin(), below.end(), [](const belowsite &b) { return b.flag > 0; }));
     // Main's places first, then each function's, in the order of their
     // lines (with main defined first: the order of the lines).
@@ -1029,11 +1116,11 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         // control makes that property itself, so that the model of a
         // program that reads its input stays as it was.
         if (b.flag == 0 && b.state.find('&') == std::string::npos) {
-            out.below.push_back({b.line, b.what, true, b.charrange, state});
+            out.below.push_back({b.line, b.what, true, b.kind, state, b.value, b.atstart});
             continue;
         }
         put(spec, "\tAG(!(%s));\n", state.c_str());
-        out.below.push_back({b.line, b.what, b.flag == 0, b.charrange, ""});
+        out.below.push_back({b.line, b.what, b.flag == 0, b.kind, "", b.value, b.atstart});
     }
     M.insert(specat, spec);
     if (flags > 0) {

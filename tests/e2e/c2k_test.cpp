@@ -274,7 +274,7 @@ struct Meaning {
     const char *program;
     const char *last;  // the last line of standard output
     int status;
-    const char *below; // the line naming a value below 0, after "INFO:       ", or ""
+    const char *below; // the line naming a place the model cannot represent, after "INFO:       ", or ""
 };
 
 const Meaning MEANINGS[] = {
@@ -302,6 +302,19 @@ const Meaning MEANINGS[] = {
     {"callexpr", "ERROR:      callexpr.c:4: the call f(y) inside an expression is not translated", 0, ""},
     {"callexpr2", "ERROR:      callexpr2.c:4: the call f(y) inside an expression is not translated", 0, ""},
     {"pluseq", "ERROR:      pluseq.c:4: the compound assignment x+=2 is not translated", 0, ""},
+    // C takes a step the model cannot take, or computes a value it cannot
+    // hold: the first such place the model reaches, or C's verdict
+    {"oobwrite", "CONCLUSION: UNKNOWN", 0, "oobwrite.c:4: an index out of the bounds of a (a[i], i=3)"},
+    {"oobfun", "CONCLUSION: UNKNOWN", 0, "oobfun.c:10: an index out of the bounds of t (t[k])"},
+    {"divzero", "CONCLUSION: UNKNOWN", 0, "divzero.c:4: a division by zero (a/b)"},
+    // not line 4, where && keeps C from dividing
+    {"modzero", "CONCLUSION: UNKNOWN", 0, "modzero.c:5: a division by zero (x%b)"},
+    // C keeps the char function's 200 as -56
+    {"charret", "CONCLUSION: UNKNOWN", 0, "charret.c:9: a value outside the range of char (return 200)"},
+    // the model starts with the initial values and passes the arguments
+    {"arrinit", "CONCLUSION: FALSE", 255, ""},
+    {"arrinitfn", "CONCLUSION: FALSE", 255, ""},
+    {"callarg", "CONCLUSION: FALSE", 255, ""},
 };
 
 class C2kMeaning : public ::testing::TestWithParam<Meaning> {};
@@ -379,6 +392,48 @@ TEST(C2k, ProcedureCheckOfAFunctionThatMayGoBelowZero)
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
     }
+}
+
+// Every road ends undecided where the model reaches a place it cannot
+// represent, and where a translated program's model has no initial state
+// (here the command line narrows int so that the array's initial 4 does not
+// fit): a verdict there would hold for nothing.
+TEST(C2k, NoVerdictOnAnyRoadPastAPlaceOrWithoutInitialState)
+{
+    struct {
+        const char *program;
+        std::vector<std::string> options;
+        const char *info;
+    } programs[] = {
+        {"oobwrite", {}, "oobwrite.c:4: an index out of the bounds of a (a[i], i=3), which the model cannot represent; "
+                         "no verdict"},
+        {"arrinit", {"-Dint=i2"}, "arrinit.c: the model has no initial state (the initial value of a[0] is outside its "
+                                  "range in the model); no verdict"},
+    };
+    const std::vector<std::vector<std::string>> roads = {
+        {}, {"-SAT", "-bound", "3"}, {"-QBF", "-bound", "2"}, {"-ck", "df"}, {"-po2"}, {"-Om"}, {"-ck", "1"}};
+    for (auto &p : programs)
+        for (auto &road : roads) {
+            // The cone of influence leaves out the array and its initial
+            // values: the model then has initial states.
+            if (road == std::vector<std::string>{"-Om"} && !p.options.empty())
+                continue;
+            std::string name = p.program;
+            std::vector<std::string> args = p.options;
+            args.insert(args.end(), road.begin(), road.end());
+            args.insert(args.end(), {"-c", name + ".c", "-sp", name + ".sp", "x"});
+            RunResult r = runTamel(RunSpec{args,
+                                           {{name + ".c", testData("models/krc/meaning/" + name + ".c")},
+                                            {name + ".sp", testData("models/krc/meaning/" + name + ".sp")}},
+                                           {},
+                                           ""});
+            std::string tail = "INFO:       " + std::string(p.info) + "\nCONCLUSION: UNKNOWN\n";
+            EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), tail.size())), tail)
+                << name << " " << (road.empty() ? "" : road[0]) << "\n" << r.out;
+            EXPECT_EQ(r.err, "") << name;
+            EXPECT_EQ(r.status, 0);
+            EXPECT_FALSE(r.exists(name + ".cex"));
+        }
 }
 
 namespace {

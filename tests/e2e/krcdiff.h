@@ -24,10 +24,17 @@
 //   model cannot represent; no verdict": allowed when a value first goes
 //   below 0 at line N on some execution of the C program (a subtraction
 //   whose right operand exceeds its left, a unary minus of a value above 0,
-//   a getc, in the statement or assertion of that line).  Where the model
-//   goes on past a call that C runs and the translation leaves out, the
-//   line need only hold what may go below 0;
-// - TRUE or FALSE: the C program's verdict.
+//   a getc, in the statement or assertion of that line); likewise "a value
+//   outside the range of char" (a char function's value above 127), "an
+//   index out of the bounds of a" and "a division by zero" where C first
+//   does so.  Where the model goes on past a call that C runs and the
+//   translation leaves out, the line need only hold what may do so;
+// - UNKNOWN after "INFO:       p.c: the model has no initial state ...":
+//   always allowed (counted);
+// - TRUE or FALSE: the C program's verdict, and only where no execution
+//   meets one of those events before a statement the translation leaves
+//   out (the model follows C up to there, so it would meet it too; a step
+//   whose behaviour C leaves undefined allows no verdict).
 //
 // A program with a name the model cannot take (krcgen.h, namesandorder)
 // must end with the one translation error at the line that declares it (or
@@ -94,6 +101,34 @@ inline bool hasreturn(const krcgen::block &b)
         for (const krcgen::block &c : s->cases)
             if (hasreturn(c))
                 return true;
+    }
+    return false;
+}
+
+// The event that a place's words name ("a value below 0", ...), or -1.
+inline int eventof(const std::string &words)
+{
+    if (words == "a value below 0")
+        return krcgen::BELOWZERO;
+    if (words == "a value outside the range of char")
+        return krcgen::CHARRANGE;
+    if (words.rfind("an index out of the bounds of ", 0) == 0 && words.size() > 30)
+        return krcgen::OUTOFBOUNDS;
+    if (words == "a division by zero")
+        return krcgen::DIVBYZERO;
+    return -1;
+}
+
+// Whether the expression holds what may make the event.
+inline bool maymake(const krcgen::ex &e, int event)
+{
+    using krcgen::expr;
+    switch (event) {
+    case krcgen::BELOWZERO: return krcgen::cangobelow(e);
+    case krcgen::OUTOFBOUNDS: return krcgen::holds(e, [](const expr &x) { return x.k == expr::INDEX; });
+    case krcgen::DIVBYZERO: return krcgen::holds(e, [](const expr &x) {
+            return (x.k == expr::DIV || x.k == expr::MOD) && !(x.b->k == expr::NUM && x.b->num > 0);
+        });
     }
     return false;
 }
@@ -188,7 +223,7 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
             std::function<void(const block &)> walk = [&](const block &b) {
                 for (size_t j = 0; j < b.items.size(); j++) {
                     const stmt *s = b.items[j];
-                    if ((s->k == stmt::ASSIGN && !plain(s->e)) || s->k == stmt::CALL) {
+                    if ((s->k == stmt::ASSIGN && !s->index && !plain(s->e)) || s->k == stmt::CALL) {
                         place next;
                         next.fun = 0;
                         if (j + 1 < b.items.size()) {
@@ -277,9 +312,11 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
             return o;
         };
 
-        // The lines that name assertions not checked, values below 0 and
-        // translation errors.
+        // The lines that name assertions not checked, places the model
+        // cannot represent (values below 0, ...) and translation errors.
         std::set<int> named, below, errors;
+        std::set<std::pair<int, int>> places;  // (line, event)
+        bool noinit = false;
         int others = 0;  // lines of none of these kinds, after the version line
         std::istringstream lines(r.out);
         for (std::string l; std::getline(lines, l);) {
@@ -287,14 +324,24 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
             if ((at = after(l, "INFO:       assertion p.c:")) >= 0) {
                 named.insert(at);
             } else if ((at = after(l, "INFO:       p.c:")) >= 0) {
-                const std::string head = ": a value below 0 (";
+                // "p.c:N: <what, in C words> (<C text>), which the model
+                // cannot represent; no verdict"
                 const std::string tail = "), which the model cannot represent; no verdict";
-                size_t h = l.find(head);
-                if (h == std::string::npos || l.size() < tail.size() ||
-                    l.compare(l.size() - tail.size(), tail.size(), tail) != 0 ||
-                    h + head.size() + tail.size() >= l.size())
-                    return fail("not the line of a value below 0: " + l);
+                size_t h = l.find(": ", 16), open = h == std::string::npos ? h : l.find(" (", h);
+                int event = open == std::string::npos ? -1 : eventof(l.substr(h + 2, open - h - 2));
+                if (event < 0 || l.size() < tail.size() || l.compare(l.size() - tail.size(), tail.size(), tail) != 0 ||
+                    open + 2 + tail.size() >= l.size())
+                    return fail("not the line of a place the model cannot represent: " + l);
                 below.insert(at);
+                places.insert({at, event});
+                if (o.kind.empty())
+                    o.kind = std::string(event == BELOWZERO     ? "below 0"
+                                         : event == CHARRANGE   ? "char"
+                                         : event == OUTOFBOUNDS ? "index"
+                                                                : "division") +
+                             " UNKNOWN";
+            } else if (l.rfind("INFO:       p.c: the model has no initial state", 0) == 0) {
+                noinit = true;
             } else if ((at = after(l, "ERROR:      p.c:")) >= 0) {
                 if (l.find(": ", 16) == std::string::npos || l.size() <= l.find(": ", 16) + 2)
                     return fail("an error that does not say what it does not translate: " + l);
@@ -306,7 +353,8 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
 
         o.kind = !errors.empty() && o.verdict.empty() ? "error"
                  : o.verdict != "UNKNOWN"               ? o.verdict
-                 : !below.empty()                       ? "below 0 UNKNOWN"
+                 : !below.empty()                       ? o.kind
+                 : noinit                               ? "no initial state UNKNOWN"
                  : !named.empty()                       ? "unchecked UNKNOWN"
                                                         : "";
 
@@ -348,20 +396,27 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
         for (int l : named)
             if (!splines.count(l))
                 return fail("names line " + std::to_string(l) + ", which has no assertion");
-        // A value below 0 must be the first on some execution.  When the
-        // search gave up, or when the model goes on past a call that C runs
-        // and the translation leaves out (from a state C may not be in), the
-        // line must at least hold what may go below 0.
-        for (int l : below) {
-            if (o.c.first.count(l))
+        // A place named must be the first on some execution, with what C
+        // does there (a value below 0, an index out of bounds, ...).  When
+        // the search gave up, or when the model goes on past a call that C
+        // runs and the translation leaves out (from a state C may not be
+        // in), the line must at least hold what may make it.
+        for (auto [l, event] : places) {
+            if (o.c.firstevent.count({l, event}))
                 continue;
             if (o.c.verdict == 0 || o.c.leftcall) {
                 bool can = false;
-                for (auto &[s, line] : pr.lineof)
-                    can = can || (line == l && (s->k == stmt::GETC || cangobelow(s->e) ||
-                                                std::any_of(s->args.begin(), s->args.end(), cangobelow)));
+                for (auto &[s, line] : pr.lineof) {
+                    if (line != l)
+                        continue;
+                    ex target = s->index ? element(s->target, s->index) : nullptr;
+                    can = can || (event == BELOWZERO && s->k == stmt::GETC) || maymake(s->e, event) ||
+                          maymake(target, event) ||
+                          std::any_of(s->args.begin(), s->args.end(), [event](const ex &a) { return maymake(a, event); }) ||
+                          (event == CHARRANGE && s->k == stmt::RETURN && p.funs[pr.lines[l - 1].fun].type == "char");
+                }
                 for (const assertion &a : placed)
-                    can = can || (a.line == l && cangobelow(a.f));
+                    can = can || (a.line == l && maymake(a.f, event));
                 if (can)
                     continue;
             }
@@ -369,18 +424,26 @@ inline outcome run(uint64_t seed, bool clean, const std::string &tamel)
                                : o.c.skipped.count(l)
                                    ? " (there only in an operand of && or || that C does not evaluate)"
                                    : "";
-            return fail("a value below 0 at line " + std::to_string(l) + ", where no value first goes below 0" + also);
+            return fail("a place of event " + std::to_string(event) + " at line " + std::to_string(l) +
+                        ", where C does not first do so" + also);
         }
 
         if (o.verdict == "UNKNOWN") {
-            if (named.empty() && below.empty())
-                return fail("UNKNOWN without naming an assertion or a value below 0");
+            if (named.empty() && below.empty() && !noinit)
+                return fail("UNKNOWN without naming an assertion or a place the model cannot represent");
             for (int l : mustlines)
                 if (!named.count(l))
                     return fail("line " + std::to_string(l) + " is not named");
-            if (p.clean && !o.mustunknown && below.empty())
+            if (p.clean && !o.mustunknown && below.empty() && !noinit)
                 return fail("a clean program is not decided");
             return o;
+        }
+        // Where C goes below 0, or does what the model cannot, before
+        // anything the translation leaves out, the model gets there too.
+        if (o.c.seen) {
+            auto [l, event] = *o.c.firstevent.begin();
+            return fail("a verdict although C meets event " + std::to_string(event) + " (line " + std::to_string(l) +
+                        " on some execution)");
         }
         if (o.mustunknown)
             return fail("a verdict although an assertion cannot be checked");

@@ -17,7 +17,13 @@
 // executions, ints used as conditions (if (x), while (x && ...), !x) and,
 // in "full" programs only, constructs the translation does not take: a
 // call inside an expression (x=f(y)+1), getc inside an expression
-// (x=getc(stdin)/128) and compound assignments (x+=2).  Expressions are
+// (x=getc(stdin)/128) and compound assignments (x+=2).  Apart from these
+// (`widen`) a program may hold what C computes or does where the model
+// cannot follow: int arrays of main and the functions with initialisers
+// whose values pass those of the scalars, read and written at indices that
+// may leave them; divisions and remainders by variables (and rarely by 0);
+// a char function, called once from main, whose value may pass 127; call
+// arguments with constants beyond the other values.  Expressions are
 // written as a C programmer writes them, without parentheses that C does
 // not need (and sometimes with some that it does not need).  A program
 // with none of these features, and without a call whose argument holds
@@ -25,8 +31,9 @@
 // the next (getc alone, pure + and * chains, operators of different levels
 // such as a*2+b, and relations are plain).  A call whose argument holds or
 // needs brackets in the model may be refused by the translation.  Divisors
-// and moduli are positive constants, and values stay small: nothing
-// overflows a C int, and the model's integer width stays narrow.
+// and moduli are positive constants unless drawn otherwise, an index that
+// is no number or a char function is not plain, and values stay small:
+// nothing overflows a C int, and the model's integer width stays narrow.
 //
 // The printer writes one statement per line, so that every line of the
 // program has a place: before a statement, at the end of a block, before
@@ -47,7 +54,13 @@
 // all assertions, and the lines of the "below-0 events": where, on some
 // execution, a value first goes below 0 (a subtraction whose right operand
 // exceeds its left, a unary minus of a value above 0, a getc, which may
-// always give -1), in the statement or the assertion on that line.
+// always give -1), in the statement or the assertion on that line, or
+// another event of `event` first takes place: a char function's value
+// above 127 (C keeps it as a signed char), and the steps whose behaviour C
+// leaves undefined, an index out of the bounds of its array, a division or
+// remainder by 0, an int past its range; an execution ends at such a step.
+// It also tells whether an execution meets an event before any statement
+// the translation leaves out (where the model follows C up to there).
 #pragma once
 
 #include <algorithm>
@@ -67,10 +80,10 @@ namespace krcgen {
 // ---------------------------------------------------------------- expressions
 
 struct expr {
-    enum kind { NUM, VAR, ADD, SUB, MUL, DIV, MOD, NEG, LT, LE, GT, GE, EQ, NE, AND, OR, NOT, CALL, GETC } k = NUM;
+    enum kind { NUM, VAR, ADD, SUB, MUL, DIV, MOD, NEG, LT, LE, GT, GE, EQ, NE, AND, OR, NOT, CALL, GETC, INDEX } k = NUM;
     long num = 0;                             // NUM: never below 0 (a negative constant is a NEG)
-    std::string name;                         // VAR: the variable; CALL: the function
-    std::shared_ptr<expr> a, b;               // operands (a alone for NEG and NOT)
+    std::string name;                         // VAR: the variable; CALL: the function; INDEX: the array
+    std::shared_ptr<expr> a, b;               // operands (a alone for NEG and NOT; INDEX: the index)
     std::vector<std::shared_ptr<expr>> args;  // CALL
     bool paren = false;                       // written in parentheses that C does not need
 };
@@ -106,6 +119,12 @@ inline ex call(const std::string &f, std::vector<ex> args)
     return e;
 }
 inline ex getc() { return op(expr::GETC, nullptr); }
+inline ex element(const std::string &array, ex index)
+{
+    ex e = op(expr::INDEX, std::move(index));
+    e->name = array;
+    return e;
+}
 inline ex parens(ex e)
 {
     e->paren = true;
@@ -183,6 +202,7 @@ inline std::string text(const ex &e)
         return t + ")";
     }
     case expr::GETC: return "getc(stdin)";
+    case expr::INDEX: return e->name + "[" + text(e->a) + "]";
     }
     return "";
 }
@@ -227,14 +247,16 @@ inline ex join(const std::vector<ex> &xs, const std::vector<expr::kind> &ops)
 inline long bound(const ex &e, long m)
 {
     auto divisor = [](const ex &d) { return d->k == expr::NUM && d->num > 0 ? d->num : 1; };
+    bool constant = e->b && e->b->k == expr::NUM && e->b->num > 0;
     switch (e->k) {
     case expr::NUM: return e->num;
-    case expr::VAR: return m;
+    case expr::VAR:
+    case expr::INDEX: return m;
     case expr::ADD:
     case expr::SUB: return bound(e->a, m) + bound(e->b, m);
     case expr::MUL: return bound(e->a, m) * bound(e->b, m);
     case expr::DIV: return bound(e->a, m) / divisor(e->b);
-    case expr::MOD: return std::min(bound(e->a, m), divisor(e->b) - 1);
+    case expr::MOD: return constant ? std::min(bound(e->a, m), divisor(e->b) - 1) : bound(e->a, m);
     case expr::NEG: return bound(e->a, m);
     case expr::CALL:
     case expr::GETC: return 255;
@@ -269,6 +291,37 @@ inline bool cangobelow(const ex &e)
     return cangobelow(e->a) || cangobelow(e->b);
 }
 
+// Whether evaluating the expression may take a step C leaves undefined: an
+// index that is no number (a number is within its array: see
+// generator::index), a division or remainder by anything but a constant
+// above 0.
+inline bool mayfail(const ex &e)
+{
+    if (!e)
+        return false;
+    if (e->k == expr::INDEX && e->a->k != expr::NUM)
+        return true;
+    if ((e->k == expr::DIV || e->k == expr::MOD) && !(e->b->k == expr::NUM && e->b->num > 0))
+        return true;
+    for (const ex &x : e->args)
+        if (mayfail(x))
+            return true;
+    return mayfail(e->a) || mayfail(e->b);
+}
+
+// Whether the expression holds a node for which `pred` holds.
+inline bool holds(const ex &e, const std::function<bool(const expr &)> &pred)
+{
+    if (!e)
+        return false;
+    if (pred(*e))
+        return true;
+    for (const ex &x : e->args)
+        if (holds(x, pred))
+            return true;
+    return holds(e->a, pred) || holds(e->b, pred);
+}
+
 // Whether the expression holds a chain of one level (operators of one
 // level without parentheses between them) other than a pure + or a pure *
 // chain, such as a-b+c, c/2/2 or a && b && c.
@@ -294,7 +347,7 @@ inline bool plain(const ex &e, bool cond = false)
 {
     if (!e)
         return true;
-    if (cangobelow(e) || callsinside(e) || mixedchain(e))
+    if (cangobelow(e) || callsinside(e) || mixedchain(e) || mayfail(e))
         return false;
     if (!cond)
         return true;
@@ -315,7 +368,8 @@ struct block {
 
 struct stmt {
     enum kind { ASSIGN, CALL, PCALL, GETC, COMPOUND, IF, WHILE, FOR, SWITCH, BREAK, CONTINUE, RETURN } k;
-    std::string target;        // assigned variable, loop counter
+    std::string target;        // assigned variable, loop counter; the array of an element assigned
+    ex index;                  // ASSIGN: the index of the element assigned, or none
     ex e;                      // value, condition, returned value, switch selector
     char compound = '+';       // COMPOUND: the operator before its "="
     std::string callee;
@@ -351,11 +405,21 @@ inline bool refusable(const stmt *s)
     return false;
 }
 
+// An int array local to a function, with its size and the items of its
+// initialiser (the elements past them start at 0).
+struct array {
+    std::string name;
+    long size = 0;
+    std::vector<long> items;
+};
+
 struct function {
     std::string name;
+    std::string type = "int";                          // "int", or "char": its result is a char
     std::vector<std::string> params;
     std::vector<std::pair<std::string, long>> locals;  // int locals and their initial values
     std::string charlocal;                             // a char local (main only), or ""
+    std::vector<array> arrays;
     block body;
     bool ownbraceline = false;                         // "{" on its own line
 };
@@ -366,6 +430,11 @@ struct features {
     bool negative = false;  // subtraction and unary minus
     bool intcond = false;   // ints used as conditions
     bool outside = false;   // constructs the translation does not take (full programs only)
+    // Values and steps the model cannot take as C does (see generator::widen)
+    bool arrays = false;    // int arrays with initialisers, indices that may leave them
+    bool divisors = false;  // divisions and remainders by values that may be 0
+    bool charfun = false;   // a char function, whose value may be above 127
+    bool constargs = false; // call arguments with constants beyond the other values
 };
 
 struct program {
@@ -383,6 +452,8 @@ struct program {
 inline void expressions(const block &b, const std::function<void(const ex &, bool)> &f)
 {
     for (const stmt *s : b.items) {
+        if (s->index)
+            f(element(s->target, s->index), false);
         if (s->e)
             f(s->e, s->k == stmt::IF || s->k == stmt::WHILE);
         for (const ex &a : s->args)
@@ -416,7 +487,7 @@ inline bool plain(const program &p)
     bool all = p.mainat == 0 && p.renamed.empty();
     for (const function &f : p.funs) {
         expressions(f.body, [&all](const ex &e, bool cond) { all = all && plain(e, cond); });
-        all = all && !hasoutside(f.body);
+        all = all && !hasoutside(f.body) && f.type != "char";
     }
     return all;
 }
@@ -470,6 +541,7 @@ public:
             feat.intcond = chance(40);
             feat.outside = !clean && chance(35);
         }
+        widen();
         p.feat = feat;
         int nglobals = pick(3);
         for (int i = 0; i < nglobals; i++)
@@ -477,11 +549,15 @@ public:
         for (auto &g : p.globals)
             globalnames.push_back(g.first);
         int nfuns = pick(4);
+        // The char function is the first one, short and without arrays: its
+        // values need 8-bit ints in the model, and a wide model with calls
+        // checks slowly.
+        charfun = feat.charfun && nfuns > 0 ? 0 : -1;
         // The functions after main are made first, so that each may call
         // the ones made before it.
         std::vector<function> others;
         for (int i = 0; i < nfuns; i++)
-            others.push_back(makefun(p, "f" + std::to_string(i + 1), others, false));
+            others.push_back(makefun(p, "f" + std::to_string(i + 1), others, false, i == charfun));
         function m = makefun(p, "main", others, true);
         p.funs.push_back(std::move(m));
         for (auto &f : others)
@@ -526,6 +602,93 @@ private:
     features feat;
     std::vector<std::string> globalnames;
     static constexpr expr::kind relations[] = {expr::LT, expr::LE, expr::GT, expr::GE, expr::EQ, expr::NE};
+
+    // Draws the features of values and steps that the model cannot take as
+    // C does, apart from those above: int arrays whose initialisers hold
+    // values beyond those of the scalars, read and written at indices that
+    // may leave them; divisions and remainders by values that may be 0; a
+    // char function whose value may be above 127 (C keeps it as a negative
+    // one); call arguments with constants beyond the other values.
+    void widen()
+    {
+        if (chance(35))
+            return;
+        feat.arrays = chance(50);
+        feat.divisors = chance(40);
+        feat.charfun = chance(25);
+        feat.constargs = chance(40);
+        // A char function's values need 8-bit ints in the model, where
+        // arrays and divisions by variables check slowly.
+        if (feat.charfun)
+            feat.arrays = feat.divisors = false;
+    }
+
+    int charfun = -1;                  // the function (after main) that returns a char, or -1
+    int charcalls = 0;                 // the calls of it made
+    std::vector<array> arrays;         // the arrays of the function being made
+
+    // An array of the function being made: 2 to 4 elements, an initialiser
+    // for some of them, with values beyond the scalars' or small ones.
+    array makearray(const std::string &name)
+    {
+        array a;
+        a.name = name;
+        a.size = 2 + pick(3);
+        bool beyond = chance(60);
+        for (long i = 1 + pick(static_cast<int>(a.size)); i > 0; i--)
+            a.items.push_back(beyond && chance(60) ? 4 + pick(27) : pick(4));
+        return a;
+    }
+
+    // An index of the array: a number within it (mostly), one past its
+    // end, or a variable or a sum that may leave it on some executions.
+    ex index(const array &a, const std::vector<std::string> &vars)
+    {
+        int r = pick(100);
+        if (r < 35)
+            return num(pick(static_cast<int>(a.size)));
+        if (r < 38)
+            return num(a.size);
+        if (r < 75)
+            return var(vars[pick(static_cast<int>(vars.size()))]);
+        if (r < 88 || !feat.negative)
+            return op(expr::ADD, var(vars[pick(static_cast<int>(vars.size()))]), num(1));
+        return op(expr::SUB, var(vars[pick(static_cast<int>(vars.size()))]), num(1));
+    }
+
+    // An element of one of the function's arrays (the node keeps the size
+    // of the array in `num`).
+    ex read(const std::vector<std::string> &vars)
+    {
+        const array &a = arrays[pick(static_cast<int>(arrays.size()))];
+        ex e = element(a.name, index(a, vars));
+        e->num = a.size;
+        return e;
+    }
+
+    // A divisor: mostly a constant 1..4; with `divisors` also a variable,
+    // a difference, or (rarely) 0.
+    ex divisor(const std::vector<std::string> &vars)
+    {
+        if (!feat.divisors || chance(55))
+            return num(1 + pick(4));
+        int r = pick(100);
+        if (r < 5)
+            return num(0);
+        if (r < 20 && feat.negative)
+            return op(expr::SUB, var(vars[pick(static_cast<int>(vars.size()))]), num(1));
+        return var(vars[pick(static_cast<int>(vars.size()))]);
+    }
+
+    // The value a char function returns: one near 127, on either side of
+    // it, a constant or the sum of a parameter and one.
+    ex charresult(const function &f)
+    {
+        ex k = num(110 + pick(30));
+        if (f.params.empty() || chance(40))
+            return k;
+        return op(expr::ADD, var(f.params[pick(static_cast<int>(f.params.size()))]), k);
+    }
 
     // The scope of the function being made.
     program *prog = nullptr;
@@ -573,6 +736,8 @@ private:
             return op(expr::NEG, chance(50) ? num(1 + pick(3)) : var(vars[pick(static_cast<int>(vars.size()))]));
         if (r < 8 && !nested)
             return parens(chain(vars, 1, true));
+        if (r >= 16 && !arrays.empty() && chance(60))
+            return read(vars);
         return var(vars[pick(static_cast<int>(vars.size()))]);
     }
 
@@ -590,7 +755,7 @@ private:
             expr::kind k = kinds[pick(static_cast<int>(kinds.size()))];
             ops.push_back(k);
             if (k == expr::DIV || k == expr::MOD)
-                xs.push_back(num(1 + pick(4)));
+                xs.push_back(feat.divisors ? divisor(vars) : num(1 + pick(4)));
             else if (k == expr::MUL && chance(75))
                 xs.push_back(num(1 + pick(3)));
             else
@@ -634,7 +799,7 @@ private:
             if (r < 2)
                 e = num(pick(4));
             else if (r < 4)
-                e = var(anyint());
+                e = !arrays.empty() && chance(30) ? read(vars) : var(anyint());
             else if (r < 5)
                 e = op(expr::ADD, var(anyint()), num(1 + pick(2)));
             else if (r < 6)
@@ -650,7 +815,9 @@ private:
     ex relation(const std::vector<std::string> &vars)
     {
         ex l = var(vars[pick(static_cast<int>(vars.size()))]);
-        if ((feat.chains || feat.negative) && chance(20))
+        if (!arrays.empty() && chance(15))
+            l = read(allints());
+        else if ((feat.chains || feat.negative) && chance(20))
             l = smallchain(ints);
         else if (chance(20))
             l = op(expr::ADD, var(anyint()), var(anyint()));
@@ -713,6 +880,9 @@ private:
                 if (fits(c, loops > 0))
                     x = c;
             }
+            // A constant beyond the other values, alone or added.
+            if (feat.constargs && chance(35))
+                x = chance(60) ? num(3 + pick(20)) : op(expr::ADD, var(anyint()), num(3 + pick(8)));
             a.push_back(x);
         }
         return a;
@@ -742,6 +912,11 @@ private:
         stmt *s = make(p, stmt::ASSIGN);
         s->target = ints[pick(static_cast<int>(ints.size()))];
         s->e = value();
+        if (!arrays.empty() && chance(25)) {
+            ex e = read(allints());
+            s->target = e->name;
+            s->index = e->a;
+        }
         budget--;
         return s;
     }
@@ -789,6 +964,11 @@ private:
             return outsider(p);
         if (r < 10 && !callable.empty()) {
             const function *f = callable[pick(static_cast<int>(callable.size()))];
+            // A char function's value needs an 8-bit int in the model, and
+            // a model that calls it more than once, in a loop or from
+            // another function checks slowly.
+            if (f->type == "char" && (!inmain || loops > 0 || charcalls++ > 0))
+                return assignment(p);
             if (!clean && chance(30)) {
                 stmt *s = make(p, stmt::PCALL);
                 s->callee = f->name;
@@ -914,11 +1094,14 @@ private:
         return assignment(p);
     }
 
-    function makefun(program &p, const std::string &name, const std::vector<function> &before, bool ismain)
+    function makefun(program &p, const std::string &name, const std::vector<function> &before, bool ismain,
+                     bool returnschar = false)
     {
         prog = &p;
         function f;
         f.name = name;
+        if (returnschar)
+            f.type = "char";
         f.ownbraceline = chance(50);
         inmain = ismain;
         ints = globalnames;
@@ -958,10 +1141,14 @@ private:
                 input = "n";
             }
         }
+        arrays.clear();
+        if (feat.arrays && !returnschar && chance(ismain ? 80 : 50))
+            f.arrays.push_back(makearray(ismain ? "v" : "w"));
+        arrays = f.arrays;
         callable.clear();
         for (const function &g : before)
             callable.push_back(&g);
-        budget = ismain ? 8 + pick(8) : 3 + pick(5);
+        budget = ismain ? (charfun >= 0 ? 4 + pick(6) : 8 + pick(8)) : returnschar ? 1 + pick(2) : 3 + pick(5);
         depth = 0;
         loops = 0;
         leftout = 0;
@@ -971,13 +1158,22 @@ private:
             in->target = input;
             f.body.items.insert(f.body.items.begin(), in);
         }
+        if (ismain && charfun >= 0 && charcalls == 0) {
+            // The char function is called once, from main.
+            stmt *s = make(p, stmt::CALL);
+            s->target = ints[pick(static_cast<int>(ints.size()))];
+            s->callee = before[static_cast<size_t>(charfun)].name;
+            s->args = arguments(before[static_cast<size_t>(charfun)]);
+            charcalls++;
+            f.body.items.insert(f.body.items.begin() + pick(static_cast<int>(f.body.items.size()) + 1), s);
+        }
         if (ismain && feat.outside && !madeoutside) {
             stmt *s = outsider(p);
             f.body.items.insert(f.body.items.begin() + pick(static_cast<int>(f.body.items.size()) + 1), s);
         }
         if (!ismain) {
             stmt *ret = make(p, stmt::RETURN);
-            ret->e = value();
+            ret->e = returnschar ? charresult(f) : value();
             f.body.items.push_back(ret);
         }
         // Every loop counter is a local of the function, set to 0 before
@@ -1041,6 +1237,7 @@ inline void eachname(program &p, const std::function<void(std::string &)> &f)
         if (!s->callee.empty())
             f(s->callee);
         inexpr(s->e);
+        inexpr(s->index);
         for (const ex &a : s->args)
             inexpr(a);
     }
@@ -1134,7 +1331,7 @@ public:
             const function &f = p.funs[i];
             if (k > 0)
                 line("", {});
-            std::string head = "int " + f.name + "(";
+            std::string head = f.type + " " + f.name + "(";
             for (size_t k = 0; k < f.params.size(); k++)
                 head += (k ? ", int " : "int ") + f.params[k];
             head += ")";
@@ -1152,6 +1349,12 @@ public:
                 declares(l.first, "  int " + l.first + "=" + std::to_string(l.second) + ";", entry);
             if (!f.charlocal.empty())
                 declares(f.charlocal, "  char " + f.charlocal + "=0;", entry);
+            for (const array &a : f.arrays) {
+                std::string items;
+                for (long v : a.items)
+                    items += (items.empty() ? "" : ",") + std::to_string(v);
+                declares(a.name, "  int " + a.name + "[" + std::to_string(a.size) + "]={" + items + "};", entry);
+            }
             items(f.body, 1);
             place end;
             end.k = place::END;
@@ -1247,7 +1450,10 @@ private:
     {
         own(s);
         switch (s->k) {
-        case stmt::ASSIGN: line(pad(depth) + s->target + "=" + text(s->e) + ";", before(s)); break;
+        case stmt::ASSIGN:
+            line(pad(depth) + s->target + (s->index ? "[" + text(s->index) + "]" : "") + "=" + text(s->e) + ";",
+                 before(s));
+            break;
         case stmt::CALL: line(pad(depth) + s->target + "=" + call(s) + ";", before(s)); break;
         case stmt::PCALL: line(pad(depth) + call(s) + ";", before(s)); break;
         case stmt::GETC: line(pad(depth) + s->target + "=getc(stdin);", before(s)); break;
@@ -1308,9 +1514,19 @@ struct assertion {
 };
 
 // What the interpreter found.
+// What C does at a step that the model cannot represent: a value below 0,
+// a char given a value above 127 (C keeps another), and the steps whose
+// behaviour C leaves undefined (an index out of the bounds of its array, a
+// division or remainder by 0, an int past its range).
+enum event { BELOWZERO, CHARRANGE, OUTOFBOUNDS, DIVBYZERO, OVERFLOW };
+
 struct result {
     int verdict = 1;       // 1 every assertion holds wherever it is checked, -1 one fails, 0 the search gave up
     std::set<int> first;   // lines where a value goes below 0 for the first time on some execution
+                           // (or another event of those above takes place)
+    std::set<std::pair<int, int>> firstevent;  // those lines with the events there (line, event)
+    bool seen = false;     // an execution meets an event before any statement the translation leaves out
+    bool undefined = false;  // an execution takes a step whose behaviour C leaves undefined (it ends there)
     std::set<int> later;   // lines where a value goes below 0 only after an earlier one on the execution
     std::set<int> skipped; // lines where an operand of && or || that C does not evaluate would go below 0
     long largest = 0;      // the largest magnitude of a value computed by + - * / % or unary minus
@@ -1356,6 +1572,9 @@ public:
                 slots[x.first] = static_cast<int>(slots.size());
             if (!f.charlocal.empty())
                 slots[f.charlocal] = static_cast<int>(slots.size());
+            for (const array &a : f.arrays)
+                for (long k = 0; k < a.size; k++)
+                    slots[a.name + "[" + std::to_string(k) + "]"] = static_cast<int>(slots.size());
             localat.push_back(slots);
         }
         for (size_t i = 0; i < p.funs.size(); i++) {
@@ -1385,6 +1604,8 @@ private:
         int line = -1;  // the line of the statement
         int next = -1, alt = -1;
         std::vector<std::pair<long, int>> cases;  // switch: label, target
+        bool leftout = false;  // it starts a statement the translation leaves out (a for, a switch, a call
+                               // whose result is not assigned)
     };
     const program *prog = nullptr;
     const std::map<const stmt *, int> *lineof = nullptr;
@@ -1437,6 +1658,7 @@ private:
             at = add(k, line);
             nodes[at].s = s;
             nodes[at].next = next;
+            nodes[at].leftout = k == node::PCALL;
             break;
         }
         case stmt::BREAK: at = add(node::NOP, line); nodes[at].next = brk; break;
@@ -1479,10 +1701,12 @@ private:
             at = add(node::ASSIGN, line);
             nodes[at].s = init;
             nodes[at].next = test;
+            nodes[at].leftout = true;
             break;
         }
         case stmt::SWITCH: {
             at = add(node::SWITCH, line);
+            nodes[at].leftout = true;
             nodes[at].e = s->e;
             // Case bodies fall through to the next one unless they break.
             int follow = next;
@@ -1511,14 +1735,15 @@ private:
     struct state {
         std::vector<long> globals;
         std::vector<frame> stack;
-        bool below = false;  // a value has gone below 0 on the way here
+        bool below = false;   // a value has gone below 0 (or another event) on the way here
+        bool astray = false;  // the way here passed a statement the translation leaves out
     };
 
     static std::string key(const state &s)
     {
         std::string k;
         auto put = [&k](long v) { k.append(reinterpret_cast<const char *>(&v), sizeof v); };
-        put(s.below);
+        put(s.below + 2 * s.astray);
         for (long g : s.globals)
             put(g);
         for (const frame &f : s.stack) {
@@ -1558,17 +1783,35 @@ private:
             s.globals[-k - 1] = v;
     }
 
-    // Whether a value went below 0 while evaluating, and whether only in an
-    // operand that C skips.
+    // The events of evaluating (a value below 0, an undefined step), and
+    // whether a value would go below 0 only in an operand that C skips.
     struct below {
         bool went = false, skipped = false;
+        std::set<int> events;
+        bool undefined = false;  // C's behaviour from here on is undefined
+        void add(event k)
+        {
+            went = true;
+            events.insert(k);
+            undefined = undefined || k == OUTOFBOUNDS || k == DIVBYZERO || k == OVERFLOW;
+        }
     };
 
     // C's value; `skip` evaluates an operand that C does not (for `skipped`
-    // alone).
+    // alone: its undefined steps give 0 and are no events).
     long eval(const ex &e, const state &s, const frame &fr, below &b, bool skip = false)
     {
-        auto wentbelow = [&b, skip]() { (skip ? b.skipped : b.went) = true; };
+        auto wentbelow = [&b, skip]() {
+            if (skip)
+                b.skipped = true;
+            else
+                b.add(BELOWZERO);
+        };
+        auto fail = [&b, skip](event k) {
+            if (!skip)
+                b.add(k);
+            return 0L;
+        };
         long v = 0;
         switch (e->k) {
         case expr::NUM: v = e->num; break;
@@ -1583,9 +1826,13 @@ private:
         }
         case expr::MUL: v = eval(e->a, s, fr, b, skip) * eval(e->b, s, fr, b, skip); break;
         // C's / truncates toward 0 and its % takes the sign of the
-        // dividend, as C++'s do; divisors are constants above 0.
-        case expr::DIV: v = eval(e->a, s, fr, b, skip) / eval(e->b, s, fr, b, skip); break;
-        case expr::MOD: v = eval(e->a, s, fr, b, skip) % eval(e->b, s, fr, b, skip); break;
+        // dividend, as C++'s do; by 0 they are undefined.
+        case expr::DIV:
+        case expr::MOD: {
+            long l = eval(e->a, s, fr, b, skip), r = eval(e->b, s, fr, b, skip);
+            v = r == 0 ? fail(DIVBYZERO) : e->k == expr::DIV ? l / r : l % r;
+            break;
+        }
         case expr::NEG:
             v = eval(e->a, s, fr, b, skip);
             if (v > 0)
@@ -1613,21 +1860,37 @@ private:
                 eval(e->b, s, fr, b, true);
             break;
         case expr::NOT: v = !eval(e->a, s, fr, b, skip); break;
+        case expr::INDEX: {
+            long k = eval(e->a, s, fr, b, skip);
+            v = k < 0 || k >= e->num ? fail(OUTOFBOUNDS) : read(s, fr, e->name + "[" + std::to_string(k) + "]");
+            break;
+        }
         case expr::CALL:
         case expr::GETC: break;  // not run: see the class
         }
-        if (level(e->k) >= 12 && level(e->k) <= 14)
+        if (level(e->k) >= 12 && level(e->k) <= 14) {
             found.largest = std::max(found.largest, std::labs(v));
+            if (v > INT32_MAX || v < INT32_MIN)
+                v = fail(OVERFLOW);
+        }
         return v;
     }
 
-    // Notes what went below 0 at a line on the execution that state s is on.
+    // Notes the events at a line on the execution that state s is on.
     void note(state &s, const below &b, int line)
     {
         if (b.went) {
-            (s.below ? found.later : found.first).insert(line);
+            if (!s.below) {
+                found.first.insert(line);
+                for (int k : b.events)
+                    found.firstevent.insert({line, k});
+                found.seen = found.seen || !s.astray;
+            } else {
+                found.later.insert(line);
+            }
             s.below = true;
         }
+        found.undefined = found.undefined || b.undefined;
         if (b.skipped)
             found.skipped.insert(line);
     }
@@ -1640,6 +1903,9 @@ private:
             fr.locals[localat[f].at(fn.params[i])] = args[i];
         for (auto &l : fn.locals)
             fr.locals[localat[f].at(l.first)] = l.second;
+        for (const array &a : fn.arrays)
+            for (size_t k = 0; k < a.items.size() && static_cast<long>(k) < a.size; k++)
+                fr.locals[localat[f].at(a.name + "[" + std::to_string(k) + "]")] = a.items[k];
         return fr;
     }
 
@@ -1670,13 +1936,19 @@ private:
                 for (auto &[i, name] : pb->second)
                     found.probed[i].insert(read(s, s.stack.back(), name));
             auto c = checks.find(s.stack.back().node);
+            bool undefined = false;
             if (c != checks.end())
                 for (auto &[line, f] : c->second) {
                     below b;
-                    if (!eval(f, s, s.stack.back(), b))
+                    if (!eval(f, s, s.stack.back(), b) && !b.undefined)
                         found.verdict = -1;
                     note(s, b, line);
+                    undefined = undefined || b.undefined;
                 }
+            // Past a step whose behaviour C leaves undefined there is no
+            // execution to follow.
+            if (undefined)
+                continue;
             frame &fr = s.stack.back();
             std::vector<state> next;
             const node &n = nodes[fr.node];
@@ -1688,11 +1960,19 @@ private:
                 if (n.s->k == stmt::COMPOUND) {
                     long t = read(s, fr, n.s->target);
                     if (n.s->compound == '-' && v > t)
-                        b.went = true;
+                        b.add(BELOWZERO);
                     v = n.s->compound == '+' ? t + v : n.s->compound == '-' ? t - v : t * v;
                 }
+                std::string target = n.s->target;
+                if (n.s->index) {
+                    long k = eval(n.s->index, s, fr, b);
+                    if (k < 0 || k >= arraysize(fr.fun, target))
+                        b.add(OUTOFBOUNDS);
+                    target += "[" + std::to_string(k) + "]";
+                }
                 note(s, b, n.line);
-                write(s, s.stack.back(), n.s->target, v);
+                if (!b.undefined)
+                    write(s, s.stack.back(), target, v);
                 s.stack.back().node = n.next;
                 next.push_back(s);
                 break;
@@ -1700,7 +1980,7 @@ private:
             case node::GETC: {
                 // Any character or EOF (-1): on every execution a value
                 // that may be below 0.
-                b.went = true;
+                b.add(BELOWZERO);
                 note(s, b, n.line);
                 // States that differ only in the variable read into have
                 // the same successors: they are made once.
@@ -1753,6 +2033,12 @@ private:
             case node::RET:
             case node::EXIT: {
                 long v = n.k == node::RET ? eval(n.s->e, s, fr, b) : 0;
+                // A char function's value is a signed char: C keeps one
+                // above 127 as another.
+                if (n.k == node::RET && prog->funs[fr.fun].type == "char" && (v > 127 || v < -128)) {
+                    b.add(CHARRANGE);
+                    v = static_cast<signed char>(static_cast<unsigned char>(v & 255));
+                }
                 note(s, b, n.line);
                 int result = s.stack.back().result;
                 s.stack.pop_back();
@@ -1768,7 +2054,10 @@ private:
                 break;
             }
             }
-            for (state &t : next)
+            if (b.undefined)
+                next.clear();
+            for (state &t : next) {
+                t.astray = t.astray || n.leftout;
                 if (seen.insert(key(t)).second) {
                     if (seen.size() > limit) {
                         found.verdict = 0;
@@ -1776,7 +2065,17 @@ private:
                     }
                     todo.push_back(std::move(t));
                 }
+            }
         }
+    }
+
+    // The size of an array of function f.
+    long arraysize(int f, const std::string &name) const
+    {
+        for (const array &a : prog->funs[f].arrays)
+            if (a.name == name)
+                return a.size;
+        return 0;
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,59 @@ TEST(C2kTranslate, ModelLines)
         std::string model = translated(c.program).krm;
         EXPECT_NE(model.find(c.lines), std::string::npos) << c.program << "\n---\n" << model;
     }
+}
+
+// Where the program takes a step the model cannot take (an index past its
+// array, a division by 0) or computes a value the model cannot hold (a char
+// function's result above 127), main stays at the statement and another
+// function ends with the flag of main set; a SPEC line says that the model
+// does not get there.  An index that is a number within its array is no
+// such place: the model is the same as without the checks.
+TEST(C2kTranslate, PlacesOfIndicesDivisionsAndCharResults)
+{
+    struct {
+        const char *program;
+        std::vector<std::string> lines;  // in the model, in this order
+    } cases[] = {
+        {"int main() { int a[3]; int i; a[i]=7; }",
+         {"\tpc=0&(i>2):\t(pc):=(0);\n\tpc=0&!(i>2):\t(pc,a[i]):=(1,7);\n", "SPEC\n\tAG(!(pc=0&(i>2)));\n"}},
+        {"int main() { int a[3]; int x; x=a[2]+a[0]; }", {"TRANS\n\tpc=0:\t(pc,x):=(1,a[2]+a[0]);\n\tpc=1:\t(pc):=(1);\nSPEC\n"}},
+        {"int main() { int a[3]; int x; x=a[3]; }", {"\tpc=0&(1=1):\t(pc):=(0);\n", "\tAG(!(pc=0&(1=1)));\n"}},
+        {"int a[2];\nint main() { int x; x=f(x); }\nint f(int k) { return a[k+1]/k; }",
+         {"\tneg_x_:\t0..2;\n", "\tAG(!(neg_x_=1));\n\tAG(!(neg_x_=2));\n",
+          "\tpc=0&((k+1)>1)&neg_x_=0:\t(pc,neg_x_):=(1,1);\n\tpc=0&(k=0)&neg_x_=0:\t(pc,neg_x_):=(1,2);\n"
+          "\tpc=0&(((k+1)>1)|(k=0))&!(neg_x_=0):\t(pc):=(1);\n"
+          "\tpc=0&!(((k+1)>1)|(k=0)):\t(pc,return_val):=(1,a[k+1]/k)&RETURN;\n"}},
+        {"int main() { int x; x=f(x); }\nchar f(int v) { if (v > 1) return v; return 'a'; }",
+         {"\tpc=1&((v)>127)&neg_x_=0:\t(pc,neg_x_):=(3,1);\n", "\tpc=2:\t(pc,return_val):=(3,'a')&RETURN;\n"}},
+        // a char that starts with a computed value starts with it modulo
+        // 128, and the place is where the function starts
+        {"int main() { int y; char c=y*100; }", {"\tc=(y*100)%128;\n", "\tAG(!(pc=0&((y*100)>127)));\n"}},
+    };
+    for (auto &c : cases) {
+        std::string model = translated(c.program).krm;
+        if (c.lines.size() == 1) {  // no place: nothing past the SPEC line
+            EXPECT_EQ(model.substr(model.size() - std::min<size_t>(model.size(), 5)), "SPEC\n") << model;
+        }
+        size_t at = 0;
+        for (const std::string &line : c.lines) {
+            size_t found = model.find(line, at);
+            EXPECT_NE(found, std::string::npos) << c.program << "\n" << line << "\n---\n" << model;
+            at = found == std::string::npos ? at : found;
+        }
+    }
+    // What run control names: the place in C words, and an index of main
+    // whose value it names.
+    c2kout out = translated("int main() { int a[3]; int i; int x; x=a[i]; x=a[1]/x; }\n"
+                            "int f(int k) { int t[1]; return t[k]; }");
+    ASSERT_EQ(out.below.size(), 3u);
+    EXPECT_EQ(out.below[0].kind, "an index out of the bounds of a");
+    EXPECT_EQ(out.below[0].what, "a[i]");
+    EXPECT_EQ(out.below[0].value, "i");
+    EXPECT_EQ(out.below[1].kind, "a division by zero");
+    EXPECT_EQ(out.below[2].kind, "an index out of the bounds of t");
+    EXPECT_EQ(out.below[2].value, "");
+    EXPECT_FALSE(out.below[2].inmain);
 }
 
 TEST(C2kTranslate, ListingAndLog)
@@ -567,6 +621,69 @@ TEST(C2kExpressions, Statements)
     EXPECT_EQ(c2kstatementread("x = y = 3", "x = y = 3").error, "the assignment y = 3 inside an expression");
     c2kstatement index = c2kstatementread("a[i-1] = 2", "a[i-1] = 2");
     EXPECT_EQ(index.target, "a[i-1] ");
-    ASSERT_EQ(index.subs.size(), 1u);
+    ASSERT_EQ(index.subs.size(), 2u);
     EXPECT_EQ(index.subs[0].cond, "i<1");
+    EXPECT_EQ(index.subs[1].k, c2ksub::INDEX);
+}
+
+// The places of an expression where C computes what the model cannot, in
+// the order C evaluates them: subtractions below 0, divisions and
+// remainders by 0 (a constant divisor other than 0 is none), array indices
+// (compared with the bounds by the translation), each under the conditions
+// that let C evaluate it.
+TEST(C2kExpressions, Places)
+{
+    struct {
+        const char *written;
+        c2kread how;
+        std::vector<std::string> places;  // kind what: condition
+    } cases[] = {
+        {"a/b", C2KNUMBER, {"D a/b: b=0"}},
+        {"a%(b+1)", C2KNUMBER, {"D a%(b+1): b+1=0"}},
+        {"a/2+a%3", C2KNUMBER, {}},
+        {"a/0", C2KNUMBER, {"D a/0: 1=1"}},
+        {"(x > 0 && y/x > 1)", C2KCONDITION, {"D y/x: x>0&x=0"}},
+        {"(x > 0 || y/0 > 1)", C2KCONDITION, {"D y/0: !(x>0)"}},
+        {"a/(b-c)", C2KNUMBER, {"B b-c: b<c", "D a/(b-c): b-c=0"}},
+        {"v[i-1]", C2KNUMBER, {"B i-1: i<1", "I v[i-1]: "}},
+        {"v[w[2]]/v[0]", C2KNUMBER, {"I w[2]: ", "I v[w[2]]: ", "I v[0]: ", "D v[w[2]]/v[0]: v[0]=0"}},
+        {"a[i]==3 & 1/k=0", C2KFORMULA, {"I a[i]: ", "D 1/k: a[i]=3&k=0"}},
+    };
+    for (auto &c : cases) {
+        c2kexpr e = c2kexpression(c.written, c.written, c.how);
+        EXPECT_EQ(e.error, "") << c.written;
+        std::vector<std::string> places;
+        for (const c2ksub &s : e.subs)
+            places.push_back(std::string(1, "BCID"[s.k]) + " " + s.what + ": " + s.cond);
+        EXPECT_EQ(places, c.places) << c.written;
+    }
+    c2kexpr index = c2kexpression("v[i + 1]", "v[i + 1]", C2KNUMBER);
+    ASSERT_EQ(index.subs.size(), 1u);
+    EXPECT_EQ(index.subs[0].array, "v");
+    EXPECT_EQ(index.subs[0].index, "i+1");
+    EXPECT_EQ(index.subs[0].indexc, "i + 1");
+}
+
+// C's value of an expression over given values of variables and array
+// elements; none where C has none or a name has no value.
+TEST(C2kExpressions, Values)
+{
+    const std::map<std::string, long> values = {{"i", 2}, {"z", 0}, {"a[2]", 5}};
+    struct {
+        const char *written;
+        bool has;
+        long value;
+    } cases[] = {
+        {"i+1", true, 3},     {"a[i]", true, 5},      {"-3+1", true, -2},  {"7%3*i", true, 2},
+        {"-7/2", true, -3},   {"i/z", false, 0},      {"q", false, 0},     {"a[i+1]", false, 0},
+        {"z && q", true, 0},  {"i > 1 || q", true, 1}, {"f(1)", false, 0}, {"2147483647+i", false, 0},
+        {"'a'", true, 97},    {"i+", false, 0},
+    };
+    for (auto &c : cases) {
+        long v = -99;
+        EXPECT_EQ(c2kevaluate(c.written, values, v), c.has) << c.written;
+        if (c.has) {
+            EXPECT_EQ(v, c.value) << c.written;
+        }
+    }
 }

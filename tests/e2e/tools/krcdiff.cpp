@@ -38,7 +38,8 @@ int main(int argc, char **argv)
     int count = std::atoi(argv[3]);
     std::string base = argc > 4 ? argv[4] : "";
     std::map<std::string, int> counts;
-    for (const char *outcome : {"TRUE", "FALSE", "below 0 UNKNOWN", "unchecked UNKNOWN", "error", "other"})
+    for (const char *outcome : {"TRUE", "FALSE", "below 0 UNKNOWN", "char UNKNOWN", "index UNKNOWN", "division UNKNOWN",
+                                "no initial state UNKNOWN", "unchecked UNKNOWN", "error", "other"})
         counts[std::string("outcome ") + outcome] = 0;
     counts["interpreter gave up"] = 0;
     int failures = 0;
@@ -63,7 +64,11 @@ int main(int argc, char **argv)
             if (o.interpreted && o.c.verdict == 0)
                 counts["interpreter gave up"]++;
             if (o.interpreted && !o.c.first.empty())
-                counts["programs going below 0 (C)"]++;
+                counts["programs going below 0 or past the model (C)"]++;
+            if (o.interpreted && o.c.undefined)
+                counts["programs with undefined behaviour (C)"]++;
+            if (o.interpreted && o.c.seen)
+                counts["  of those going so before anything left out"]++;
             size_t w = o.out.find("INFO:       int=i");
             if (w != std::string::npos)
                 counts["width i" + o.out.substr(w + 17, o.out.find('\n', w) - w - 17)]++;
