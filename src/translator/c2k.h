@@ -91,6 +91,18 @@ constexpr int C2KDEPTH = 1000;      // statements nested in each other
 constexpr long C2KLARGEST = 2147483646;  // the largest number of the model's widest int
                                          // (31 bits; the width probe wants one value to spare)
 
+// The model's labels (a name, or an array element with its index text) hold
+// at most 63 characters.  In a function's instance every local name takes
+// the prefix "f_x_NNN." of the instance; the engine numbers the instances
+// it makes during the run (000, 001, ...), and the translation leaves room
+// for seven digits (ten million instances).
+constexpr size_t C2KLABEL = 63;
+constexpr size_t C2KINSTANCEDIGITS = 7;
+inline std::string c2kinstanceprefix(const std::string &fname)
+{
+    return fname + "_x_" + std::string(C2KINSTANCEDIGITS, '0') + ".";
+}
+
 // Prints "ERROR:      <message>" on standard output and ends the run through
 // the fatal "c2k" error; c2klimit's message is "<what> longer than <limit>
 // characters: <start of the text>...".

@@ -28,11 +28,7 @@
 
 namespace {
 
-// The longest label of the model, and the digits of procedure instance
-// numbers that a name must leave room for (the engine numbers the instances
-// it makes during the run: 000, 001, ...; seven digits are ten million).
-constexpr size_t LABEL = 63;
-constexpr size_t INSTANCEDIGITS = 7;
+constexpr size_t LABEL = C2KLABEL;
 
 struct problem {
     int line = 0;
@@ -135,7 +131,7 @@ std::string tooLong(const std::string &name)
 // "a[0..N]" (one longer than its elements' names, "Va_x_N").
 size_t labellength(const std::string &fname, bool inmain, const std::string &ident, long n)
 {
-    size_t prefix = inmain ? 0 : fname.size() + 3 + INSTANCEDIGITS + 1;
+    size_t prefix = inmain ? 0 : c2kinstanceprefix(fname).size();
     if (n > 0)
         return prefix + ident.size() + 5 + std::to_string(n - 1).size();
     return prefix + 1 + ident.size();

@@ -6,9 +6,11 @@
 // not translate.  Called by the translator's entry (c2k.cpp).
 #include "translator/c2k.h"
 
+#include "base/tree.h"
 #include "base/util.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -158,6 +160,8 @@ struct c2kctx {
     const fun *funs = nullptr;  // every function of the program (the list of the parse)
     std::map<std::string, long> arrays;     // its arrays (globals included) and their sizes
     bool charfun = false;      // the function returns a char
+    std::unordered_set<std::string> locals;  // a function's own variables and parameters (main: none)
+    std::string prefix;        // a function's instance prefix (main: "")
 };
 
 // The flag of main that a function sets where one of its values goes below
@@ -325,6 +329,83 @@ std::vector<c2ksub> outofbounds(const std::map<std::string, long> &arrays, const
     return out;
 }
 
+// The label an instance of the function gives a name of its section: a
+// local takes the instance prefix, and each index group is written back
+// with a bracket pair around every operation, its names renamed alike.
+std::string instancelabel(const c2kctx &c, const std::string &label);
+
+void instancewrite(const c2kctx &c, const tree *n, std::string &out)
+{
+    for (; n; n = n->right) {
+        if (n->left) {
+            out += '(';
+            instancewrite(c, n->left, out);
+            out += n->label;
+            instancewrite(c, n->right, out);
+            out += ')';
+            return;
+        }
+        out += std::islower(static_cast<unsigned char>(n->label[0])) ? instancelabel(c, n->label) : n->label;
+    }
+}
+
+std::string instancelabel(const c2kctx &c, const std::string &label)
+{
+    size_t open = label.find('[');
+    std::string name = label.substr(0, open);
+    std::string out = (c.locals.count(name) ? c.prefix : "") + name;
+    while (open != std::string::npos && open < label.size()) {
+        size_t close = open + 1;
+        for (int depth = 1; close < label.size(); close++)
+            if (label[close] == '[')
+                depth++;
+            else if (label[close] == ']' && --depth == 0)
+                break;
+        tree *t = nullptr;
+        std::string index = label.substr(open + 1, close - open - 1);
+        out += '[';
+        if (string2treetry(index, &t))
+            instancewrite(c, t, out);
+        else
+            out += index;
+        treefree(t);
+        out += ']';
+        open = close + 1;
+    }
+    return out;
+}
+
+// An array element whose label in the model would be longer than the
+// model's labels (in a function, `c` not null, with the prefixes of its
+// instance): the C text of the element, or "".
+std::string toolongelement(const c2kctx *c, const std::vector<c2ksub> &subs)
+{
+    auto blankless = [](std::string t) {
+        t.erase(std::remove_if(t.begin(), t.end(), [](char ch) { return std::isspace(static_cast<unsigned char>(ch)); }),
+                t.end());
+        return t;
+    };
+    for (const c2ksub &s : subs) {
+        if (s.k != c2ksub::INDEX)
+            continue;
+        // The model may get the index as C writes it or as the translation
+        // writes it anew: the longer counts.
+        std::string model = s.array + "[" + blankless(s.index) + "]";
+        size_t length = std::max(model.size(), s.array.size() + 2 + blankless(s.indexc).size());
+        if (length <= C2KLABEL && c && !c->inmain)
+            length = instancelabel(*c, model).size();
+        if (length > C2KLABEL)
+            return s.array + "[" + trimmed(s.indexc) + "]";
+    }
+    return "";
+}
+
+std::string toolongwords(const std::string &element)
+{
+    return "the array element " + element + " (with the prefixes the model adds, longer than " +
+           std::to_string(C2KLABEL) + " characters)";
+}
+
 // The places of a statement at P where the program computes what the model
 // cannot (a value below 0, a char above 127) or takes a step the model
 // cannot take (an index out of bounds, a division by 0).  Each is recorded,
@@ -340,6 +421,9 @@ std::vector<c2ksub> outofbounds(const std::map<std::string, long> &arrays, const
 std::string stopbelow(c2kctx &c, int P, int line, const std::vector<c2ksub> &all, bool block = true,
                       bool atstart = false)
 {
+    std::string element = toolongelement(&c, all);
+    if (!element.empty())
+        untranslatable(c, line, toolongwords(element));
     std::vector<c2ksub> subs = outofbounds(c.arrays, all);
     if (subs.empty())
         return "";
@@ -943,6 +1027,9 @@ std::string mainspecs(const program &p, const fungraph &m, fun *mainfun, fun *fi
             continue;
         }
         c2kexpr f = c2kexpression(x.formula, x.formula, C2KFORMULA);
+        if (f.error.empty())
+            if (std::string element = toolongelement(nullptr, f.subs); !element.empty())
+                f.error = toolongwords(element);
         if (!f.error.empty()) {
             x.unchecked = f.error + " is not translated";
             continue;
@@ -1016,8 +1103,15 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         p.funs.emplace_back();
         fungraph &g = p.funs.back();
         g.name = f->name;
-        c2kctx c{ismain(f), out, g, at, below, 0, p.funs.size() - 1, {}, first, {}, false};
+        c2kctx c{ismain(f), out, g, at, below, 0, p.funs.size() - 1, {}, first, {}, false, {}, {}};
         c.charfun = trimmed(f->type) == "char";
+        if (!c.inmain) {
+            c.prefix = c2kinstanceprefix(trimmed(f->name));
+            for (const var &v : f->params)
+                c.locals.insert(basename(v.name));
+            for (const var *v : sectionvars(first, f))
+                c.locals.insert(basename(v->name));
+        }
         for (const std::vector<var> *vs : {&first->vars, &f->vars, &f->params})
             for (const var &v : *vs)
                 if (vs != &first->vars || v.scope == '1' || f == first) {

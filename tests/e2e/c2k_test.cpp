@@ -449,6 +449,15 @@ std::string lines(std::initializer_list<const char *> parts)
 
 const std::string L63(63, 'v'), L51(51, 'v'), L57(57, 'v'), F50(50, 'f');
 
+// An index "i+0+0...": i with n additions of 0.
+std::string zeros(int n)
+{
+    std::string t = "i";
+    for (int k = 0; k < n; k++)
+        t += "+0";
+    return t;
+}
+
 } // namespace
 
 // Names, declarations and numbers the model could not take as the program
@@ -511,6 +520,16 @@ TEST(C2k, NamesTheModelCannotTakeStopTheTranslationWithTheirLine)
          "3: the number 2147483647 (the model's ints hold at most 2147483646)"},
         {lines({"int main() {", "  int a[2]={1,", "    99999999999};", "}"}),
          "2: the number 99999999999 (the model's ints hold at most 2147483646)"},
+        // an array element is one label of the model: 64 characters in
+        // main; in a function its local names take the instance prefix and
+        // the index gets a bracket pair per operation
+        {lines({"int main() {", "  int a[3]; int i=0;", ("  a[" + zeros(30) + "]=7;").c_str(), "}"}),
+         "3: the array element a[" + zeros(30) + "] (with the prefixes the model adds, longer than 63 characters)"},
+        {lines({"int main() {", "  int a[3]; int b[3]; int i=0;", ("  i=a[b[" + zeros(29) + "]];").c_str(), "}"}),
+         "3: the array element a[b[" + zeros(29) + "]] (with the prefixes the model adds, longer than 63 characters)"},
+        {lines({"int main() { }", "int f(int p) {", "  int a[3]; int i=0;", ("  if (a[" + zeros(9) + "]==1)").c_str(),
+                "    i=1;", "  return 1;", "}"}),
+         "4: the array element a[" + zeros(9) + "] (with the prefixes the model adds, longer than 63 characters)"},
         // texts past the records' limits
         {lines({"int main() {", "  int x=0;", ("  x=" + std::string(1022, '1') + ";").c_str(), "}"}),
          "3: a statement longer than 1023 characters (x=" + std::string(38, '1') + "...)"},
@@ -541,5 +560,29 @@ TEST(C2k, NamesTheModelTakesKeepTheirMeaning)
         RunResult r = runTamel(RunSpec{{"-c", "p.c", "-sp", "p.sp", "x"}, {{"p.c", program}, {"p.sp", sp}}, {}, ""});
         EXPECT_EQ(lastline(r.out), last) << r.out << r.err;
         EXPECT_EQ(r.status, status);
+    }
+}
+
+// Array elements up to the label limit are translated and keep their
+// meaning; an assertion naming a longer one is not checked.
+TEST(C2k, ArrayElementsUpToTheLabelLimitKeepTheirMeaning)
+{
+    const std::string program =
+        lines({"int g[2]={0,1};", "int main() {", "  int a[3]={0,1,0}; int i=0; int y=0;",
+               ("  a[" + zeros(29) + "]=1;").c_str(), "  y=f(y);", "  i=a[0]+y;", "}", "int f(int p) {",
+               "  int b[2]={0,1}; int k=1;", ("  k=b[" + zeros(8).replace(0, 1, "k") + "]+g[k];").c_str(), "  return k;",
+               "}"});
+    struct {
+        std::string sp, last;
+    } cases[] = {
+        {"7: i == 3\n", "CONCLUSION: TRUE"},
+        {"7: i == 2\n", "CONCLUSION: FALSE"},
+        {"7: a[" + zeros(30) + "] == 1\n",
+         "INFO:       assertion p.c:7 not checked: the array element a[" + zeros(30) +
+             "] (with the prefixes the model adds, longer than 63 characters) is not translated\nCONCLUSION: UNKNOWN"},
+    };
+    for (auto &c : cases) {
+        RunResult r = runTamel(RunSpec{{"-c", "p.c", "-sp", "p.sp", "x"}, {{"p.c", program}, {"p.sp", c.sp}}, {}, ""});
+        EXPECT_NE(r.out.find(c.last + "\n"), std::string::npos) << c.sp << r.out << r.err;
     }
 }
