@@ -130,6 +130,21 @@ void treewritep(const tree *t, std::string &out, int mode);
 inline bool islabel(const tree *t, const char *s) { return t && std::strcmp(t->label, s) == 0; }
 // True when t is a node without children (a leaf).
 inline bool isleaf(const tree *t) { return t && !t->left && !t->right; }
+// True when t is a leaf whose label begins with a digit (a number).
+inline bool isnumberleaf(const tree *t) { return isleaf(t) && t->label[0] >= '0' && t->label[0] <= '9'; }
+// The relation operator that reads a relation from its other side
+// (a < b is b > a; "{" and "}" are at most and at least); any other
+// operator stays as it is.
+inline char mirroredrelation(char op)
+{
+    switch (op) {
+    case '<': return '>';
+    case '>': return '<';
+    case '{': return '}';
+    case '}': return '{';
+    default: return op;
+    }
+}
 // True when t is a ";" node, that is, a list of two or more elements.
 inline bool islist(const tree *t) { return t && t->label[0] == ';' && t->label[1] == '\0'; }
 // The elements of a list, in order (none for NULL); T is tree or const tree.
@@ -219,6 +234,20 @@ void treeeach(T *t, F f)
         if (n->left)
             todo.push_back(n->left);
     }
+}
+// The operands of a chain of `op` nodes (a & b & c for "&"), in order: the
+// highest nodes of t that are not labelled op.  T is tree or const tree.
+template <typename T>
+std::vector<T *> treeoperands(T *t, const char *op)
+{
+    std::vector<T *> out;
+    treeeach(t, [&](T *n) {
+        if (islabel(n, op))
+            return true;
+        out.push_back(n);
+        return false;
+    });
+    return out;
 }
 // Post-order fold on explicit stacks.  A node for which enter(n) is false
 // folds to leaf(n); any other node to join(n, l, r) with the folds of its

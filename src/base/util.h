@@ -45,6 +45,14 @@ inline bool isalnumc(char c) { return isletterc(c) || isdigitc(c); }
 inline bool isnamec(char c) { return isalnumc(c) || c == '_'; }
 // Blank, tab, line feed or carriage return.
 inline bool isspacec(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// One or more decimal digits and nothing else.
+inline bool isdigits(const std::string &s)
+{
+    for (char c : s)
+        if (!isdigitc(c))
+            return false;
+    return !s.empty();
+}
 
 // ---- Keywords ---------------------------------------------------------------
 

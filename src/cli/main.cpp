@@ -153,12 +153,7 @@ static bool noinitialstate()
 static std::string initialclash()
 {
     tree **init = PROGsection(ggb->prg->PROG, 1);
-    std::vector<const tree *> parts;
-    for (const tree *t = init ? *init : nullptr; t;) {
-        bool both = islabel(t, "&");
-        parts.push_back(both ? t->left : t);
-        t = both ? t->right : nullptr;
-    }
+    std::vector<tree *> parts = treeoperands(init ? *init : nullptr, "&");
     tbd states = TPfml(ggt, ggb->bprg->VARC);
     TBDkp(states);
     std::string name;
@@ -192,7 +187,7 @@ static int symbolicroad(tree *property)
     if (!SYMcreate(op0.sym, ggb->bprg->PROG->left))
         return 0;
     // Every property holds in a model without initial states: say so.
-    if (ggt->init != TBDnone && TBDmp(TBDcn(ggt->init, TPfml(ggt, ggb->bprg->VARC))))
+    if (noinitialstate())
         std::fprintf(stderr, "warning: no initial state: INIT holds in no state within the declared ranges\n");
     int f = opDFTT ? dmcDFTT(opDFTT) : dmc(property, op0.alg);
 

@@ -170,34 +170,18 @@ groups sharing(tree *program, const declarations &vars)
     for (tree *t : listelements(section(program, 2)))
         if (isop(t, ':'))
             g.join(touched(t, vars));
-    treeeach(section(program, 1), [&](tree *n) {
-        if (isop(n, '&'))
-            return true;
+    for (tree *n : treeoperands(section(program, 1), "&")) {
         std::vector<int> vs;
         touched(n, vars, vs);
         g.join(vs);
-        return false;
-    });
+    }
     return g;
-}
-
-// The conjuncts of INIT, split at its "&" nodes as `sharing` splits it.
-std::vector<tree *> conjuncts(tree *init)
-{
-    std::vector<tree *> out;
-    treeeach(init, [&](tree *n) {
-        if (isop(n, '&'))
-            return true;
-        out.push_back(n);
-        return false;
-    });
-    return out;
 }
 
 // A number leaf: decimal digits only.
 bool isnumber(const tree *t, long long &value)
 {
-    if (!isleaf(t) || !isdigitc(t->label[0]))
+    if (!isnumberleaf(t))
         return false;
     value = 0;
     for (const char *c = t->label; *c; c++) {
@@ -222,13 +206,7 @@ int satisfiablealone(const tree *c, const declarations &vars)
     if (!isvar(var)) {
         std::swap(var, num);
         // The number on the left: the relation read from the variable's side.
-        switch (op) {
-        case '<': op = '>'; break;
-        case '>': op = '<'; break;
-        case '{': op = '}'; break;
-        case '}': op = '{'; break;
-        default: break;
-        }
+        op = mirroredrelation(op);
     }
     long long k = 0;
     if (!isvar(var) || var->label[0] != 'V' || !isnumber(num, k))
@@ -261,7 +239,7 @@ std::vector<int> initpinned(tree *init, const declarations &vars, const std::vec
 {
     std::vector<int> pinned;
     std::vector<char> once(size_t(vars.n()), 0);
-    for (tree *c : conjuncts(init)) {
+    for (tree *c : treeoperands(init, "&")) {
         std::vector<int> vs;
         touched(c, vars, vs);
         if (vs.empty() || std::any_of(vs.begin(), vs.end(), [&](int v) { return in[size_t(v)]; }))

@@ -234,12 +234,6 @@ void PROGchecktrans(const textmodule *modules)
    Numbers
    --------------------------------------------------------------------- */
 
-// Decimal digits and nothing else.
-static bool wholenumber(const std::string &s)
-{
-    return !s.empty() && std::all_of(s.begin(), s.end(), isdigitc);
-}
-
 // The first number of the index texts of a label ("a[1.5]", "b[i+2x]")
 // that is not a whole number: digits that no name character or point
 // precedes, with every name character and point glued to them; "" when
@@ -258,7 +252,7 @@ static std::string badindex(const char *label)
             while (*e && glued(*e))
                 e++;
             std::string number(s, static_cast<size_t>(e - s));
-            if (!wholenumber(number))
+            if (!isdigits(number))
                 return number;
             s = e - 1;
         }
@@ -285,7 +279,7 @@ static void checkleafnumber(const tree *leaf, const tree *where)
 {
     const char *s = leaf->label;
     if (isdigitc(s[0])) {
-        if (wholenumber(s) || std::any_of(s, s + std::strlen(s), [](char c) { return isletterc(c) || c == '_'; }))
+        if (isdigits(s) || std::any_of(s, s + std::strlen(s), [](char c) { return isletterc(c) || c == '_'; }))
             return;
         fatalname("Syntax", "not a whole number", numberplace(s, where));
     }
@@ -306,7 +300,7 @@ static void checkclockconstant(const tree *c, const tree *n)
         refuse(c->label);
     if (islabel(c, "/"))
         for (const tree *d : {c->left, c->right})
-            if (isleaf(d) && !wholenumber(d->label))
+            if (isleaf(d) && !isdigits(d->label))
                 refuse(d->label);
 }
 
@@ -317,7 +311,7 @@ static void checkdeclaredtype(const tree *type)
     const std::string s = type->label;
     size_t dots = s.find("..");
     if (isdigitc(s[0]) &&
-        (dots == std::string::npos || !wholenumber(s.substr(0, dots)) || !wholenumber(s.substr(dots + 2))))
+        (dots == std::string::npos || !isdigits(s.substr(0, dots)) || !isdigits(s.substr(dots + 2))))
         fatalname("type", "unknown type", s);
 }
 

@@ -306,8 +306,6 @@ static bool isrelation(const tree *t)
     return t && t->label[0] && t->label[1] == '\0' && std::strchr("<=>{}", t->label[0]);
 }
 
-static bool isnumberleaf(const tree *t) { return t && isdigitc(t->label[0]) && !t->left && !t->right; }
-
 // The condition under which `value`, given to a variable of type `type`
 // through the relation op (variable op value), needs more than the type
 // holds; NULL when it never does.  An iN type too narrow for C sets
@@ -382,17 +380,6 @@ static char complemented(char op)
     }
 }
 
-static char mirrored(char op)
-{
-    switch (op) {
-    case '<': return '>';
-    case '>': return '<';
-    case '{': return '}';
-    case '}': return '{';
-    default: return op;
-    }
-}
-
 // The overflow condition of one relation of INIT, `positive` false below an
 // odd number of negations; the relation is relaxed in place when it speaks
 // of an int variable.
@@ -408,7 +395,7 @@ static tree *initrelationcondition(tree *f, bool positive, tree *var, int c, boo
     } else if (!f->right->left && !f->right->right && !isnumberleaf(f->right) &&
                (type = vartype(f->right->label, var))) {
         value = f->left;
-        op = mirrored(op);
+        op = mirroredrelation(op);
     } else if (plain && !isnumberleaf(f->left)) {
         fatal("intconstruct");
     }

@@ -295,7 +295,6 @@ int enable(const std::vector<tree *> &trans, const std::vector<char> &atomic,
    --------------------------------------------------------------------- */
 
 static bool special(const std::string &name) { return strIsPC(name.c_str()) || name == "krmtoken"; }
-static bool isnumber(const tree *t) { return t && !t->left && !t->right && t->label[0] >= '0' && t->label[0] <= '9'; }
 
 // A number label without its leading zeros, so that "07" and "7" compare
 // equal.
@@ -372,10 +371,10 @@ static std::vector<written> writesof(const tree *body)
             return false;
         }
         if (isrelation(n)) {
-            if (isleaf(n->left) && !isnumber(n->left)) {
+            if (isleaf(n->left) && !isnumberleaf(n->left)) {
                 std::vector<std::string> names = labelnames(n->left->label);
                 if (!names.empty())
-                    w.push_back({names[0], islabel(n, "=") && isnumber(n->right) ? number(n->right->label) : "?"});
+                    w.push_back({names[0], islabel(n, "=") && isnumberleaf(n->right) ? number(n->right->label) : "?"});
             }
             return false;
         }
@@ -406,9 +405,9 @@ static std::vector<std::pair<std::string, std::string>> conjuncts(const tree *gu
             return true;
         if (islabel(n, "=")) {
             const tree *a = n->left, *b = n->right;
-            if (isnumber(a))
+            if (isnumberleaf(a))
                 std::swap(a, b);
-            if (isleaf(a) && !isnumber(a) && isnumber(b))
+            if (isleaf(a) && !isnumberleaf(a) && isnumberleaf(b))
                 eqs.emplace_back(a->label, number(b->label));
         }
         return false;
@@ -440,9 +439,9 @@ static observed observe(const tree *spec)
     treeeach(spec, [&o](const tree *n) {
         if (islabel(n, "=") && n->left && n->right) {
             const tree *a = n->left, *b = n->right;
-            if (isnumber(a))
+            if (isnumberleaf(a))
                 std::swap(a, b);
-            if (isleaf(a) && special(a->label) && isnumber(b)) {
+            if (isleaf(a) && special(a->label) && isnumberleaf(b)) {
                 o.values.insert({a->label, number(b->label)});
                 return false;
             }

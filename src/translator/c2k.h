@@ -103,6 +103,15 @@ inline std::string c2kinstanceprefix(const std::string &fname)
     return fname + "_x_" + std::string(C2KINSTANCEDIGITS, '0') + ".";
 }
 
+// The text without the blanks at its two ends.
+inline std::string c2ktrimmed(const std::string &s)
+{
+    size_t b = s.find_first_not_of(" \t\n\r\v\f");
+    if (b == std::string::npos)
+        return "";
+    return s.substr(b, s.find_last_not_of(" \t\n\r\v\f") - b + 1);
+}
+
 // Prints "ERROR:      <message>" on standard output and ends the run through
 // the fatal "c2k" error; c2klimit's message is "<what> longer than <limit>
 // characters: <start of the text>...".

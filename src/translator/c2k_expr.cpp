@@ -118,15 +118,7 @@ struct reader {
 
     const token &cur() const { return tk[at]; }
     bool isop(const char *s) const { return cur().k == token::OP && cur().s == s; }
-    std::string src(size_t b, size_t e) const { return trimmedtext(t.substr(b, e - b)); }
-
-    static std::string trimmedtext(const std::string &s)
-    {
-        size_t b = s.find_first_not_of(" \t\n\r\v\f");
-        if (b == std::string::npos)
-            return "";
-        return s.substr(b, s.find_last_not_of(" \t\n\r\v\f") - b + 1);
-    }
+    std::string src(size_t b, size_t e) const { return c2ktrimmed(t.substr(b, e - b)); }
 
     // The first fault wins; every later step gives up once there is one.
     int fail(const std::string &why)
@@ -639,7 +631,7 @@ struct writer {
         auto add = [&](const std::string &c, c2ksub::kind k = c2ksub::BELOW) {
             std::string what = src(n);
             if (x.paren && what.size() >= 2)
-                what = reader::trimmedtext(what.substr(1, what.size() - 2));
+                what = c2ktrimmed(what.substr(1, what.size() - 2));
             subs.push_back(c2kplace(what, guard.empty() ? c : c.empty() ? guard : guard + "&" + c, k));
             return &subs.back();
         };

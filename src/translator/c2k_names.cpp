@@ -42,14 +42,6 @@ void note(problem &first, int line, const std::string &what)
         first = {line, what};
 }
 
-std::string trimmed(const std::string &s)
-{
-    size_t b = s.find_first_not_of(" \t\n\r\v\f");
-    if (b == std::string::npos)
-        return "";
-    return s.substr(b, s.find_last_not_of(" \t\n\r\v\f") - b + 1);
-}
-
 bool isidentifier(const std::string &s)
 {
     if (s.empty() || isdigitc(s[0]))
@@ -65,7 +57,7 @@ bool isidentifier(const std::string &s)
 // (0 for a scalar); false for any other form.
 bool declared(const std::string &name, std::string &ident, long &n)
 {
-    std::string t = trimmed(name);
+    std::string t = c2ktrimmed(name);
     size_t open = t.find('[');
     ident = t.substr(0, open);
     n = 0;
@@ -76,7 +68,7 @@ bool declared(const std::string &name, std::string &ident, long &n)
     if (t.back() != ']' || t.size() < open + 3)
         return false;
     std::string size = t.substr(open + 1, t.size() - open - 2);
-    if (size.size() > 8 || size.find_first_not_of("0123456789") != std::string::npos)
+    if (size.size() > 8 || !isdigits(size))
         return false;
     n = std::stol(size);
     return n > 0;
@@ -142,7 +134,7 @@ void declaration(problem &first, const var &v, const std::string &fname, bool in
 {
     std::string ident;
     long n;
-    std::string name = trimmed(v.name);
+    std::string name = c2ktrimmed(v.name);
     if (!declared(name, ident, n)) {
         note(first, v.line, "the declaration " + name);
         return;
@@ -187,7 +179,7 @@ void names(const std::string &t, F f)
 // model's sections cannot declare.
 bool blockdeclaration(const std::string &text)
 {
-    std::string t = trimmed(text);
+    std::string t = c2ktrimmed(text);
     for (const char *w : {"int", "char"})
         if (t.compare(0, std::strlen(w), w) == 0 && (t.size() == std::strlen(w) || !isnamec(t[std::strlen(w)])))
             return true;
@@ -201,7 +193,7 @@ void statements(problem &first, const stm *n, const std::unordered_set<std::stri
     for (; n; n = n->right) {
         const std::string &kw = n->kw;
         if (kw == "=" && blockdeclaration(n->text)) {
-            note(first, n->line, "the declaration " + trimmed(n->text) + " inside a block");
+            note(first, n->line, "the declaration " + c2ktrimmed(n->text) + " inside a block");
         } else if (kw == "=" || kw == "if" || kw == "while" || kw == "return") {
             names(n->text, [&](const std::string &w) {
                 if (!visible.count(w))
@@ -221,7 +213,7 @@ void statements(problem &first, const stm *n, const std::unordered_set<std::stri
 void largenumbers(problem &first, const var &v)
 {
     c2kwords(v.value, [&](const std::string &w, size_t) {
-        bool digits = w.find_first_not_of("0123456789") == std::string::npos;
+        bool digits = isdigits(w);
         if (digits && (w.size() > 10 || std::stoll(w) > C2KLARGEST))
             note(first, v.line, "the number " + w + " (the model's ints hold at most " + std::to_string(C2KLARGEST) + ")");
     });
@@ -262,7 +254,7 @@ void c2knames(fun *first, const std::string &program, const std::vector<std::str
 
     std::unordered_map<std::string, const fun *> defined;
     for (fun *f = first; f && f->next; f = f->next) {
-        std::string fname = trimmed(f->name);
+        std::string fname = c2ktrimmed(f->name);
         bool inmain = ismain(f);
         std::string why = unreadable(fname, true);
         if (!why.empty())
@@ -275,7 +267,7 @@ void c2knames(fun *first, const std::string &program, const std::vector<std::str
         // The model's main section has no parameters.
         if (inmain)
             for (const var &v : f->params)
-                note(p, v.line, "the parameter " + trimmed(v.name) + " of main");
+                note(p, v.line, "the parameter " + c2ktrimmed(v.name) + " of main");
 
         // Its declarations, each once in its section.
         std::vector<const var *> decls;

@@ -421,10 +421,11 @@ static size_t gcase(const std::string &t, size_t p, const char *stop2, stm *node
             break;
     }
     std::string block = "{" + t.substr(s, p - s) + "}";
-    if (block.size() + 1 > C2KBLOCK && !inprogram)
-        c2klimit("case body or specification entry with its braces", C2KBLOCK - 1, block);
-    if (block.size() + 1 > C2KBLOCK)
+    if (block.size() + 1 > C2KBLOCK) {
+        if (!inprogram)
+            c2klimit("case body or specification entry with its braces", C2KBLOCK - 1, block);
         pastlimit("case body or specification entry with its braces", "a case body", C2KBLOCK - 3, t.substr(s, p - s), s);
+    }
     int outer = copyline;
     copyline = lineat(s) ? lineat(s) : 1;
     gblock(block, 0, node);

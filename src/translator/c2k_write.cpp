@@ -10,7 +10,6 @@
 #include "base/util.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -168,22 +167,13 @@ struct c2kctx {
 // 0 (the number of the place), and the model stays there.
 const char *const NEGFLAG = "neg_x_";
 
-std::string trimmed(const std::string &s)
-{
-    size_t b = s.find_first_not_of(" \t\n\r\v\f");
-    if (b == std::string::npos)
-        return "";
-    size_t e = s.find_last_not_of(" \t\n\r\v\f");
-    return s.substr(b, e - b + 1);
-}
-
-std::string basename(const std::string &name) { return trimmed(name.substr(0, name.find('['))); }
+std::string basename(const std::string &name) { return c2ktrimmed(name.substr(0, name.find('['))); }
 
 // A value that a char receives: where it may be above 127, C keeps
 // another value there.
 void charvalue(const std::string &value, const std::string &what, std::vector<c2ksub> &subs)
 {
-    std::string t = trimmed(value);
+    std::string t = c2ktrimmed(value);
     bool small = (t.size() < 4 && t.find_first_not_of("0123456789") == std::string::npos && std::stoi("0" + t) <= 127) ||
                  (t.size() >= 3 && t.front() == '\'' && t.back() == '\'');
     if (!small)
@@ -208,8 +198,8 @@ void charparams(c2kctx &c, const c2kstatement &st, std::vector<c2ksub> &subs)
     if (!f || !f->next)
         return;
     for (size_t i = 0; i < f->params.size() && i < st.args.size(); i++)
-        if (trimmed(f->params[i].type) == "char")
-            charvalue(st.args[i], trimmed(f->params[i].name) + "=" + st.args[i], subs);
+        if (c2ktrimmed(f->params[i].type) == "char")
+            charvalue(st.args[i], c2ktrimmed(f->params[i].name) + "=" + st.args[i], subs);
 }
 
 // A char's initial value above 127, which no state holds: the variable
@@ -217,7 +207,7 @@ void charparams(c2kctx &c, const c2kstatement &st, std::vector<c2ksub> &subs)
 void charinit(c2kctx &c, const std::string &target, std::string &value, const std::string &what,
               std::vector<c2ksub> &subs)
 {
-    std::string t = trimmed(value);
+    std::string t = c2ktrimmed(value);
     if (!c.chars.count(basename(target)))
         return;
     if (!t.empty() && t.size() < 10 && t.find_first_not_of("0123456789") == std::string::npos && std::stol(t) > 127) {
@@ -248,7 +238,7 @@ void unchecked(c2kctx &c, int id, const std::string &why)
     std::string &u = c.out.assertions[id].unchecked;
     if (!u.empty())
         return;
-    u = c.inmain ? why : "it stands in function " + trimmed(c.g.name) + ", and only the assertions of main are checked";
+    u = c.inmain ? why : "it stands in function " + c2ktrimmed(c.g.name) + ", and only the assertions of main are checked";
 }
 
 void unchecked(c2kctx &c, const ids &v, const std::string &why)
@@ -294,8 +284,8 @@ std::string placewords(const c2ksub &s)
 // number.
 std::string placevalue(const c2ksub &s)
 {
-    std::string t = trimmed(s.indexc);
-    return s.k == c2ksub::INDEX && t.find_first_not_of("0123456789") != std::string::npos ? t : "";
+    std::string t = c2ktrimmed(s.indexc);
+    return s.k == c2ksub::INDEX && !isdigits(t) ? t : "";
 }
 
 // The places of an expression with the bounds of its arrays: an index is a
@@ -312,13 +302,12 @@ std::vector<c2ksub> outofbounds(const std::map<std::string, long> &arrays, const
                 continue;
             long last = a->second - 1;
             const std::string &i = s.index;
-            bool number = !i.empty() && i.size() < 10 && i.find_first_not_of("0123456789") == std::string::npos;
+            bool number = i.size() < 10 && isdigits(i);
             if (number && last >= 0 && std::stol(i) <= last)
                 continue;
             std::string beyond;
             if (!number && last >= 0) {
-                bool word = i.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") ==
-                            std::string::npos;
+                bool word = std::all_of(i.begin(), i.end(), isnamec);
                 beyond = (word ? i : "(" + i + ")") + ">" + std::to_string(last);
             }
             s.cond = beyond.empty() ? (s.cond.empty() ? "1=1" : s.cond)
@@ -345,7 +334,7 @@ void instancewrite(const c2kctx &c, const tree *n, std::string &out)
             out += ')';
             return;
         }
-        out += std::islower(static_cast<unsigned char>(n->label[0])) ? instancelabel(c, n->label) : n->label;
+        out += n->label[0] >= 'a' && n->label[0] <= 'z' ? instancelabel(c, n->label) : n->label;
     }
 }
 
@@ -381,8 +370,7 @@ std::string instancelabel(const c2kctx &c, const std::string &label)
 std::string toolongelement(const c2kctx *c, const std::vector<c2ksub> &subs)
 {
     auto blankless = [](std::string t) {
-        t.erase(std::remove_if(t.begin(), t.end(), [](char ch) { return std::isspace(static_cast<unsigned char>(ch)); }),
-                t.end());
+        std::erase_if(t, isspacec);
         return t;
     };
     for (const c2ksub &s : subs) {
@@ -395,7 +383,7 @@ std::string toolongelement(const c2kctx *c, const std::vector<c2ksub> &subs)
         if (length <= C2KLABEL && c && !c->inmain)
             length = instancelabel(*c, model).size();
         if (length > C2KLABEL)
-            return s.array + "[" + trimmed(s.indexc) + "]";
+            return s.array + "[" + c2ktrimmed(s.indexc) + "]";
     }
     return "";
 }
@@ -468,7 +456,7 @@ c2kexpr modeltext(c2kctx &c, stm *n, const std::string &written, c2kread how)
 // other expression as c2kexpression gives it, with its subtractions.
 std::string initialvalue(c2kctx &c, const var &v, const std::string &item, std::vector<c2ksub> &subs)
 {
-    std::string t = trimmed(item);
+    std::string t = c2ktrimmed(item);
     if (t.empty())
         return "0";
     if (t.find_first_not_of("0123456789") == std::string::npos && (t.size() == 1 || t[0] != '0'))
@@ -509,7 +497,7 @@ std::string ktharrayvalue(c2kctx &c, const var &v, long k, std::vector<c2ksub> &
     }
     size_t e = v.value.find_first_of(",}", p);
     std::string item = v.value.substr(p, e == std::string::npos ? std::string::npos : e - p);
-    std::string t = trimmed(item);
+    std::string t = c2ktrimmed(item);
     if (t.find_first_not_of("0123456789") == std::string::npos)
         return std::to_string(readint(item, 0));
     return initialvalue(c, v, item, subs);
@@ -528,12 +516,12 @@ void c2init(c2kctx &c, var &v, std::string &out, std::vector<std::pair<int, c2ks
         // A parameter's value is its formal parameter.
         std::string value = v.scope ? initialvalue(c, v, v.value, subs) : v.value;
         if (v.scope)
-            charinit(c, v.name, value, trimmed(v.name) + "=" + trimmed(v.value), subs);
+            charinit(c, v.name, value, c2ktrimmed(v.name) + "=" + c2ktrimmed(v.value), subs);
         put(out, "\t%s=%s;\n", v.name.c_str(), value.c_str());
     } else {
         for (long k = 0; k < n; k++) {
             std::string value = ktharrayvalue(c, v, k, subs);
-            charinit(c, ident, value, ident + "[" + std::to_string(k) + "]=" + trimmed(value), subs);
+            charinit(c, ident, value, ident + "[" + std::to_string(k) + "]=" + c2ktrimmed(value), subs);
             put(out, "\t%s[%li]=%s;\n", ident.c_str(), k, value.c_str());
         }
     }
@@ -546,7 +534,7 @@ void c2init(c2kctx &c, var &v, std::string &out, std::vector<std::pair<int, c2ks
 // the parenthesis and quote on each side.
 int callassertion(c2kctx &c, stm *n)
 {
-    std::string t = trimmed(n->text);
+    std::string t = c2ktrimmed(n->text);
     c.out.assertions.push_back({t.size() >= 4 ? t.substr(2, t.size() - 4) : "", n->line, ""});
     n->kw.clear();
     return static_cast<int>(c.out.assertions.size()) - 1;
@@ -680,7 +668,7 @@ ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids be
         // A char function returns its value as a char: C keeps one above
         // 127 as another, which the caller's variable does not get.
         if (value && c.charfun && !c.inmain)
-            charvalue(result.text, "return " + trimmed(written), result.subs);
+            charvalue(result.text, "return " + c2ktrimmed(written), result.subs);
         std::string stop = stopbelow(c, P, n->line, result.subs);
         // Main's return ends the program; main has no result to assign.
         if (c.inmain)
@@ -743,13 +731,13 @@ ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids be
             put(M, "\tpc=%i:\t(pc):=(%i);\n", P, next);
             // An empty statement does nothing; any other expression (a call,
             // an increment) does something the model leaves out.
-            if (!trimmed(n->text).empty())
+            if (!c2ktrimmed(n->text).empty())
                 c.g.skipped.push_back({P, next, n->line});
             return {};
         }
         const char *lhs = st.target.c_str();
         if (st.k == c2kstatement::ASSIGN) {
-            charrange(c, st.target, st.value, trimmed(written), st.subs);
+            charrange(c, st.target, st.value, c2ktrimmed(written), st.subs);
             std::string stop = stopbelow(c, P, n->line, st.subs);
             put(M, "\tpc=%i%s:\t(pc,%s):=(%i,%s);\n", P, stop.c_str(), lhs, next, st.value.c_str());
         } else if (st.k == c2kstatement::GETC) {
@@ -764,7 +752,7 @@ ids c2stm(c2kctx &c, stm *n, int P, int cont, int brk, int next, int ret, ids be
             // the model cannot keep in a char when it is above 127 (C keeps
             // another value there): the step would not be taken at all.
             if (c.chars.count(basename(st.target)))
-                untranslatable(c, n->line, "a char assigned the value of a call (" + trimmed(written) + ")");
+                untranslatable(c, n->line, "a char assigned the value of a call (" + c2ktrimmed(written) + ")");
             c.g.calls.push_back({P, next, n->line, st.callee});
             charparams(c, st, st.subs);
             std::string stop = stopbelow(c, P, n->line, st.subs);
@@ -917,7 +905,7 @@ struct program {
     const fungraph *find(const std::string &name) const
     {
         for (const fungraph &g : funs)
-            if (trimmed(g.name) == trimmed(name))
+            if (c2ktrimmed(g.name) == c2ktrimmed(name))
                 return &g;
         return nullptr;
     }
@@ -962,7 +950,7 @@ void norecursion(const program &p)
             for (const callsite &k : g->calls) {
                 const fungraph *callee = p.find(k.callee);
                 if (callee == &start)
-                    c2kerror("recursive function: " + trimmed(start.name));
+                    c2kerror("recursive function: " + c2ktrimmed(start.name));
                 if (callee && seen.insert(callee).second)
                     todo.push_back(callee);
             }
@@ -1009,7 +997,7 @@ std::string mainspecs(const program &p, const fungraph &m, fun *mainfun, fun *fi
     std::unordered_set<std::string> visible = {"TRUE", "FALSE"};
     visible.insert(macros.begin(), macros.end());
     for (const var *v : sectionvars(first, mainfun))
-        visible.insert(trimmed(v->name.substr(0, v->name.find('['))));
+        visible.insert(c2ktrimmed(v->name.substr(0, v->name.find('['))));
 
     std::string spec;
     for (const placed &a : at) {
@@ -1071,7 +1059,7 @@ std::vector<fun *> sectionorder(fun *first)
 
 // The blank that the parser keeps after a name ("int main () ...") does not
 // make another function.
-bool ismain(const fun *f) { return trimmed(f->name) == "main"; }
+bool ismain(const fun *f) { return c2ktrimmed(f->name) == "main"; }
 
 std::vector<var *> sectionvars(fun *first, fun *f)
 {
@@ -1104,9 +1092,9 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         fungraph &g = p.funs.back();
         g.name = f->name;
         c2kctx c{ismain(f), out, g, at, below, 0, p.funs.size() - 1, {}, first, {}, false, {}, {}};
-        c.charfun = trimmed(f->type) == "char";
+        c.charfun = c2ktrimmed(f->type) == "char";
         if (!c.inmain) {
-            c.prefix = c2kinstanceprefix(trimmed(f->name));
+            c.prefix = c2kinstanceprefix(c2ktrimmed(f->name));
             for (const var &v : f->params)
                 c.locals.insert(basename(v.name));
             for (const var *v : sectionvars(first, f))
@@ -1115,7 +1103,7 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         for (const std::vector<var> *vs : {&first->vars, &f->vars, &f->params})
             for (const var &v : *vs)
                 if (vs != &first->vars || v.scope == '1' || f == first) {
-                    if (trimmed(v.type) == "char")
+                    if (c2ktrimmed(v.type) == "char")
                         c.chars.insert(basename(v.name));
                     std::string ident;
                     long n;
@@ -1222,7 +1210,7 @@ void c2fun(fun *first, const std::vector<fun *> &entries, c2kout &out, const std
         for (fun *f = first; f && f->next; f = f->next)
             for (const std::vector<var> *vs : {&f->vars, &f->params})
                 for (const var &v : *vs)
-                    if (trimmed(v.name) == NEGFLAG)
+                    if (c2ktrimmed(v.name) == NEGFLAG)
                         c2kerror(std::string("the name ") + NEGFLAG + " is kept for the translation");
         out.clear = std::string(NEGFLAG) + "=0";
         M.insert(initat, "\t" + out.clear + ";\n");
